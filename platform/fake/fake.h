@@ -1,0 +1,54 @@
+// Control of the scripted fake platform that unit tests link: an in-memory
+// file system, captured streams, a clock that moves only when the code waits,
+// scripted keys. Serial ports and printer ports have control headers of
+// their own (fake_serial.h, fake_printer.h).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fake {
+
+// Thrown by plat::exit_process in place of ending the test process.
+struct Exit {
+  int status;
+};
+
+// Back to a clean platform: no files, no output, empty environment, clock at
+// 0, no keys. Other fakes register their own reset with on_reset.
+void reset();
+void on_reset(void (*hook)());
+
+// Streams.
+const std::string& out_text();
+const std::string& err_text();
+const std::string& streams_text();  // both, in the order written
+
+// Files, bytes as on disk. The fake directory lists files in the order they
+// were first created.
+void set_file(const std::string& path, std::string_view bytes);
+std::optional<std::string> file(const std::string& path);
+bool file_exists(const std::string& path);
+void remove_file(const std::string& path);
+void refuse_open(const std::string& path);  // opening or creating it fails
+int open_file_count();
+
+// Environment.
+void set_env(const std::string& name, const std::string& value);
+void unset_env(const std::string& name);
+
+// Clock, in microseconds since reset.
+uint64_t now_us();
+void advance_us(uint64_t us);
+// Every plat::delay_ms call, in order.
+const std::vector<unsigned>& delays();
+
+// Keyboard. A key pushed with a time becomes waiting once the clock reaches it.
+void push_keys(std::string_view keys);
+void push_key_at(uint64_t at_us, int key);
+// Earliest time a queued key becomes waiting, if any (for fakes that wait).
+std::optional<uint64_t> next_key_time();
+
+}  // namespace fake

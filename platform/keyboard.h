@@ -1,0 +1,21 @@
+// The keyboard, polled for keys without echo.
+//
+// Keys arrive as a PC keyboard gives them: the terminal's erase key reads as
+// KEY_BACKSPACE, Enter as KEY_ENTER. The escape sequence that an arrow,
+// function or editing key sends is one KEY_IGNORED, never ESC: only a lone
+// ESC reads as KEY_ESC. When standard input is not a terminal no key is ever
+// waiting and nothing is read from it.
+#pragma once
+
+namespace plat {
+
+constexpr int KEY_IGNORED = 0;
+constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_ESC = 27;
+
+bool key_waiting();
+// Waits for a key and returns it.
+int read_key();
+
+}  // namespace plat

@@ -1,0 +1,24 @@
+// The printer service of the original platform: LPT1 and LPT2 (printer ports
+// 0 and 1) are devices named by UTILLPT1 and UTILLPT2 (default /dev/lp0 and
+// /dev/lp1).
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+constexpr int PRINTER_PORTS = 2;
+
+// Bits of the printer status byte.
+constexpr uint8_t PRINTER_TIMEOUT = 0x01;
+constexpr uint8_t PRINTER_IO_ERROR = 0x08;
+constexpr uint8_t PRINTER_SELECTED = 0x10;
+constexpr uint8_t PRINTER_PAPER_OUT = 0x20;
+constexpr uint8_t PRINTER_ACK = 0x40;
+constexpr uint8_t PRINTER_NOT_BUSY = 0x80;
+
+// Function 0: print one character; returns the status byte.
+uint8_t printer_print(int port, uint8_t ch);
+// Function 2: read the status byte.
+uint8_t printer_status(int port);
+
+}  // namespace plat

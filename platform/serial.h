@@ -1,0 +1,64 @@
+// The serial service of the original platform: four ports numbered 0 to 3
+// (COM1 to COM4), each a device named by the environment variables UTILCOM1
+// to UTILCOM4 (default /dev/ttyS0 to /dev/ttyS3; an empty value means the
+// port is absent).
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+constexpr int SERIAL_PORTS = 4;
+
+// Bits of the serial service word: high byte line status, low byte modem
+// status (status call) or the received character (receive call).
+constexpr uint16_t SERIAL_TIMEOUT = 0x8000;
+constexpr uint16_t SERIAL_TX_EMPTY = 0x4000;        // transmitter shift register empty
+constexpr uint16_t SERIAL_TX_HOLDING_EMPTY = 0x2000;
+constexpr uint16_t SERIAL_BREAK = 0x1000;
+constexpr uint16_t SERIAL_FRAMING = 0x0800;
+constexpr uint16_t SERIAL_PARITY = 0x0400;
+constexpr uint16_t SERIAL_OVERRUN = 0x0200;
+constexpr uint16_t SERIAL_DATA_READY = 0x0100;
+constexpr uint16_t SERIAL_DCD = 0x0080;
+constexpr uint16_t SERIAL_RI = 0x0040;
+constexpr uint16_t SERIAL_DSR = 0x0020;
+constexpr uint16_t SERIAL_CTS = 0x0010;
+
+// Standard base addresses of COM1 to COM4 and the modem control register.
+constexpr uint16_t COM_BASE[SERIAL_PORTS] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr uint16_t MODEM_CONTROL_OFFSET = 4;
+constexpr uint8_t MODEM_CONTROL_DTR = 0x01;
+constexpr uint8_t MODEM_CONTROL_RTS = 0x02;
+
+// The four base addresses the BIOS data area would hold, built anew at
+// every call: slot k holds COM_BASE[k] when that device opens as a terminal
+// (and is not the system console), else 0.
+void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]);
+
+// Service 0: initialise from the initialisation byte (baud, parity, stop
+// bits, word length); returns the status word.
+uint16_t serial_init(int port, uint8_t init_byte);
+// Service 1: send one character.
+uint16_t serial_send(int port, uint8_t ch);
+// Service 2: take one waiting character (low byte) with its line status.
+uint16_t serial_receive(int port);
+// Service 3: line status and modem status.
+uint16_t serial_status(int port);
+
+// Byte access to an I/O port: the modem control registers of COM1 to COM4
+// (base + 4) are reached through the device's modem-line controls; any other
+// address reads 0xFF and ignores writes.
+uint8_t io_read(uint16_t address);
+void io_write(uint16_t address, uint8_t value);
+
+// Length of one idle pass of a polling loop (one status poll and one key
+// test) on a quiet line.
+constexpr unsigned IDLE_PASS_US = 100;
+
+// Waits out at most max_passes idle passes in one wait on the line and the
+// keyboard together: returns early when a character or a key is waiting.
+// Returns how many passes went by, at least 1; a line that has hung up is
+// waited out in full, never spun on.
+unsigned serial_idle_wait(int port, unsigned max_passes);
+
+}  // namespace plat

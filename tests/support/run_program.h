@@ -1,0 +1,28 @@
+// Runs a built program as a user would and captures what it printed.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunResult {
+  int status = -1;      // exit status, or 128 + signal
+  std::string out;      // standard output
+  std::string err;      // error stream
+  std::string both;     // with RunOptions::merged: both streams through one pipe (2>&1)
+};
+
+struct RunOptions {
+  std::string cwd;                                          // empty: current directory
+  std::vector<std::pair<std::string, std::string>> env;     // set (added to the environment)
+  std::vector<std::string> unset;                           // removed from the environment
+  std::string stdin_text;                                   // fed on standard input
+  bool merged = false;  // error stream into the standard output's pipe, as 2>&1 does
+};
+
+// Path of a program built in this tree ("gridwave" -> .../bin/gridwave).
+std::string program_path(const std::string& name);
+
+// argv[0] is a program name or path. Every test run sets UTILCOM1 to
+// UTILCOM4 and UTILLPT1, UTILLPT2 to the empty text unless opts.env sets
+// them, so no test touches a real port of the machine it runs on.
+RunResult run_program(const std::vector<std::string>& argv, const RunOptions& opts = {});
