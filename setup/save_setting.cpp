@@ -1,9 +1,9 @@
 #include "setup/save_setting.h"
 
-#include <array>
 #include <cstring>
 
 #include "common/settings.h"
+#include "common/text_lines.h"
 #include "platform/files.h"
 #include "platform/files_replace.h"
 #include "platform/streams.h"
@@ -18,7 +18,6 @@ constexpr const char* SETTINGS_TOO_LARGE = "Settings file would exceed 511 chara
 constexpr int SAVE_FAILED_STATUS = 1;
 
 using SettingsText = BoundedText<SETTINGS_TEXT_MAX>;
-using Piece = std::array<char, SAVE_PIECE>;
 
 // The path goes out whole, however long it is.
 [[noreturn]] void save_failed(std::string_view form, const char* path) {
@@ -27,19 +26,6 @@ using Piece = std::array<char, SAVE_PIECE>;
   write_text(path);
   write_text(form.substr(at + 2));
   plat::exit_process(SAVE_FAILED_STATUS);
-}
-
-// The next piece: a line with its line end, or the first SAVE_PIECE
-// characters of a longer one. Empty at the end of the file.
-std::string_view read_piece(plat::TextFile* file, Piece& piece) {
-  std::size_t length = 0;
-  while (length < piece.size()) {
-    int c = plat::text_getc(file);
-    if (c == plat::TEXT_EOF) break;
-    piece[length++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  return {piece.data(), length};
 }
 
 // The entry always begins a line of its own, also after a kept piece that
@@ -57,8 +43,9 @@ bool build_text(const char* path, std::string_view entry_line, SettingsText& tex
 
   bool matched = false;
   bool fits = true;
-  Piece piece;
-  for (std::string_view p = read_piece(file, piece); fits && !p.empty(); p = read_piece(file, piece)) {
+  char piece[SAVE_PIECE + 1];
+  while (fits && read_piece(file, piece, sizeof piece)) {
+    std::string_view p = piece;
     if (p.find(key_name) == std::string_view::npos) {
       fits = text.append(p);
     } else if (!matched) {
