@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/fake/fake.h"
+#include "tests/setup/question_line.h"
 
 struct FakeRun {
   int status = -1;  // -1: body returned without ending the program
@@ -21,12 +22,4 @@ inline FakeRun run_with_keys(std::string_view keys, const std::function<void()>&
   }
   run.out = fake::out_text();
   return run;
-}
-
-// The question line as ask_choice writes it, before anything is typed.
-inline std::string question_line(const std::string& form, const std::string& shown) {
-  std::string line = "\r" + form + ": " + shown + ";  Your selection: ";
-  int clear = 51 - static_cast<int>(shown.size());
-  if (clear > 0) line += std::string(clear, ' ') + std::string(clear, '\b');
-  return line;
 }
