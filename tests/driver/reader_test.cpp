@@ -30,6 +30,7 @@ void read_text(const std::string& bytes, Read& r) {
   } catch (const fake::Exit& e) {
     r.status = e.status;
   }
+  plat::text_close(in);
   r.err = fake::err_text();
 }
 
