@@ -32,12 +32,13 @@ std::vector<std::string> session_environment(const std::vector<std::pair<std::st
 }  // namespace
 
 PtySession::PtySession(const std::string& program, const std::string& cwd,
-                       const std::vector<std::pair<std::string, std::string>>& env) {
+                       const std::vector<std::pair<std::string, std::string>>& env, void (*in_child)()) {
   std::vector<std::string> envs = session_environment(env);
   pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (in_child) in_child();
     std::vector<char*> envp;
     for (auto& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -12,8 +12,9 @@ class PtySession {
  public:
   // Starts program in cwd with the environment of the test, less every
   // UTIL... variable, plus env; UTILCOM1..4 and UTILLPT1..2 are empty.
+  // in_child, if given, runs in the new process just before the program.
   PtySession(const std::string& program, const std::string& cwd,
-             const std::vector<std::pair<std::string, std::string>>& env);
+             const std::vector<std::pair<std::string, std::string>>& env, void (*in_child)() = nullptr);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

@@ -1,9 +1,11 @@
 // The built setup on a pseudo-terminal, answered as a user types.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,8 +31,9 @@ struct Outcome {
 class SetupOnTerminal : public ::testing::Test {
  protected:
   // Starts setup in the test's directory, types keys and waits for the end.
-  Outcome run(const std::string& keys, std::vector<std::pair<std::string, std::string>> env = {}) {
-    PtySession session(SETUP_PROGRAM, dir.path(), env);
+  Outcome run(const std::string& keys, std::vector<std::pair<std::string, std::string>> env = {},
+              void (*in_child)() = nullptr) {
+    PtySession session(SETUP_PROGRAM, dir.path(), env, in_child);
     session.type(keys);
     int status = session.wait_exit();
     return {status, session.screen(), session.local_modes_after_exit()};
@@ -157,6 +160,35 @@ TEST_F(SetupOnTerminal, SaveKeepsPermissionsAndLinks) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.exists() ? 1 : 0;
   EXPECT_EQ(files, 2);
+}
+
+// Files may grow to 16 bytes only: writing the new text fails half way.
+void limit_file_size() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{16, 16};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+TEST_F(SetupOnTerminal, SaveFailingHalfWayLeavesTheOldFileWhole) {
+  const std::string before = "PRINTER=1,0,0,0,7,0,8,1\r\nPULLWAVE=COM1,9600\r\n";
+  dir.write("utilset.txt", before);
+  Outcome o = run("4\r\r\r" + ESC, {}, limit_file_size);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.screen.find("Saving your selections...\nCan't open file: utilset.txt\n"), std::string::npos);
+  EXPECT_EQ(settings(), before);
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.exists() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(SetupOnTerminal, WriteProtectedFileIsNotReplaced) {
+  if (geteuid() == 0) GTEST_SKIP() << "every file is writable for root";
+  dir.write("utilset.txt", "A=1\r\n");
+  ASSERT_EQ(chmod(dir.file("utilset.txt").c_str(), 0444), 0);
+  Outcome o = run("4\r\r\r" + ESC);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.screen.find("Can't open file: utilset.txt\n"), std::string::npos);
+  EXPECT_EQ(settings(), "A=1\r\n");
 }
 
 TEST_F(SetupOnTerminal, NewFileTakesTheUsualPermissions) {
