@@ -13,6 +13,16 @@
 
 namespace {
 
+// The programs built in this tree. (run_program's own lookup of a bare name
+// is compiled without the build's bin directory.)
+std::string built(const std::string& name) { return std::string(Q57_BIN_DIR) + "/" + name; }
+
+RunOptions in_dir(const TempDir& dir) {
+  RunOptions options;
+  options.cwd = dir.path();
+  return options;
+}
+
 std::string extension_of(const std::string& tool) { return tool == "gridwave" ? ".txt" : ".adf"; }
 
 class GoldenFile : public testing::TestWithParam<GoldenCase> {};
@@ -22,11 +32,11 @@ TEST_P(GoldenFile, IsWhatTheProgramWrites) {
   const GoldenCase& c = GetParam();
   TempDir dir;
   dir.write("in.wfm", test_waveform(c.waveform));
-  std::vector<std::string> args = {c.tool};
+  std::vector<std::string> args = {built(c.tool)};
   if (*c.options) args.push_back(c.options);
   args.push_back("in.wfm");
   args.push_back("out" + extension_of(c.tool));
-  RunResult run = run_program(args, {.cwd = dir.path()});
+  RunResult run = run_program(args, in_dir(dir));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   bool each_input = std::string(c.options).find('a') != std::string::npos;
@@ -49,7 +59,7 @@ constexpr std::array<AllMatches, 4> ALL_MATCHES = {{
     {"gridwave", "", ""},
     {"gridwave", "tables/", "tables/"},
     {"tagwave", "", ""},
-    {"tagwave", "texts", "texts/"},
+    {"tagwave", "texts/", "texts/"},
 }};
 
 class AllOption : public testing::TestWithParam<AllMatches> {};
@@ -61,9 +71,9 @@ TEST_P(AllOption, ConvertsEveryMatchIntoAFileOfItsOwn) {
   std::string directory = m.output_directory;
   if (!directory.empty()) std::filesystem::create_directory(dir.file(directory));
   for (const char* w : waveforms) dir.write(std::string(w) + ".wfm", test_waveform(w));
-  std::vector<std::string> args = {m.tool, "-a", "*.wfm"};
+  std::vector<std::string> args = {built(m.tool), "-a", "*.wfm"};
   if (*m.output_argument) args.push_back(m.output_argument);
-  RunResult run = run_program(args, {.cwd = dir.path()});
+  RunResult run = run_program(args, in_dir(dir));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   for (const char* w : waveforms) {
@@ -73,12 +83,16 @@ TEST_P(AllOption, ConvertsEveryMatchIntoAFileOfItsOwn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Converters, AllOption, testing::ValuesIn(ALL_MATCHES));
+INSTANTIATE_TEST_SUITE_P(Converters, AllOption, testing::ValuesIn(ALL_MATCHES),
+                         [](const auto& info) {
+                           return std::string(info.param.tool) +
+                                  (*info.param.output_argument ? "_into_directory" : "_here");
+                         });
 
 TEST(ConverterFailure, LeavesTheOpenedOutputEmpty) {
   TempDir dir;
   dir.write("bad.wfm", "CURV CH1:01010D48020000048081a");
-  RunResult run = run_program({"gridwave", "bad"}, {.cwd = dir.path()});
+  RunResult run = run_program({built("gridwave"), "bad"}, in_dir(dir));
   EXPECT_EQ(run.status, 243);
   EXPECT_EQ(run.err, "Invalid character in input: a\n");
   EXPECT_EQ(run.out.rfind("GRIDWAVE - Q57 Series waveform format converter\n", 0), 0u);
@@ -96,7 +110,7 @@ std::string example_file(const std::string& name) {
 
 TEST(Examples, AreWhatTheGeneratorWrites) {
   TempDir dir;
-  RunResult run = run_program({"make_examples", dir.path()});
+  RunResult run = run_program({built("make_examples"), dir.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* name : EXAMPLES) EXPECT_EQ(dir.read(name), example_file(name)) << name;
 }
@@ -108,8 +122,8 @@ int line_count(const std::string& text) {
 TEST(Examples, ConvertToCompleteTables) {
   TempDir dir;
   for (const char* name : EXAMPLES) dir.write(name, example_file(name));
-  ASSERT_EQ(run_program({"gridwave", "-a", "*.wfm"}, {.cwd = dir.path()}).status, 0);
-  ASSERT_EQ(run_program({"tagwave", "-a", "*.wfm"}, {.cwd = dir.path()}).status, 0);
+  ASSERT_EQ(run_program({built("gridwave"), "-a", "*.wfm"}, in_dir(dir)).status, 0);
+  ASSERT_EQ(run_program({built("tagwave"), "-a", "*.wfm"}, in_dir(dir)).status, 0);
   // Header lines, then a row per sample; the figure's 256 pairs, then the end marker.
   EXPECT_EQ(line_count(dir.read("sine_ch1.txt")), 12 + 1024);
   EXPECT_EQ(line_count(dir.read("square_ch2.txt")), 12 + 512);
