@@ -48,11 +48,19 @@ std::vector<std::string> command_line(const GoldenCase& c) {
   return args;
 }
 
-class GoldenText : public testing::TestWithParam<GoldenCase> {};
+// A clean fake platform for every case; files a failed run left open are
+// freed afterwards.
+template <class Param>
+class OnFakePlatform : public testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override { fake::reset(); }
+  void TearDown() override { fake::reset(); }
+};
+
+class GoldenText : public OnFakePlatform<GoldenCase> {};
 
 TEST_P(GoldenText, MatchesTheGoldenFile) {
   const GoldenCase& c = GetParam();
-  fake::reset();
   fake::set_file("in.wfm", test_waveform(c.waveform));
   EXPECT_EQ(run_fake(tool_named(c.tool), command_line(c)), 0);
   EXPECT_EQ(fake::err_text(), "");
@@ -82,11 +90,10 @@ constexpr std::array<BadInput, 5> BAD_INPUTS = {{
      "Can't determine orig. acquisition channel\n", 235},
 }};
 
-class UnreadableWaveform : public testing::TestWithParam<BadInput> {};
+class UnreadableWaveform : public OnFakePlatform<BadInput> {};
 
 TEST_P(UnreadableWaveform, EndsWithTheReadersErrorAndAnEmptyOutput) {
   const BadInput& b = GetParam();
-  fake::reset();
   fake::set_file("in.wfm", b.waveform);
   EXPECT_EQ(run_fake(tool_named(b.tool), {b.tool, "in.wfm", b.output}), b.status);
   EXPECT_EQ(fake::err_text(), b.message);
