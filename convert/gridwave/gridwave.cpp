@@ -1,60 +1,75 @@
 #include "convert/gridwave/gridwave.h"
 
-#include <array>
-#include <cstdio>
-
 #include "convert/text_output.h"
 #include "convert/time_axis.h"
 #include "convert/volts.h"
 
 namespace {
 
+// Volts per division, seconds per division, times and volts.
+constexpr NumberFormat VALUE_FIXED = number_format("%12.8lf");
+constexpr NumberFormat VALUE_EXPONENT = number_format("%le");
+// Sample numbers, raw codes and the byte count.
+constexpr NumberFormat COUNT_FIXED = number_format("%4.0f");
+constexpr NumberFormat COUNT_EXPONENT = number_format("%e");
+
 // What every line of one table is built from, chosen by the options.
 struct FormatSet {
-  const char* quote;
-  const char* separator;
-  const char* value;  // volts, seconds, times
-  const char* count;  // sample numbers, raw codes, the byte count
+  std::string_view quote;
+  std::string_view separator;
+  NumberFormat value;
+  NumberFormat count;
 };
 
 FormatSet choose_formats(uint16_t options) {
   bool quoted = (options & GRID_OPT_QUOTED) != 0;
   bool exponent = (options & GRID_OPT_EXPONENT) != 0;
-  return {quoted ? "\"" : "", quoted ? " " : "\t", exponent ? "%le" : "%12.8lf",
-          exponent ? "%e" : "%4.0f"};
+  return {quoted ? "\"" : "", quoted ? " " : "\t", exponent ? VALUE_EXPONENT : VALUE_FIXED,
+          exponent ? COUNT_EXPONENT : COUNT_FIXED};
 }
 
-// A row's format, made once per table from the format set.
-constexpr std::size_t ROW_FORMAT_SIZE = 64;
-using RowFormat = std::array<char, ROW_FORMAT_SIZE>;
+class TableWriter {
+ public:
+  TableWriter(plat::TextFile* out, const FormatSet& formats) : out_(out), f_(formats) {}
 
-RowFormat yt_row_format(const FormatSet& f) {
-  RowFormat row{};
-  std::snprintf(row.data(), row.size(), "%s%s%s%s%s%s%s\n", f.count, f.separator, f.count,
-                f.separator, f.value, f.separator, f.value);
-  return row;
-}
+  void quoted(std::string_view text) {
+    out_.text(f_.quote);
+    out_.text(text);
+    out_.text(f_.quote);
+  }
+  void separator() { out_.text(f_.separator); }
+  void value(double v) { out_.number(f_.value, v); }
+  void count(double c) { out_.number(f_.count, c); }
+  void line_end() { out_.text("\n"); }
 
-RowFormat xy_row_format(const FormatSet& f) {
-  RowFormat row{};
-  std::snprintf(row.data(), row.size(), "%s%s%s%s%s%s%s%s%s\n", f.count, f.separator, f.count,
-                f.separator, f.value, f.separator, f.value, f.separator, f.value);
-  return row;
-}
+  // Header lines: the quoted label, then a quoted name or a number, each
+  // followed by the separator.
+  void name_line(std::string_view label, std::string_view name) {
+    quoted(label);
+    separator();
+    quoted(name);
+    separator();
+    line_end();
+  }
+  void value_line(std::string_view label, double v) {
+    quoted(label);
+    separator();
+    value(v);
+    separator();
+    line_end();
+  }
+  void count_line(std::string_view label, double c) {
+    quoted(label);
+    separator();
+    count(c);
+    separator();
+    line_end();
+  }
 
-// Header lines: a quoted label, then a quoted name or a number, each followed
-// by the separator.
-void name_line(plat::TextFile* out, const FormatSet& f, const char* label, const char* name) {
-  write_format(out, "%s%s%s%s%s%s%s%s\n", f.quote, label, f.quote, f.separator, f.quote, name,
-               f.quote, f.separator);
-}
-
-void number_line(plat::TextFile* out, const FormatSet& f, const char* label, const char* format,
-                 double number) {
-  write_format(out, "%s%s%s%s", f.quote, label, f.quote, f.separator);
-  write_format(out, format, number);
-  write_format(out, "%s\n", f.separator);
-}
+ private:
+  TextBuffer out_;
+  FormatSet f_;
+};
 
 // The settings of one vertical channel.
 struct ChannelFields {
@@ -70,42 +85,51 @@ ChannelFields channel2(const WaveSettings& s) {
   return {s.ch2_volts_div, s.ch2_coupling, s.ch2_invert};
 }
 
-void channel_lines(plat::TextFile* out, const FormatSet& f, const ChannelFields& ch,
-                   const char* volts_label, const char* coupling_label, const char* invert_label) {
-  number_line(out, f, volts_label, f.value, volts_div_entry(ch.volts_div).volts_div);
-  name_line(out, f, coupling_label, coupling_name(ch.coupling));
-  name_line(out, f, invert_label, invert_name(ch.invert));
+void channel_lines(TableWriter& w, const ChannelFields& ch, std::string_view volts_label,
+                   std::string_view coupling_label, std::string_view invert_label) {
+  w.value_line(volts_label, volts_div_entry(ch.volts_div).volts_div);
+  w.name_line(coupling_label, coupling_name(ch.coupling));
+  w.name_line(invert_label, invert_name(ch.invert));
 }
 
-void write_header(plat::TextFile* out, const FormatSet& f, const WaveSettings& s,
-                  const WaveRecord& record) {
-  name_line(out, f, "Channel:", channel_name(record.channel));
+void write_header(TableWriter& w, const WaveSettings& s, const WaveRecord& record) {
+  w.name_line("Channel:", channel_name(record.channel));
   if (record.channel == CHANNEL_XY)
-    channel_lines(out, f, channel1(s), "Volt Div X:", "Coupling X:", "Invert X:");
+    channel_lines(w, channel1(s), "Volt Div X:", "Coupling X:", "Invert X:");
   // Y is channel 2 in an XY display.
   ChannelFields y = record.channel == CHANNEL_1 ? channel1(s) : channel2(s);
-  channel_lines(out, f, y, "Volt Div Y:", "Coupling Y:", "Invert Y:");
-  number_line(out, f, "Time Base:", f.value, time_div_entry(s.time_div).seconds_div);
-  name_line(out, f, "Trig Mode:", trig_mode_name(s.trig_mode));
-  name_line(out, f, "Trig Src:", trig_source_name(s.trig_source));
-  name_line(out, f, "Trig Slope:", trig_slope_name(s.trig_slope));
-  name_line(out, f, "Trig Pos:", trig_position_name(s.trig_position));
-  name_line(out, f, "Acq Mode:", acq_mode_name(s.acq_mode));
-  number_line(out, f, "Byte Count:", f.count, curve_length(record));
-  const char* q = f.quote;
-  const char* t = f.separator;
-  write_format(out, "%sSAMPLE #%s%s%sVALUE%s%s%sTIME%s%s%sVOLTS%s\n", q, q, t, q, q, t, q, q, t,
-               q, q);
+  channel_lines(w, y, "Volt Div Y:", "Coupling Y:", "Invert Y:");
+  w.value_line("Time Base:", time_div_entry(s.time_div).seconds_div);
+  w.name_line("Trig Mode:", trig_mode_name(s.trig_mode));
+  w.name_line("Trig Src:", trig_source_name(s.trig_source));
+  w.name_line("Trig Slope:", trig_slope_name(s.trig_slope));
+  w.name_line("Trig Pos:", trig_position_name(s.trig_position));
+  w.name_line("Acq Mode:", acq_mode_name(s.acq_mode));
+  w.count_line("Byte Count:", curve_length(record));
+  w.quoted("SAMPLE #");
+  w.separator();
+  w.quoted("VALUE");
+  w.separator();
+  w.quoted("TIME");
+  w.separator();
+  w.quoted("VOLTS");
+  w.line_end();
 }
 
-// The time is accumulated row by row, as the instrument's own tables are.
-void write_yt_rows(plat::TextFile* out, const FormatSet& f, const WaveRecord& record,
-                   const double* volts, TimeAxis axis) {
-  RowFormat row = yt_row_format(f);
+// Sample number, raw code, time, volts. The time is accumulated row by row.
+void write_yt_rows(TableWriter& w, const WaveRecord& record, const double* volts,
+                   TimeAxis axis) {
   int count = curve_length(record);
   double t = axis.first_time;
   for (int i = 0; i < count; ++i) {
-    write_format(out, row.data(), i + 1.0, static_cast<double>(record.samples[i]), t, volts[i]);
+    w.count(i + 1.0);
+    w.separator();
+    w.count(record.samples[i]);
+    w.separator();
+    w.value(t);
+    w.separator();
+    w.value(volts[i]);
+    w.line_end();
     t += axis.seconds_sample;
   }
 }
@@ -113,15 +137,22 @@ void write_yt_rows(plat::TextFile* out, const FormatSet& f, const WaveRecord& re
 // One row per complete pair: raw X, raw Y, X volts, Y volts, time. The lone Y
 // value that ends a curve of odd length is no point of the figure and gets no
 // row.
-void write_xy_rows(plat::TextFile* out, const FormatSet& f, const WaveRecord& record,
-                   const double* volts, TimeAxis axis) {
-  RowFormat row = xy_row_format(f);
+void write_xy_rows(TableWriter& w, const WaveRecord& record, const double* volts,
+                   TimeAxis axis) {
   int count = curve_length(record);
   const int16_t* raw = record.samples;
   double t = axis.first_time;
   for (int k = 0; k + 1 < count; k += 2) {
-    write_format(out, row.data(), static_cast<double>(raw[k + 1]), static_cast<double>(raw[k]),
-                 volts[k + 1], volts[k], t);
+    w.count(raw[k + 1]);
+    w.separator();
+    w.count(raw[k]);
+    w.separator();
+    w.value(volts[k + 1]);
+    w.separator();
+    w.value(volts[k]);
+    w.separator();
+    w.value(t);
+    w.line_end();
     t += axis.seconds_sample;
     bool next_pair_ended = k + 3 < count && volts[k + 2] == XY_END_MARKER &&
                            volts[k + 3] == XY_END_MARKER;
@@ -135,12 +166,12 @@ void gridwave_process_file(WaveSettings& settings, WaveRecord& record, plat::Tex
                            plat::TextFile* out, uint16_t options, const char*, int) {
   read_waveform(in, settings, record);
   VoltsBuffer volts(curve_length(record));
-  FormatSet formats = choose_formats(options);
-  if (!(options & GRID_OPT_NO_HEADER)) write_header(out, formats, settings, record);
+  TableWriter table(out, choose_formats(options));
+  if (!(options & GRID_OPT_NO_HEADER)) write_header(table, settings, record);
   convert_to_volts(settings, record, volts.data());
   TimeAxis axis = time_axis(settings);
   if (record.channel == CHANNEL_XY)
-    write_xy_rows(out, formats, record, volts.data(), axis);
+    write_xy_rows(table, record, volts.data(), axis);
   else
-    write_yt_rows(out, formats, record, volts.data(), axis);
+    write_yt_rows(table, record, volts.data(), axis);
 }

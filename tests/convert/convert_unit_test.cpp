@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/tool.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/tagwave/tagwave.h"
+#include "convert/text_output.h"
 #include "convert/time_axis.h"
 #include "convert/volts.h"
 #include "platform/fake/fake.h"
@@ -211,5 +214,48 @@ TEST(TimeAxis, ATimeBaseWithoutAnEntryGivesTimesOfZero) {
     EXPECT_FALSE(std::signbit(axis.first_time));
   }
 }
+
+// The converters' number conversions give exactly what printf gives.
+struct PrintfFormat {
+  const char* text;
+  NumberFormat format;
+};
+
+constexpr std::array<PrintfFormat, 6> PRINTF_FORMATS = {{
+    {"%12.8lf", number_format("%12.8lf")},
+    {"%4.0f", number_format("%4.0f")},
+    {"%le", number_format("%le")},
+    {"%e", number_format("%e")},
+    {"%10.6le", number_format("%10.6le")},
+    {"%12.6e", number_format("%12.6e")},
+}};
+
+class NumberText : public OnFakePlatform<PrintfFormat> {};
+
+TEST_P(NumberText, IsWhatPrintfWrites) {
+  const std::array<double, 18> values = {
+      0.0,   -0.0,          0.5,      1.5,           2.5,    -2.5,
+      128.0, 1024.0,        -5000.0,  0.01 / 25.6,   -0.01 / 25.6 * 3,
+      0.001 / 51.2 * -255,  0.000195313, 1e20,     -123456789012.0, 5e-300,
+      std::numeric_limits<double>::max(), 0.00000000499999,
+  };
+  plat::TextFile* out = plat::text_create("numbers");
+  std::string expected;
+  {
+    TextBuffer text(out);
+    for (double v : values) {
+      std::array<char, NUMBER_TEXT_MAX> printed;
+      int n = std::snprintf(printed.data(), printed.size(), GetParam().text, v);
+      expected.append(printed.data(), static_cast<std::size_t>(n)).append("|");
+      text.number(GetParam().format, v);
+      text.text("|");
+    }
+  }
+  plat::text_close(out);
+  EXPECT_EQ(fake::file("numbers"), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, NumberText, testing::ValuesIn(PRINTF_FORMATS),
+                         [](const auto& info) { return "format_" + std::to_string(info.index); });
 
 }  // namespace
