@@ -3,12 +3,11 @@
 # instructions counted by callgrind, and 100 sequential runs of each timed
 # against 100 runs of cat on the same file. Goal: within 1.5 times cat.
 #
-#   bench/converters.sh [build directory]    (default: build/default)
+#   bench/converters.sh [directory of the built programs]   (default: build/default/bin)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$here/build/default}
-bin=$(cd "$build/bin" && pwd)
+bin=$(cd "${1:-$here/build/default/bin}" && pwd)
 runs=100
 goal=1.5
 
