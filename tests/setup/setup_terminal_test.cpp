@@ -20,7 +20,7 @@ namespace {
 constexpr const char* CLEAR = "\x1b[H\x1b[2J";
 const std::string ESC = "\x1b";
 const std::string DEFAULT_0 = question_line("Default", "0");
-const std::string SETUP_PROGRAM = std::string(Q57_BIN_DIR) + "/setup";
+const std::string SETUP_PROGRAM = program_path("setup");
 
 struct Outcome {
   int status;
