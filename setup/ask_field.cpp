@@ -20,10 +20,10 @@ Answer ask_field(EntryLine& entry, const Question& question, bool use_default, i
 
 namespace {
 
-bool words_taken(const EntryLine& entry, const ListWords& words, std::size_t count, const Question& question) {
+bool words_in_range(const ListWords& words, std::size_t count, const Question& question) {
   for (std::size_t i = 0; i < count; ++i)
     if (check_choice(words[i], question.low, question.high) != 0) return false;
-  return entry.text.length + joined_length(entry, words.data(), count) <= ENTRY_MAX;
+  return true;
 }
 
 }  // namespace
@@ -33,9 +33,9 @@ void ask_list(EntryLine& entry, const Question& question, bool use_default) {
     Answer answer = ask_choice(question.default_text, question.current_text, use_default);
     ListWords words;
     std::size_t count = split_list(answer.view(), words);
-    if (words_taken(entry, words, count, question)) {
+    // Words that would take the entry past its limit are refused too.
+    if (words_in_range(words, count, question) && join_fields(entry, words.data(), count)) {
       write_text("\n");
-      join_fields(entry, words.data(), count);
       return;
     }
   }

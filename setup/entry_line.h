@@ -23,9 +23,6 @@ inline bool join_fields(EntryLine& entry, std::initializer_list<std::string_view
   return join_fields(entry, fields.begin(), fields.size());
 }
 
-// Characters the fields take in the entry, separators included.
-std::size_t joined_length(const EntryLine& entry, const std::string_view* fields, std::size_t count);
-
 // How long the next field may be while reserve characters stay free for
 // the fields after it.
 std::size_t field_room(const EntryLine& entry, std::size_t reserve);
