@@ -83,61 +83,78 @@ bool set_flag(std::string_view arg, FaultOptions& faults) {
 
 constexpr long MAX_XOFF_MS = 600000;
 constexpr long MAX_XOFF_AFTER = 1000000;
+constexpr long MAX_SEED = 0x7FFFFFFF;
+
+// Takes the value of the option `name`; "" when it is not a value option.
+std::string apply_value(std::string_view name, std::string_view value, SimOptions& options) {
+  long number = 0;
+  if (name == "--baud") {
+    if (!parse_number(value, 0, 1000000, number) || !is_instrument_baud(static_cast<int>(number)))
+      return "baud rate must be 300, 1200, 2400 or 9600: ";
+    options.baud = static_cast<int>(number);
+  } else if (name == "--samples") {
+    if (!parse_number(value, 0, MAX_SIM_SAMPLES, number)) return "samples must be 0 to 4096: ";
+    options.samples = static_cast<int>(number);
+  } else if (name == "--seed") {
+    if (!parse_number(value, 0, MAX_SEED, number)) return "bad seed: ";
+    options.seed = static_cast<uint64_t>(number);
+  } else if (name == "--xoff-after") {
+    if (!parse_number(value, 1, MAX_XOFF_AFTER, number)) return "bad character count: ";
+    options.faults.xoff_after = static_cast<int>(number);
+  } else if (name == "--xoff-ms") {
+    if (!parse_number(value, 0, MAX_XOFF_MS, number)) return "bad time: ";
+    options.faults.xoff_ms = static_cast<int>(number);
+  } else if (value.empty()) {
+    return "empty path for " + std::string(name);
+  } else if (name == "--link") {
+    options.link_path = value;
+  } else if (name == "--log") {
+    options.log_path = value;
+  } else {
+    int n = name.back() - '1';
+    options.ref_files[static_cast<std::size_t>(n)] = value;
+  }
+  return "";
+}
+
+constexpr std::string_view VALUE_OPTIONS[] = {"--baud", "--samples", "--seed", "--xoff-after", "--xoff-ms", "--link",
+                                              "--log",  "--ref1",    "--ref2", "--ref3",       "--ref4"};
 
 }  // namespace
 
 OptionsOutcome parse_options(int argc, const char* const* argv, SimOptions& options, std::string& error) {
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
-    std::string_view value;
-    bool missing = false;
-    long number = 0;
-    auto bad = [&](const char* what) {
-      error = std::string(missing ? "missing value for " : what) + std::string(arg);
-      return OptionsOutcome::Error;
-    };
     if (arg == "--help" || arg == "-h") return OptionsOutcome::Help;
     if (arg == "--paced") {
       options.paced = true;
-    } else if (arg == "--verbose") {
+      continue;
+    }
+    if (arg == "--verbose") {
       options.verbose = true;
-    } else if (set_flag(arg, options.faults)) {
-    } else if (take_value(arg, "--baud", argc, argv, i, value, missing)) {
-      if (missing || !parse_number(value, 0, 1000000, number) || !is_instrument_baud(static_cast<int>(number)))
-        return bad("baud rate must be 300, 1200, 2400 or 9600: ");
-      options.baud = static_cast<int>(number);
-    } else if (take_value(arg, "--samples", argc, argv, i, value, missing)) {
-      if (missing || !parse_number(value, 0, MAX_SIM_SAMPLES, number)) return bad("samples must be 0 to 4096: ");
-      options.samples = static_cast<int>(number);
-    } else if (take_value(arg, "--seed", argc, argv, i, value, missing)) {
-      if (missing || !parse_number(value, 0, 0x7FFFFFFF, number)) return bad("bad seed: ");
-      options.seed = static_cast<uint64_t>(number);
-    } else if (take_value(arg, "--xoff-after", argc, argv, i, value, missing)) {
-      if (missing || !parse_number(value, 1, MAX_XOFF_AFTER, number)) return bad("bad character count: ");
-      options.faults.xoff_after = static_cast<int>(number);
-    } else if (take_value(arg, "--xoff-ms", argc, argv, i, value, missing)) {
-      if (missing || !parse_number(value, 0, MAX_XOFF_MS, number)) return bad("bad time: ");
-      options.faults.xoff_ms = static_cast<int>(number);
-    } else if (take_value(arg, "--link", argc, argv, i, value, missing)) {
-      if (missing || value.empty()) return bad("bad path: ");
-      options.link_path = value;
-    } else if (take_value(arg, "--log", argc, argv, i, value, missing)) {
-      if (missing || value.empty()) return bad("bad path: ");
-      options.log_path = value;
-    } else {
-      bool ref = false;
-      for (int n = 0; n < REF_COUNT && !ref; ++n) {
-        std::string name = "--ref" + std::to_string(n + 1);
-        if (take_value(arg, name, argc, argv, i, value, missing)) {
-          if (missing || value.empty()) return bad("bad path: ");
-          options.ref_files[static_cast<std::size_t>(n)] = value;
-          ref = true;
-        }
-      }
-      if (!ref) {
-        error = "unknown option: " + std::string(arg);
+      continue;
+    }
+    if (set_flag(arg, options.faults)) continue;
+    bool known = false;
+    for (std::string_view name : VALUE_OPTIONS) {
+      std::string_view value;
+      bool missing = false;
+      if (!take_value(arg, name, argc, argv, i, value, missing)) continue;
+      known = true;
+      if (missing) {
+        error = "missing value for " + std::string(name);
         return OptionsOutcome::Error;
       }
+      std::string problem = apply_value(name, value, options);
+      if (!problem.empty()) {
+        error = problem + (problem.back() == ' ' ? std::string(value) : "");
+        return OptionsOutcome::Error;
+      }
+      break;
+    }
+    if (!known) {
+      error = "unknown option: " + std::string(arg);
+      return OptionsOutcome::Error;
     }
   }
   return OptionsOutcome::Run;

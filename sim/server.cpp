@@ -94,13 +94,13 @@ void take_byte(Session& s, uint8_t byte) {
 // The program at the far end closed it. A real line loses what nobody was
 // listening for, so the next program starts on a quiet line.
 void hang_up(Session& s) {
-  trace_text("far end closed");
   start_command(s.assembler);
   clear_output(s.output);
   s.xon_due = 0;
   s.held = false;
   s.line_open = false;
   discard_unread_output(s.pty);
+  trace_text("far end closed");
 }
 
 // False when the far end hung up.
