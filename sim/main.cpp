@@ -22,11 +22,11 @@ bool preload_memories(const SimOptions& options, Instrument& instrument, std::st
     const std::string& path = options.ref_files[static_cast<std::size_t>(n)];
     if (path.empty()) continue;
     std::ifstream in(path, std::ios::binary);
+    if (!in) return error = path + ": cannot be read", false;
     std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string& memory = instrument.memories[static_cast<std::size_t>(n)];
-    if (!in.good() && !in.eof()) return error = path + ": cannot be read", false;
-    if (!curve_data_from_file(contents, memory) || memory.size() > MAX_STORED_DATA)
-      return error = path + ": not a waveform file", false;
+    if (!curve_data_from_file(contents, memory)) return error = path + ": no \":\" in its first line", false;
+    if (memory.size() > MAX_STORED_DATA) return error = path + ": longer than a reference memory", false;
   }
   return true;
 }

@@ -22,6 +22,7 @@ constexpr int64_t CLOSED_LINE_RECHECK_NS = 20'000'000;
 // Garbage sent for a garbled command that would have had no answer.
 constexpr std::size_t GARBLED_ANSWER_LENGTH = 8;
 constexpr int64_t NS_PER_MS = 1'000'000;
+constexpr std::size_t TRACE_NOTE_SIZE = 96;
 
 struct Session {
   const SimOptions& options;
@@ -68,7 +69,10 @@ void handle_command(Session& s) {
   LineSettings line;
   // The computer may have changed the line since the last command.
   if (!read_line_settings(s.pty.master, line) || !line_matches(line, s.options.baud)) {
-    trace_text("line settings differ from the instrument's: garbled");
+    char note[TRACE_NOTE_SIZE];
+    std::snprintf(note, sizeof note, "line at %d baud%s, instrument at %d: garbled", line.baud,
+                  line.eight_bits && !line.parity ? "" : " (not 8N1)", s.options.baud);
+    trace_text(note);
     answer_garbled(s, command);
     return;
   }

@@ -201,6 +201,21 @@ TEST(SimProgram, MakesAndRemovesItsLinkAndEndsCleanly) {
   EXPECT_FALSE(dir.exists("COM1"));
 }
 
+TEST(SimProgram, ReplacesAStaleLinkButNoOtherFile) {
+  TempDir dir;
+  ASSERT_EQ(symlink("/dev/pts/nonexistent", dir.file("COM1").c_str()), 0);
+  {
+    SimProcess sim({"--link", dir.file("COM1")});
+    RawLine line(dir.file("COM1"));
+    line.send(";");
+    EXPECT_EQ(line.read_reply(), "READY;");
+  }
+  dir.write("plain", "keep me");
+  RunResult refused = run_program({sim_program_path(), "--link", dir.file("plain")});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(dir.read("plain"), "keep me");
+}
+
 TEST(SimProgram, HelpAndBadOptions) {
   RunResult help = run_program({sim_program_path(), "--help"});
   EXPECT_EQ(help.status, 0);
