@@ -104,6 +104,7 @@ void fire_rules(FakePort& p) {
     const std::string& trigger = r.rule.trigger;
     if (sent.size() - r.from < trigger.size()) continue;
     if (sent.compare(sent.size() - trigger.size(), trigger.size(), trigger) != 0) continue;
+    if (r.rule.whole && sent.size() > trigger.size() && sent[sent.size() - trigger.size() - 1] != ';') continue;
     schedule_text(p, fake::now_us() + r.rule.delay_us, r.rule.reply, r.rule.gap_us);
     r.from = sent.size();
     ++r.fired;

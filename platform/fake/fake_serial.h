@@ -25,7 +25,7 @@ void serial_arrive(int port, uint64_t at_us, std::string_view bytes, uint64_t ga
 void serial_arrive_word(int port, uint64_t at_us, uint16_t word);
 
 // A reply triggered by what was sent: once the bytes sent on the port since
-// the rule last fired end with trigger, reply arrives delay_us after that
+// the rule last fired end with trigger (or, with whole, form it), reply arrives delay_us after that
 // byte, gap_us between its characters.
 struct SerialRule {
   std::string trigger;
@@ -34,6 +34,7 @@ struct SerialRule {
   uint64_t gap_us = 0;
   int init_byte = -1;  // fires only while the port was last initialised so; -1: any
   int times = -1;      // how often it fires; -1: every time
+  bool whole = false;  // trigger is a whole command: all sent since the previous ";"
 };
 void serial_add_rule(int port, const SerialRule& rule);
 
