@@ -27,8 +27,8 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
   posix::SerialDevice* d = posix::serial_device(port);
   const int64_t budget = static_cast<int64_t>(max_passes) * IDLE_PASS_US;
   const int64_t start = posix::monotonic_us();
-  const bool watch_modem = d && (posix::modem_status(*d, true), d->lines == posix::ModemLines::reported);
-  const uint16_t modem_at_start = watch_modem ? d->modem_bits : 0;
+  const uint16_t modem_at_start = d ? posix::modem_status(*d, true) : 0;
+  const bool watch_modem = d && d->lines == posix::ModemLines::reported;
   int key_fd = posix::keyboard_fd();
 
   for (int64_t elapsed = 0; elapsed < budget; elapsed = posix::monotonic_us() - start) {

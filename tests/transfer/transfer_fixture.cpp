@@ -24,6 +24,8 @@ void TransferRun::SetUp() {
   scripted::answers_ready(COM1, scripted::INIT_9600);
 }
 
+void TransferRun::TearDown() { fake::reset(); }
+
 int TransferRun::run(const ToolDescriptor& tool, const std::vector<std::string>& args) {
   std::vector<std::string> words = {"tool"};
   words.insert(words.end(), args.begin(), args.end());

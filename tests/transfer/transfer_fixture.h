@@ -15,6 +15,9 @@ std::string curve_message(const std::string& location, int samples);
 class TransferRun : public ::testing::Test {
  protected:
   void SetUp() override;
+  // A run that ended early leaves its files open, as the ordinary exit
+  // would close them: the fake's reset does.
+  void TearDown() override;
 
   // Runs the tool with these arguments; returns the exit status.
   int run(const ToolDescriptor& tool, const std::vector<std::string>& args);
