@@ -1,0 +1,37 @@
+#include "tests/transfer_e2e/transfer_session.h"
+
+namespace {
+
+constexpr const char* SETTINGS_NAME = "utilset.txt";
+
+}  // namespace
+
+std::string pull_heading() { return std::string(PULL_BANNER) + VERSION_LINE; }
+std::string push_heading() { return std::string(PUSH_BANNER) + VERSION_LINE; }
+
+std::string built_program(const std::string& name) { return std::string(Q57_BIN_DIR) + "/" + name; }
+
+std::string curve_data(const std::string& wfm) {
+  std::size_t colon = wfm.find(':');
+  return colon == std::string::npos ? std::string() : wfm.substr(colon);
+}
+
+TransferSession::TransferSession(const SimProcess& sim, const char* settings)
+    : sim_(sim), has_settings_(settings != nullptr) {
+  if (settings) dir_.write(SETTINGS_NAME, settings);
+}
+
+RunResult TransferSession::run(const std::string& program, const std::vector<std::string>& args) const {
+  std::vector<std::string> argv = {built_program(program)};
+  argv.insert(argv.end(), args.begin(), args.end());
+  RunOptions options;
+  options.cwd = dir_.path();
+  options.env = {{"UTILCOM1", sim_.far_end()}};
+  // Without a settings file the programs look for utilset.txt in the
+  // current directory, where there is none.
+  if (has_settings_)
+    options.env.emplace_back("UTILSET", dir_.file(SETTINGS_NAME));
+  else
+    options.unset = {"UTILSET"};
+  return run_program(argv, options);
+}

@@ -1,0 +1,46 @@
+// One transfer program run as a user runs it: a fresh directory that is its
+// current directory, a settings file there (named by UTILSET), and COM1 at
+// the simulator's far end. COM2 to COM4 are absent.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temp_dir.h"
+
+inline constexpr const char* VERSION_LINE = "Q57 Series waveform utilities  Ver. 2.0\n";
+inline constexpr const char* PULL_BANNER = "PULLWAVE - Q57 Series waveform transfer utility\n";
+inline constexpr const char* PUSH_BANNER = "PUSHWAVE - Q57 Series waveform transfer utility\n";
+inline constexpr const char* PULL_WARNING = "Warning:  Invalid characters received and rejected\n";
+inline constexpr const char* PUSH_WARNING = "Warning - Invalid characters received and rejected\n";
+
+// What every run prints first.
+std::string pull_heading();
+std::string push_heading();
+
+// The handshake at one baud rate as the instrument receives it: DC1 and
+// ";", then ";" alone (the drain in between sends nothing).
+inline constexpr const char* HANDSHAKE = "\x11;;";
+
+class TransferSession {
+ public:
+  // `settings`: the whole settings file; nullptr for none at all (UTILSET
+  // unset, and no utilset.txt in the directory).
+  TransferSession(const SimProcess& sim, const char* settings);
+
+  const TempDir& dir() const { return dir_; }
+  // Runs pullwave or pushwave with `args` in the session's directory.
+  RunResult run(const std::string& program, const std::vector<std::string>& args) const;
+
+ private:
+  const SimProcess& sim_;
+  bool has_settings_;
+  TempDir dir_;
+};
+
+// The built program `name` of this tree.
+std::string built_program(const std::string& name);
+
+// The curve data of a waveform file: everything from its first ":" on.
+std::string curve_data(const std::string& wfm);
