@@ -1,0 +1,73 @@
+// ESC typed at the terminal while a transfer waits on the line: the program
+// ends at once with status 0 and no message, and gives the terminal back.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+
+#include "tests/setup/pty_session.h"
+#include "tests/transfer_e2e/transfer_session.h"
+
+namespace {
+
+constexpr const char* ESC = "\x1b";
+
+// The run as a batch file: it names the instrument's port and the settings
+// file, then becomes the program, on the terminal it was started from.
+std::string write_batch_file(const TempDir& dir, const std::vector<std::string>& argv,
+                             const std::vector<std::pair<std::string, std::string>>& env) {
+  std::string text = "#!/bin/sh\n";
+  for (const auto& [name, value] : env) text += name + "='" + value + "' ";
+  text += "exec";
+  for (const auto& a : argv) text += " '" + a + "'";
+  text += "\n";
+  dir.write("run.sh", text);
+  chmod(dir.file("run.sh").c_str(), 0755);
+  return dir.file("run.sh");
+}
+
+struct EscapeCase {
+  const char* name;
+  std::vector<std::string> sim_options;
+  const char* settings;
+  std::vector<std::string> args;  // program first
+  const char* waiting_for;        // what the instrument has received when ESC is typed
+  std::string heading;
+};
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<EscapeCase> ESCAPE_CASES = {
+    // A 1024-sample reply at 300 baud takes over a minute.
+    {"PullDuringASlowReply", {"--paced", "--baud", "300"}, "PULLWAVE=COM1,300\r\n", {"pullwave", "CH1", "t"},
+     "CURV? CH1;", pull_heading()},
+    // An XOFF that no XON follows for ten minutes.
+    {"PushHeldByXoff", {"--xoff-after", "20", "--xoff-ms", "600000"}, "PUSHWAVE=COM1,9600\r\n",
+     {"pushwave", "REF1", "t"}, "CURV REF1:01010D4802", push_heading()},
+};
+
+class TransferEscape : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(TransferEscape, EndsAtOnceWithStatus0) {
+  const EscapeCase& c = GetParam();
+  SimProcess sim(c.sim_options);
+  TempDir dir;
+  dir.write("utilset.txt", c.settings);
+  dir.write("t.wfm", "CURV CH1:01010D480200000480817FA000;");
+  std::vector<std::string> argv = c.args;
+  argv[0] = built_program(argv[0]);
+  PtySession run(write_batch_file(dir, argv, {{"UTILCOM1", sim.far_end()}, {"UTILSET", dir.file("utilset.txt")}}),
+                 dir.path(), {});
+  ASSERT_TRUE(sim.wait_received(c.waiting_for));
+  run.type(ESC);
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(run.screen(), c.heading) << "no message";
+  EXPECT_TRUE(run.local_modes_after_exit() & ECHO) << "echo given back";
+  EXPECT_TRUE(run.local_modes_after_exit() & ICANON);
+  if (c.args[0] == "pullwave") {
+    EXPECT_EQ(dir.read("t.wfm"), "") << "nothing fetched, nothing written";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Escape, TransferEscape, testing::ValuesIn(ESCAPE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
