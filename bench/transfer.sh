@@ -124,25 +124,25 @@ transfer_line=$(line_seconds "$extra")
 transfer_ratio=$(calc "$transfer / $transfer_line")
 push_pace=$(calc "$handshake + $command_chars * $send_pace_ms / 1000 + $quiet_end_ms / 1000")
 
+row() { printf '  %-50s %s\n' "$1" "$2"; }
+
 echo
-printf 'Handshake (fixed port and rate)\n'
-printf '  pull of an empty curve (%d-character reply)    %s s\n' "$empty_reply" "$empty_elapsed"
-printf '  less its query (%d x %d ms) and its reply       %s s\n' "$query_chars" "$send_pace_ms" "$own_exchange"
-printf '  handshake                                       %s s   %s (%s s)\n' "$handshake" \
-  "$(verdict "$handshake" "$handshake_goal")" "$handshake_goal"
+echo "Handshake (fixed port and rate)"
+row "pull of an empty curve ($empty_reply-character reply)" "$empty_elapsed s"
+row "less its query ($query_chars x $send_pace_ms ms) and its reply" "$own_exchange s"
+row "handshake" "$handshake s   $(verdict "$handshake" "$handshake_goal") ($handshake_goal s)"
 echo
-printf 'Transfer\n'
-printf '  reply of %d characters; %d more than the empty curve\n' "$full_reply" "$extra"
-printf '  line time of those %d at %d baud              %s s\n' "$extra" "$baud" "$transfer_line"
-printf '  elapsed, 1024-sample pull less empty pull       %s s\n' "$transfer"
-printf '  ratio                                           %s   %s (%s)\n' "$transfer_ratio" \
-  "$(verdict "$transfer_ratio" "$transfer_goal")" "$transfer_goal"
-printf '  whole pull: %s s; line time of the whole reply %s s\n' "$full_elapsed" "$(line_seconds "$full_reply")"
+echo "Transfer (received characters, 10 bits each)"
+row "reply of $full_reply characters, $extra more than the empty one" ""
+row "line time of those $extra at $baud baud" "$transfer_line s"
+row "1024-sample pull less empty pull" "$transfer s"
+row "ratio" "$transfer_ratio   $(verdict "$transfer_ratio" "$transfer_goal") ($transfer_goal)"
+row "whole pull; line time of its whole reply" "$full_elapsed s; $(line_seconds "$full_reply") s"
 echo
-printf 'Push of %d characters (the store has no reply, so it ends quietly)\n' "$command_chars"
-printf '  elapsed                                         %s s\n' "$push_elapsed"
-printf '  handshake + %d ms a character + quiet end         %s s\n' "$send_pace_ms" "$push_pace"
+echo "Push of $command_chars characters (a store has no reply: it ends quietly)"
+row "elapsed" "$push_elapsed s"
+row "handshake + $send_pace_ms ms a character + quiet end" "$push_pace s"
 echo
-printf 'CPU over elapsed time\n'
-printf '  pull  %s %%   %s (%s %%)\n' "$pull_cpu" "$(verdict "$pull_cpu" "$cpu_goal")" "$cpu_goal"
-printf '  push  %s %%   %s (%s %%)\n' "$push_cpu" "$(verdict "$push_cpu" "$cpu_goal")" "$cpu_goal"
+echo "CPU over elapsed time"
+row "pull" "$pull_cpu %   $(verdict "$pull_cpu" "$cpu_goal") ($cpu_goal %)"
+row "push" "$push_cpu %   $(verdict "$push_cpu" "$cpu_goal") ($cpu_goal %)"
