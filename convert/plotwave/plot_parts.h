@@ -1,0 +1,33 @@
+// The pieces of one plot: graticule, trace labels and traces, in graticule
+// units.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "common/waveform.h"
+#include "platform/files.h"
+
+// Graticule size: 10 by 8 divisions of 50 units.
+constexpr int GRATICULE_WIDTH = 500;
+constexpr int GRATICULE_HEIGHT = 400;
+constexpr int DIVISION = 50;
+constexpr int MINOR_DIVISION = 10;  // a fifth of a division
+
+// A YT trace is one unit per point across the graticule.
+constexpr int MAX_YT_POINTS = GRATICULE_WIDTH;
+// Where an XY curve may end: a value of 0 from this index on stands for the
+// end of the curve, and the trace stops after the pair at XY_LAST_FULL_PAIR
+// or later when the next pair is all 0.
+constexpr int XY_END_MARK_FROM = 512;
+constexpr int XY_LAST_FULL_PAIR = 510;
+
+void draw_graticule(plat::TextFile* out, uint16_t options, int16_t pen);
+void draw_trace_labels(plat::TextFile* out, const WaveSettings& settings, const WaveRecord& record, int slot);
+
+// The number of curve values a record holds, within the sample buffer.
+std::size_t curve_length(const WaveRecord& record);
+// Raw codes to graticule units; coords holds curve_length(record) values.
+void convert_yt(const WaveRecord& record, double* coords);
+void convert_xy(const WaveRecord& record, double* coords);
+void draw_yt_trace(plat::TextFile* out, const double* coords, std::size_t length, int16_t pen);
+void draw_xy_trace(plat::TextFile* out, const double* coords, std::size_t length, int16_t pen);
