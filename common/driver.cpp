@@ -1,0 +1,249 @@
+// The tool driver: parses the command line, checks it in a fixed order,
+// names and opens every file, and calls the tool's hooks at fixed points.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "common/errors.h"
+#include "common/paths.h"
+#include "common/tool.h"
+#include "platform/files.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr std::string_view INPUT_EXTENSION = ".wfm";
+constexpr int ONE_PER_INPUT_LIMIT = 10;
+
+const ToolDescriptor* current_tool = nullptr;
+const char* current_first_argument = "";
+
+using Path = std::array<char, PATH_SIZE>;
+
+// The buffers that live for the whole run and are filled for every input.
+struct WaveBuffers {
+  WaveSettings settings{};
+  char preamble[PREAMBLE_SIZE] = {};
+  int16_t samples[MAX_SAMPLES] = {};
+  WaveRecord record{};
+};
+
+// The command line once it has been taken apart.
+struct CommandLine {
+  int argc;
+  char** argv;
+  uint16_t flags;
+  uint16_t options;
+  int first_input;  // F
+  int last_input;   // L
+  Path title;
+  const char* location;
+};
+
+struct InputSearch {
+  plat::FindState* state = nullptr;
+  char name[plat::FIND_NAME_MAX + 1] = {};
+  ~InputSearch() {
+    if (state) plat::find_close(state);
+  }
+};
+
+bool has(uint16_t word, uint16_t bits) { return (word & bits) == bits; }
+
+bool starts_with_ignoring_case(const char* text, const char* prefix) {
+  std::size_t n = std::strlen(prefix);
+  return std::strlen(text) >= n && equal_ignoring_case(std::string_view(text, n), prefix);
+}
+
+// The completed argument: ".wfm" added when it matches nothing and has no
+// extension. Starts the search; false when nothing matches.
+bool complete_and_search(const char* argument, Path& completed, InputSearch& search) {
+  if (!copy_path(argument, completed)) return false;
+  search.state = plat::find_first(completed.data(), search.name);
+  if (search.state) return true;
+  PathParts parts;
+  split_path(completed.data(), parts);
+  if (parts.ext[0] != '\0') return false;
+  if (!join_path(parts.drive.data(), parts.dir.data(), parts.base.data(), INPUT_EXTENSION, completed)) {
+    copy_path(argument, completed);
+    return false;
+  }
+  search.state = plat::find_first(completed.data(), search.name);
+  return search.state != nullptr;
+}
+
+const char* match_location(const CommandLine& cl) {
+  if (!(cl.flags & (TOOL_ANY_LOCATION | TOOL_REF_LOCATION))) return "";
+  std::size_t first = (cl.flags & TOOL_ANY_LOCATION) ? 0 : 2;
+  for (std::size_t i = first; i < LOCATION_NAMES.size(); ++i)
+    if (starts_with_ignoring_case(cl.location, LOCATION_NAMES[i])) return LOCATION_NAMES[i];
+  fatal_error(E_INVALID_LOCATION, cl.location);
+}
+
+CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv) {
+  CommandLine cl{argc, argv, tool.flags, 0, 0, 0, {}, ""};
+  int last = argc - 1;  // arguments are counted from 1
+  if (last < 1) fatal_error(E_MISSING_INPUT, "");
+  cl.options = parse_options(tool, argv[1]);
+  if (cl.options & OPT_INVALID) fatal_error(E_INVALID_OPTION, argv[1]);
+
+  int p = cl.options ? 2 : 1;
+  if (cl.flags & (TOOL_ANY_LOCATION | TOOL_REF_LOCATION)) {
+    if (last < p) fatal_error(E_MISSING_INPUT, "");
+    cl.location = argv[p];
+    cl.first_input = p == last ? p : p + 1;
+  } else if ((cl.flags & TOOL_HAS_START) && (cl.options & OPT_TITLE)) {
+    if (last < p + 1) fatal_error(E_MISSING_INPUT, "");
+    std::size_t n = std::min(std::strlen(argv[p]), MAX_PATH_TEXT);  // a title is cut, not refused
+    std::memcpy(cl.title.data(), argv[p], n);
+    cl.title[n] = '\0';
+    cl.first_input = p + 1;
+  } else {
+    if (last < p) fatal_error(E_MISSING_INPUT, "");
+    cl.first_input = p;
+  }
+  cl.last_input = (cl.flags & TOOL_WRITES_OUTPUT) ? last - 1 : last;
+  if (cl.last_input < cl.first_input) cl.last_input = cl.first_input;
+  if (cl.last_input - cl.first_input + 1 > tool.max_input_args) fatal_error(E_TOO_MANY_PARAMETERS, "");
+  if (has(cl.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) && (cl.options & OPT_EACH_INPUT))
+    cl.flags |= TOOL_ONE_PER_INPUT;
+  cl.location = match_location(cl);
+  return cl;
+}
+
+void check_inputs(const CommandLine& cl) {
+  if (!(cl.flags & TOOL_READS_INPUT)) return;
+  for (int i = cl.first_input; i <= cl.last_input; ++i) {
+    Path completed;
+    InputSearch search;
+    if (!complete_and_search(cl.argv[i], completed, search))
+      fatal_error(E_INPUT_OPEN, completed[0] ? completed.data() : cl.argv[i]);
+  }
+}
+
+// The output path for the current input (empty for a tool without output).
+void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* input_name, Path& out) {
+  out[0] = '\0';
+  if (!(cl.flags & TOOL_WRITES_OUTPUT)) return;
+  const char* argument = cl.argv[cl.argc - 1];
+  PathParts o;
+  if (!split_path(argument, o)) fatal_error(E_OUTPUT_OPEN, argument);
+  bool separate = cl.argc - 1 > cl.first_input;
+  bool joined;
+  if (cl.flags & TOOL_ONE_PER_INPUT) {
+    PathParts in;
+    split_path(input_name, in);
+    joined = separate ? join_path(o.drive.data(), o.dir.data(), in.base.data(), tool.default_extension, out)
+                      : join_path("", "", in.base.data(), tool.default_extension, out);
+  } else if (!separate && (cl.flags & TOOL_READS_INPUT)) {
+    joined = join_path("", "", o.base.data(), tool.default_extension, out);
+  } else {
+    std::string_view ext = o.ext[0] ? std::string_view(o.ext.data()) : tool.default_extension;
+    joined = join_path(o.drive.data(), o.dir.data(), o.base.data(), ext, out);
+  }
+  if (!joined) fatal_error(E_OUTPUT_OPEN, argument);
+}
+
+struct RunState {
+  const ToolDescriptor& tool;
+  const CommandLine& cl;
+  WaveBuffers& buffers;
+  int limit;
+  int count = 0;
+  plat::TextFile* output = nullptr;
+  bool output_opened = false;
+};
+
+void end_output(RunState& run) {
+  if (has(run.cl.flags, TOOL_HAS_OUTPUT_END) && (run.cl.options & OPT_OUTPUT_END) && run.tool.on_output_end)
+    run.tool.on_output_end(run.output);
+  if (run.output) plat::text_close(run.output);
+  run.output = nullptr;
+}
+
+void process_one(RunState& run, const char* input_path) {
+  const ToolDescriptor& tool = run.tool;
+  const CommandLine& cl = run.cl;
+  bool one_per_input = cl.flags & TOOL_ONE_PER_INPUT;
+
+  Path output_path;
+  PathParts input_parts;
+  split_path(input_path, input_parts);
+  Path input_name;
+  join_path("", "", input_parts.base.data(), input_parts.ext.data(), input_name);
+  name_output(tool, cl, input_name.data(), output_path);
+  // Never convert a file onto itself.
+  if (output_path[0] != '\0' && equal_ignoring_case(input_path, output_path.data())) return;
+
+  if (run.count == 0 || one_per_input) {
+    if (cl.flags & TOOL_WRITES_OUTPUT) {
+      run.output = plat::text_create(output_path.data());
+      if (!run.output) fatal_error(E_OUTPUT_OPEN, output_path.data());
+      run.output_opened = true;
+    }
+    if (tool.on_output_begin) tool.on_output_begin(run.output, cl.options, cl.title.data());
+  }
+  plat::TextFile* input = nullptr;
+  if (cl.flags & TOOL_READS_INPUT) {
+    input = plat::text_open_read(input_path);
+    if (!input) fatal_error(E_INPUT_OPEN, input_path);
+  }
+  int index = one_per_input ? 0 : run.count;
+  WaveBuffers& b = run.buffers;
+  tool.process_file(b.settings, b.record, input, run.output, cl.options, cl.location, index);
+  ++run.count;
+  if (input) plat::text_close(input);
+  if (one_per_input) end_output(run);
+}
+
+void run_inputs(RunState& run) {
+  const CommandLine& cl = run.cl;
+  for (int i = cl.first_input; i <= cl.last_input; ++i) {
+    if (!(cl.flags & TOOL_READS_INPUT)) {
+      if (run.count < run.limit) process_one(run, "");
+      continue;
+    }
+    Path completed;
+    InputSearch search;
+    bool found = complete_and_search(cl.argv[i], completed, search);
+    PathParts parts;
+    split_path(completed.data(), parts);
+    while (found && run.count < run.limit) {
+      Path input_path;
+      if (!join_path(parts.drive.data(), parts.dir.data(), search.name, "", input_path))
+        fatal_error(E_INPUT_OPEN, search.name);
+      process_one(run, input_path.data());
+      found = plat::find_next(search.state, search.name);
+    }
+  }
+}
+
+}  // namespace
+
+const ToolDescriptor* running_tool() { return current_tool; }
+const char* first_argument() { return current_first_argument; }
+
+void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
+  current_tool = &tool;
+  current_first_argument = argc > 1 ? argv[1] : "";
+  print_banner(tool);
+  plat::out_write(VERSION_LINE);
+
+  std::unique_ptr<WaveBuffers> buffers(new (std::nothrow) WaveBuffers);
+  if (!buffers) fatal_error(E_OUT_OF_MEMORY, "");
+  buffers->record.preamble = buffers->preamble;
+  buffers->record.samples = buffers->samples;
+
+  CommandLine cl = parse_command_line(tool, argc, argv);
+  check_inputs(cl);
+  int limit = (cl.flags & TOOL_ONE_PER_INPUT) ? ONE_PER_INPUT_LIMIT : tool.max_files;
+  if ((cl.flags & TOOL_HAS_START) && tool.on_start) tool.on_start();
+  if ((cl.flags & TOOL_GRAPHICS) && tool.on_graphics_open) tool.on_graphics_open();
+
+  RunState run{tool, cl, *buffers, limit};
+  run_inputs(run);
+  if ((cl.flags & TOOL_WRITES_OUTPUT) && !(cl.flags & TOOL_ONE_PER_INPUT) && run.output_opened) end_output(run);
+  if ((cl.flags & TOOL_GRAPHICS) && tool.on_graphics_close) tool.on_graphics_close();
+  buffers.reset();
+  plat::exit_process(0);
+}

@@ -1,0 +1,113 @@
+// The fake's streams, environment, exit, clock and keyboard.
+#include <deque>
+#include <map>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/env.h"
+#include "platform/fake/fake.h"
+#include "platform/keyboard.h"
+#include "platform/streams.h"
+
+namespace {
+
+struct TimedKey {
+  uint64_t at_us;
+  int key;
+};
+
+struct FakeBase {
+  std::string out, err, both;
+  std::map<std::string, std::string> env;
+  uint64_t now_us = 0;
+  std::vector<unsigned> delays;
+  std::deque<TimedKey> keys;
+  std::vector<void (*)()> reset_hooks;
+};
+
+FakeBase& base() {
+  static FakeBase b;
+  return b;
+}
+
+}  // namespace
+
+namespace fake {
+
+void reset() {
+  FakeBase& b = base();
+  b.out.clear();
+  b.err.clear();
+  b.both.clear();
+  b.env.clear();
+  b.now_us = 0;
+  b.delays.clear();
+  b.keys.clear();
+  for (auto hook : b.reset_hooks) hook();
+}
+
+void on_reset(void (*hook)()) {
+  for (auto h : base().reset_hooks)
+    if (h == hook) return;
+  base().reset_hooks.push_back(hook);
+}
+
+const std::string& out_text() { return base().out; }
+const std::string& err_text() { return base().err; }
+const std::string& streams_text() { return base().both; }
+
+void set_env(const std::string& name, const std::string& value) { base().env[name] = value; }
+void unset_env(const std::string& name) { base().env.erase(name); }
+
+uint64_t now_us() { return base().now_us; }
+void advance_us(uint64_t us) { base().now_us += us; }
+const std::vector<unsigned>& delays() { return base().delays; }
+
+void push_keys(std::string_view keys) {
+  for (char c : keys) base().keys.push_back({0, static_cast<unsigned char>(c)});
+}
+void push_key_at(uint64_t at_us, int key) { base().keys.push_back({at_us, key}); }
+
+std::optional<uint64_t> next_key_time() {
+  if (base().keys.empty()) return std::nullopt;
+  return base().keys.front().at_us;
+}
+
+}  // namespace fake
+
+namespace plat {
+
+void out_write(std::string_view text) {
+  base().out.append(text);
+  base().both.append(text);
+}
+void out_flush() {}
+void err_write(std::string_view text) {
+  base().err.append(text);
+  base().both.append(text);
+}
+
+void exit_process(int status) { throw fake::Exit{status & 0xFF}; }
+
+const char* get_env(const char* name) {
+  auto it = base().env.find(name);
+  return it == base().env.end() ? nullptr : it->second.c_str();
+}
+
+void delay_ms(unsigned ms) {
+  base().delays.push_back(ms);
+  base().now_us += uint64_t{ms} * 1000;
+}
+
+bool key_waiting() { return !base().keys.empty() && base().keys.front().at_us <= base().now_us; }
+
+int read_key() {
+  auto& keys = base().keys;
+  if (keys.empty()) throw fake::Exit{-1};  // a test that waits for a key it never gave
+  if (keys.front().at_us > base().now_us) base().now_us = keys.front().at_us;
+  int key = keys.front().key;
+  keys.pop_front();
+  return key;
+}
+
+}  // namespace plat
