@@ -1,0 +1,31 @@
+# The two commands of the README: `make demo` and `make test`.
+.PHONY: all build build-asan demo test test-default test-asan bench clean
+
+all: build
+
+build:
+	cmake --preset default
+	cmake --build --preset default
+
+build-asan:
+	cmake --preset asan
+	cmake --build --preset asan
+
+# The whole suite against the simulated instrument, into a fresh folder.
+demo: build
+	./scripts/demo.sh build/default/bin demo-out
+
+# Every test: the optimised build, then the sanitizer build.
+test: test-default test-asan
+
+test-default: build
+	ctest --preset default
+
+test-asan: build-asan
+	ctest --preset asan
+
+bench: build
+	./bench/run-all.sh build/default/bin
+
+clean:
+	rm -rf build demo-out
