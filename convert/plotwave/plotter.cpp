@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/errors.h"
+#include "common/text_lines.h"
 #include "convert/plotwave/plotwave.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -40,6 +41,7 @@ constexpr unsigned COM_WAIT_PASSES = 100;
 
 // The plot file is read back in pieces of at most this many characters.
 constexpr std::size_t PLOT_PIECE = 79;
+constexpr std::size_t PLOT_PIECE_SIZE = PLOT_PIECE + 1;
 
 // The serial plotter in use, from com_open to the end of the plot.
 int com_port = 0;
@@ -63,19 +65,6 @@ void check_printer_port(int port) {
   if (status & plat::PRINTER_PAPER_OUT) fatal_error(E_PRINTER_NO_PAPER, "");
   if (status & plat::PRINTER_TIMEOUT) fatal_error(E_PARALLEL_TIMEOUT, "");
   if (status & plat::PRINTER_IO_ERROR) fatal_error(E_PARALLEL_ERROR, "");
-}
-
-// The next piece of the plot file: up to and including a line end, or
-// PLOT_PIECE characters of a longer line. Returns its length; 0 at the end.
-std::size_t read_piece(plat::TextFile* plot, std::array<char, PLOT_PIECE>& piece) {
-  std::size_t length = 0;
-  while (length < piece.size()) {
-    int c = plat::text_getc(plot);
-    if (c == plat::TEXT_EOF) break;
-    piece[length++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  return length;
 }
 
 }  // namespace
@@ -151,10 +140,10 @@ void plotwave_output_end(plat::TextFile* plot) {
   plat::out_write("Plotting...(ESC to abort)");
   plat::out_flush();
   plat::text_rewind(plot);
-  std::array<char, PLOT_PIECE> piece;
-  while (std::size_t length = read_piece(plot, piece)) {
-    for (std::size_t i = 0; i < length; ++i) {
-      auto ch = static_cast<uint8_t>(piece[i]);
+  char piece[PLOT_PIECE_SIZE];
+  while (read_piece(plot, piece, sizeof piece)) {
+    for (const char* c = piece; *c != '\0'; ++c) {
+      auto ch = static_cast<uint8_t>(*c);
       if (serial)
         com_put(ch);
       else
