@@ -28,18 +28,22 @@ class PlotFixture : public ::testing::Test {
   std::string plot(const std::vector<std::string>& waves, uint16_t options = 0, const char* title = "") {
     plotwave_on_start();
     plat::TextFile* out = plat::text_create("out.plt");
+    plat::TextFile* in = nullptr;
     try {
       plotwave_output_begin(out, options, title);
       for (std::size_t i = 0; i < waves.size(); ++i) {
         fake::set_file("in.wfm", waves[i]);
-        plat::TextFile* in = plat::text_open_read("in.wfm");
+        in = plat::text_open_read("in.wfm");
         plotwave_process_file(settings_, record_, in, out, options, "", static_cast<int>(i));
         plat::text_close(in);
+        in = nullptr;
       }
       if (options & OPT_PLOT) plotwave_output_end(out);
     } catch (const fake::Exit& e) {
       status_ = e.status;
     }
+    // A failure leaves the files open, as the ordinary exit would close them.
+    if (in) plat::text_close(in);
     plat::text_close(out);
     return fake::file("out.plt").value_or("");
   }
