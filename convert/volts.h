@@ -1,0 +1,48 @@
+// The conversion of a curve's sample codes to volts, shared by gridwave and
+// tagwave.
+#pragma once
+#include <cstddef>
+#include <memory>
+
+#include "common/waveform.h"
+
+// Put in place of the samples that are missing at the end of an XY curve.
+constexpr double XY_END_MARKER = -5000.0;
+
+// An XY curve may end early only from this index on; raw zeros before it are
+// ordinary samples.
+constexpr int XY_END_FROM = 512;
+
+// The rows of an XY curve stop after the pair (or value) at this index or
+// later when what follows is nothing but end markers.
+constexpr int XY_END_CHECK_FROM = XY_END_FROM - 2;
+
+// The code of a channel's zero line.
+constexpr int ZERO_CODE = 128;
+
+// "XY", "CH1" or "CH2" by the record's channel.
+const char* channel_name(int channel);
+
+// The number of values of the record's curve, never more than the sample
+// buffer holds.
+int curve_length(const WaveRecord& record);
+
+// One double per value of a curve, got for one file and freed with it. A curve
+// of no values needs no buffer; when the memory cannot be had the program ends
+// with E_OUT_OF_MEMORY.
+class VoltsBuffer {
+ public:
+  explicit VoltsBuffer(int count);
+  double* data() { return values_.get(); }
+  const double* data() const { return values_.get(); }
+
+ private:
+  std::unique_ptr<double[]> values_;
+};
+
+// Fills volts with the curve_length(record) values of the curve.
+// YT: (code - 128) times the channel's volts per code.
+// XY: pairs of Y (channel 2, zero at 128) then X (channel 1, scaled from 0);
+// from XY_END_FROM on, a raw 0 ends the curve and every value from there on
+// is XY_END_MARKER.
+void convert_to_volts(const WaveSettings& settings, const WaveRecord& record, double* volts);
