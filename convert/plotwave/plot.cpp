@@ -5,6 +5,7 @@
 #include "convert/plotwave/hpgl.h"
 #include "convert/plotwave/plot_parts.h"
 #include "convert/plotwave/plotwave.h"
+#include "convert/volts.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ int16_t trace_pen(int slot) {
 void plotwave_output_begin(plat::TextFile* out, uint16_t options, const char* title) {
   plot_scale(out);
   if (title == nullptr || title[0] == '\0') title = DEFAULT_TITLE;
-  if (options & OPT_PLAIN) return;
+  if (options & PLOT_OPT_PLAIN) return;
   plot_pen(out, pen_table[TITLE_PEN]);
   plot_label(out, TITLE_X, TITLE_Y, title);
 }
@@ -51,10 +52,10 @@ void plotwave_process_file(WaveSettings& settings, WaveRecord& record, plat::Tex
                            plat::TextFile* out, uint16_t options, const char* /*location*/, int index) {
   read_waveform(in, settings, record);
   if (index == 0) draw_graticule(out, options, pen_table[GRATICULE_PEN]);
-  if (!(options & OPT_PLAIN) && index < LABELLED_TRACES) draw_trace_labels(out, settings, record, index);
+  if (!(options & PLOT_OPT_PLAIN) && index < LABELLED_TRACES) draw_trace_labels(out, settings, record, index);
 
-  std::size_t length = curve_length(record);
-  std::unique_ptr<double[]> coords(new (std::nothrow) double[length]);
+  int length = curve_length(record);
+  std::unique_ptr<double[]> coords(new (std::nothrow) double[static_cast<std::size_t>(length)]);
   if (!coords) fatal_error(E_OUT_OF_MEMORY, "");
   if (record.channel == CHANNEL_XY) {
     convert_xy(record, coords.get());

@@ -1,7 +1,6 @@
 // The pieces of one plot: graticule, trace labels and traces, in graticule
 // units.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 #include "common/waveform.h"
@@ -15,19 +14,15 @@ constexpr int MINOR_DIVISION = 10;  // a fifth of a division
 
 // A YT trace is one unit per point across the graticule.
 constexpr int MAX_YT_POINTS = GRATICULE_WIDTH;
-// Where an XY curve may end: a value of 0 from this index on stands for the
-// end of the curve, and the trace stops after the pair at XY_LAST_FULL_PAIR
-// or later when the next pair is all 0.
-constexpr int XY_END_MARK_FROM = 512;
-constexpr int XY_LAST_FULL_PAIR = 510;
 
 void draw_graticule(plat::TextFile* out, uint16_t options, int16_t pen);
 void draw_trace_labels(plat::TextFile* out, const WaveSettings& settings, const WaveRecord& record, int slot);
 
-// The number of curve values a record holds, within the sample buffer.
-std::size_t curve_length(const WaveRecord& record);
-// Raw codes to graticule units; coords holds curve_length(record) values.
+// Raw codes to graticule units; coords holds curve_length(record) values
+// (convert/volts.h). From XY_END_FROM on, a raw 0 ends an XY curve: it and
+// every value after it are 0, and the trace stops after the pair at
+// XY_END_CHECK_FROM or later when the next pair is all 0.
 void convert_yt(const WaveRecord& record, double* coords);
 void convert_xy(const WaveRecord& record, double* coords);
-void draw_yt_trace(plat::TextFile* out, const double* coords, std::size_t length, int16_t pen);
-void draw_xy_trace(plat::TextFile* out, const double* coords, std::size_t length, int16_t pen);
+void draw_yt_trace(plat::TextFile* out, const double* coords, int length, int16_t pen);
+void draw_xy_trace(plat::TextFile* out, const double* coords, int length, int16_t pen);

@@ -9,12 +9,12 @@
 #include "platform/files.h"
 
 // Option letters and bits.
-constexpr uint16_t OPT_EACH_PLOT = OPT_EACH_INPUT;  // -a
-constexpr uint16_t OPT_PLAIN = 0x0008;              // -s: no title, labels or outer frame
-constexpr uint16_t OPT_TICKS = 0x0010;              // -g: centre lines and ticks, no grid
-constexpr uint16_t OPT_PLOT_TITLE = OPT_TITLE;      // -t
-constexpr uint16_t OPT_PLOT = OPT_OUTPUT_END;       // -p: send to the plotter
-constexpr uint16_t OPT_BOX_ONLY = 0x0200;           // -x: graticule box only
+constexpr uint16_t PLOT_OPT_ALL = OPT_EACH_INPUT;       // -a: a plot per input
+constexpr uint16_t PLOT_OPT_PLAIN = 0x0008;             // -s: no title, labels or outer frame
+constexpr uint16_t PLOT_OPT_TICKS = 0x0010;             // -g: centre lines and ticks, no grid
+constexpr uint16_t PLOT_OPT_TITLE = OPT_TITLE;          // -t: a title argument
+constexpr uint16_t PLOT_OPT_PLOTTER = OPT_OUTPUT_END;   // -p: send to the plotter
+constexpr uint16_t PLOT_OPT_BOX_ONLY = 0x0200;          // -x: graticule box only
 
 constexpr int MAX_TRACES = 10;
 constexpr int LABELLED_TRACES = 5;
@@ -39,7 +39,7 @@ void plotwave_process_file(WaveSettings& settings, WaveRecord& record, plat::Tex
                            plat::TextFile* out, uint16_t options, const char* location, int index);
 void plotwave_output_end(plat::TextFile* out);
 
-constexpr ToolDescriptor PLOTWAVE_TOOL = {
+inline constexpr ToolDescriptor PLOTWAVE = {
     .banner = "PLOTWAVE - Q57 Series waveform format converter\n",
     .usage = "  Usage:  plotwave [-asgtpx] infile [infile...] [outfile]\n",
     .usage_stream = UsageStream::error,
@@ -47,12 +47,12 @@ constexpr ToolDescriptor PLOTWAVE_TOOL = {
     .max_input_args = 6,
     .max_files = MAX_TRACES,
     .default_extension = ".plt",
-    .option_letters = {{{'a', OPT_EACH_PLOT},
-                        {'g', OPT_TICKS},
-                        {'p', OPT_PLOT},
-                        {'s', OPT_PLAIN},
-                        {'t', OPT_PLOT_TITLE},
-                        {'x', OPT_BOX_ONLY},
+    .option_letters = {{{'a', PLOT_OPT_ALL},
+                        {'g', PLOT_OPT_TICKS},
+                        {'p', PLOT_OPT_PLOTTER},
+                        {'s', PLOT_OPT_PLAIN},
+                        {'t', PLOT_OPT_TITLE},
+                        {'x', PLOT_OPT_BOX_ONLY},
                         {0, 0}}},
     .on_start = plotwave_on_start,
     .on_graphics_open = nullptr,

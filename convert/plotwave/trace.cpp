@@ -2,6 +2,7 @@
 
 #include "convert/plotwave/hpgl.h"
 #include "convert/plotwave/plot_parts.h"
+#include "convert/volts.h"
 
 namespace {
 
@@ -15,23 +16,18 @@ double x_units(int raw) { return UNITS_PER_CODE * raw; }
 
 }  // namespace
 
-std::size_t curve_length(const WaveRecord& record) {
-  return static_cast<std::size_t>(std::clamp<int>(record.count, 0, static_cast<int>(MAX_SAMPLES)));
-}
-
 void convert_yt(const WaveRecord& record, double* coords) {
-  std::size_t length = curve_length(record);
-  for (std::size_t i = 0; i < length; ++i) coords[i] = y_units(record.samples[i]);
+  int length = curve_length(record);
+  for (int i = 0; i < length; ++i) coords[i] = y_units(record.samples[i]);
 }
 
-// Pairs of Y then X. The first 0 from XY_END_MARK_FROM on marks the end of
-// the curve: it and everything after it become 0.
+// Pairs of Y then X.
 void convert_xy(const WaveRecord& record, double* coords) {
-  std::size_t length = curve_length(record);
+  int length = curve_length(record);
   bool ended = false;
-  for (std::size_t i = 0; i < length; ++i) {
+  for (int i = 0; i < length; ++i) {
     int raw = record.samples[i];
-    ended = ended || (i >= XY_END_MARK_FROM && raw == 0);
+    ended = ended || (i >= XY_END_FROM && raw == 0);
     if (ended)
       coords[i] = 0;
     else
@@ -39,10 +35,10 @@ void convert_xy(const WaveRecord& record, double* coords) {
   }
 }
 
-void draw_yt_trace(plat::TextFile* out, const double* coords, std::size_t length, int16_t pen) {
+void draw_yt_trace(plat::TextFile* out, const double* coords, int length, int16_t pen) {
   plot_pen(out, pen);
-  std::size_t points = std::min<std::size_t>(length, MAX_YT_POINTS);
-  for (std::size_t i = 0; i < points; ++i) {
+  int points = std::min(length, MAX_YT_POINTS);
+  for (int i = 0; i < points; ++i) {
     auto x = static_cast<float>(i);
     auto y = static_cast<float>(coords[i]);
     if (i == 0)
@@ -54,9 +50,9 @@ void draw_yt_trace(plat::TextFile* out, const double* coords, std::size_t length
 }
 
 // A last value without a partner is dropped.
-void draw_xy_trace(plat::TextFile* out, const double* coords, std::size_t length, int16_t pen) {
+void draw_xy_trace(plat::TextFile* out, const double* coords, int length, int16_t pen) {
   plot_pen(out, pen);
-  for (std::size_t k = 0; k + 1 < length; k += 2) {
+  for (int k = 0; k + 1 < length; k += 2) {
     auto x = static_cast<float>(coords[k + 1]);
     auto y = static_cast<float>(coords[k]);
     if (k == 0) {
@@ -65,7 +61,7 @@ void draw_xy_trace(plat::TextFile* out, const double* coords, std::size_t length
     }
     plot_draw(out, x, y);
     bool next_pair = k + 3 < length;
-    if (k >= XY_LAST_FULL_PAIR && next_pair && coords[k + 2] == 0 && coords[k + 3] == 0) break;
+    if (k >= XY_END_CHECK_FROM && next_pair && coords[k + 2] == 0 && coords[k + 3] == 0) break;
   }
   plot_pen(out, 0);
 }

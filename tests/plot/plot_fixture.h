@@ -38,7 +38,7 @@ class PlotFixture : public ::testing::Test {
         plat::text_close(in);
         in = nullptr;
       }
-      if (options & OPT_PLOT) plotwave_output_end(out);
+      if (options & PLOT_OPT_PLOTTER) plotwave_output_end(out);
     } catch (const fake::Exit& e) {
       status_ = e.status;
     }

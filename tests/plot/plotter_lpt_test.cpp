@@ -25,7 +25,7 @@ class PlotterLpt : public PlotFixture {
       if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
     return text;
   }
-  std::string plot_one() { return plot({ch1_wave({0x80, 0x81, 0x7F, 0xA0})}, OPT_PLOT); }
+  std::string plot_one() { return plot({ch1_wave({0x80, 0x81, 0x7F, 0xA0})}, PLOT_OPT_PLOTTER); }
 };
 
 TEST_F(PlotterLpt, WholeFileArrivesWithLfLineEnds) {
