@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/plot/wave_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,13 +22,6 @@ const std::string PLOTWAVE = std::string(Q57_BIN_DIR) + "/plotwave";
 
 const std::string CH1_EXAMPLE = "CURV CH1:01010D480200000480817FA000;";
 const std::string ANNOUNCE = "Plotting...(ESC to abort)";
-
-std::string lf_line_ends(const std::string& bytes) {
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
-  return text;
-}
 
 class PlotLpt : public ::testing::Test {
  protected:

@@ -18,13 +18,6 @@ constexpr const char* ANNOUNCE = "Plotting...(ESC to abort)";
 
 class PlotterLpt : public PlotFixture {
  protected:
-  // The plot as the plotter should receive it: the file with LF line ends.
-  static std::string as_received(const std::string& bytes) {
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-      if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
-    return text;
-  }
   std::string plot_one() { return plot({ch1_wave({0x80, 0x81, 0x7F, 0xA0})}, PLOT_OPT_PLOTTER); }
 };
 
@@ -32,7 +25,7 @@ TEST_F(PlotterLpt, WholeFileArrivesWithLfLineEnds) {
   settings_file("PLOTTER=0,7,0,8,1\r\n");
   std::string bytes = plot_one();
   ASSERT_EQ(status_, -1) << fake::err_text();
-  EXPECT_EQ(fake::printer_output(0), as_received(bytes));
+  EXPECT_EQ(fake::printer_output(0), lf_line_ends(bytes));
   EXPECT_EQ(fake::printer_output(0).find('\r'), std::string::npos);
   EXPECT_EQ(fake::printer_output(1), "");
   EXPECT_EQ(fake::out_text(), ANNOUNCE);
@@ -46,7 +39,7 @@ TEST_F(PlotterLpt, SecondPrinterPort) {
   settings_file("PLOTTER=1,7,0,8,1\r\n");
   std::string bytes = plot_one();
   ASSERT_EQ(status_, -1) << fake::err_text();
-  EXPECT_EQ(fake::printer_output(1), as_received(bytes));
+  EXPECT_EQ(fake::printer_output(1), lf_line_ends(bytes));
   EXPECT_EQ(fake::printer_calls(0), "");
 }
 
@@ -104,7 +97,7 @@ TEST_F(PlotterLpt, WaitsOutPaperTimeoutAndErrorWhileSending) {
                                  ready, 0});
   std::string bytes = plot_one();
   ASSERT_EQ(status_, -1) << fake::err_text();
-  EXPECT_EQ(fake::printer_output(0), as_received(bytes));
+  EXPECT_EQ(fake::printer_output(0), lf_line_ends(bytes));
   EXPECT_EQ(fake::printer_calls(0).substr(0, 8), "s" "ssssp" "sp");
 }
 

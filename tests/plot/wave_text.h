@@ -45,3 +45,11 @@ inline int count_prefix(const std::vector<std::string>& lines, const std::string
   for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
   return n;
 }
+
+// A plot file as the plotter receives it: CR LF line ends read as LF.
+inline std::string lf_line_ends(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+  return text;
+}
