@@ -1,0 +1,110 @@
+// The serial link to the instrument: one command and its reply at a time
+// (link_exchange), one port made ready and its baud rate found (link_open),
+// and the whole connect from the tool's settings entry (link_connect).
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/serial.h"
+
+// A reply of up to MAX_REPLY characters and its NUL; a command text lives in
+// a buffer of the same size.
+constexpr std::size_t REPLY_SIZE = 2078;
+constexpr std::size_t MAX_REPLY = REPLY_SIZE - 1;
+constexpr std::size_t COMMAND_SIZE = REPLY_SIZE;
+using ReplyBuffer = std::array<char, REPLY_SIZE>;
+
+// Quiet passes in a row that end an exchange once the command is out.
+constexpr uint32_t IDLE_LIMIT = 5000;
+constexpr unsigned SEND_PACE_MS = 3;     // before every character sent
+constexpr unsigned DTR_DROP_MS = 1;
+constexpr unsigned SETTLE_MS = 250;      // after the first initialisation
+constexpr unsigned MODEM_WAIT_MS = 1;    // between polls while DSR or CTS is off
+
+// Characters of the line protocol.
+constexpr uint16_t CHAR_XON = 0x11;   // DC1
+constexpr uint16_t CHAR_XOFF = 0x13;  // DC3
+constexpr uint16_t CHAR_END = 0x3B;   // ";" ends a command and a reply
+
+// 8 data bits, no parity, 1 stop bit; the baud field (bits 7 to 5) is 110.
+constexpr uint8_t LINK_INIT_BYTE = 0x03;
+constexpr uint8_t INIT_LINE_BITS = 0x1F;  // all but the baud field
+constexpr uint8_t INIT_BAUD_BITS = 0xE0;
+
+// Option letters the link reads from the tool's option word.
+constexpr uint16_t OPT_INVALID_WARNING = 0x0400;  // -d
+constexpr uint16_t OPT_KEEP_DTR = 0x0040;         // -m
+
+// Results of link_exchange.
+constexpr int16_t EXCHANGE_CLEAN = 0;
+constexpr int16_t EXCHANGE_INVALID = 2;
+
+// Link statuses, the result of link_open.
+constexpr int16_t LINK_READY = 0;
+constexpr int16_t LINK_NO_HANDSHAKE = 1;
+constexpr int16_t LINK_INVALID = 2;
+constexpr int16_t LINK_EMPTY = 3;
+constexpr int16_t LINK_NOT_READY = 4;
+
+// Port choice or baud choice meaning "try them all".
+constexpr int CHOICE_AUTO = -1;
+constexpr const char* AUTO_VALUE = "AUTO";
+
+constexpr std::size_t NAME_SIZE = 5;  // names of at most 4 characters
+
+struct BaudEntry {
+  std::array<char, NAME_SIZE> name;
+  uint16_t code;  // the baud field of the initialisation byte
+};
+constexpr int BAUD_ENTRIES = 4;
+using BaudTable = std::array<BaudEntry, BAUD_ENTRIES>;
+
+struct PortSlot {
+  uint16_t base;  // 0: nothing usable in this slot
+  std::array<char, NAME_SIZE> name;
+};
+using PortTable = std::array<PortSlot, plat::SERIAL_PORTS>;
+
+BaudTable build_baud_table();
+// Slots named after the address the platform's port table holds.
+PortTable build_port_table();
+
+// Sends command (NUL-terminated, may be empty) and collects the reply, both
+// interleaved in one polling loop. Returns EXCHANGE_INVALID when an invalid
+// character came in (or a character that no longer fitted the reply).
+int16_t link_exchange(const char* command, ReplyBuffer& reply, int port);
+
+// Prepares one port and finds a baud rate at which the instrument answers
+// READY; returns a link status.
+int16_t link_open(uint16_t options, uint8_t init_byte, int baud_choice, int port, const BaudTable& bauds,
+                  uint16_t base);
+
+// A text built around a settings value: before, the value, after.
+struct ValueText {
+  std::string_view before;
+  std::string_view after;
+};
+
+// What the port value naming no present port leads to.
+enum class PortReport {
+  message_exit_1,  // the text on the output stream, exit status 1
+  fatal_error,     // fatal_error(port_error, the text)
+};
+
+// The tool's own reports, handed to link_connect.
+struct LinkReports {
+  std::string_view invalid_warning;  // printed with -d
+  PortReport port_report;
+  int16_t port_error;  // with PortReport::fatal_error
+  ValueText port_text;
+  ValueText baud_detail;  // detail of the error for a baud value without a rate
+};
+
+// Longest text built from a ValueText and a value of one slot.
+constexpr std::size_t REPORT_SIZE = 160;
+
+// Finds the instrument from the tool's settings entry and returns its port,
+// initialised and ready for link_exchange; ends the program on any failure.
+int link_connect(const char* key, uint16_t options, const LinkReports& reports);

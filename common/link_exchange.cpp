@@ -1,0 +1,126 @@
+// One command and its reply: the command goes out at the link's pace while
+// the reply is collected through the character filter, in one polling loop
+// in which waiting characters are always taken first.
+#include <cstring>
+
+#include "common/link.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr uint16_t HANDSHAKE_LINES = plat::SERIAL_DSR | plat::SERIAL_CTS;
+constexpr uint16_t FIRST_KEPT = 0x20;  // space
+constexpr uint16_t LAST_KEPT = 0x5A;   // upper-case Z
+constexpr uint16_t CHAR_BITS = 0x7F;
+constexpr uint16_t CHAR_LF = 0x0A;
+constexpr uint16_t CHAR_FF = 0x0C;
+constexpr uint16_t CHAR_CR = 0x0D;
+
+struct Exchange {
+  const char* command;
+  std::size_t length;
+  std::size_t sent;
+  uint16_t last;  // last received word
+  uint32_t idle;  // quiet passes in a row
+  bool invalid;
+  bool may_send;  // XON state
+  std::size_t reply_length;
+};
+
+// ESC ends the program at once and without a message; any other key is
+// read and thrown away.
+void check_keyboard() {
+  if (plat::key_waiting() && plat::read_key() == plat::KEY_ESC) plat::exit_process(0);
+}
+
+// Polls until DSR and CTS are both on, however long that takes.
+uint16_t poll_until_ready(int port) {
+  for (;;) {
+    uint16_t status = plat::serial_status(port);
+    check_keyboard();
+    if ((status & HANDSHAKE_LINES) == HANDSHAKE_LINES) return status;
+    plat::delay_ms(MODEM_WAIT_MS);
+  }
+}
+
+// The character filter, over the whole word: a character that came with an
+// error or time-out bit is no longer in any of the kept ranges.
+void classify(Exchange& x, uint16_t word, ReplyBuffer& reply) {
+  if (word == CHAR_XOFF) {
+    x.may_send = false;
+  } else if (word == CHAR_XON) {
+    x.may_send = true;
+  } else if (word >= FIRST_KEPT && word <= LAST_KEPT) {
+    if (x.reply_length < MAX_REPLY)
+      reply[x.reply_length++] = static_cast<char>(word);
+    else
+      x.invalid = true;  // no room left: rejected like an invalid character
+  } else if (word != CHAR_LF && word != CHAR_FF && word != CHAR_CR) {
+    x.invalid = true;
+  }
+}
+
+// Takes every waiting character; true when anything was received.
+bool receive_phase(Exchange& x, ReplyBuffer& reply, int port) {
+  bool received = false;
+  while (x.last != CHAR_END) {
+    uint16_t status = poll_until_ready(port);
+    if (!(status & plat::SERIAL_DATA_READY)) break;
+    uint16_t word = plat::serial_receive(port);
+    received = true;
+    if ((word & CHAR_BITS) == 0) continue;  // NUL: ignored, idle count kept
+    classify(x, word, reply);
+    x.idle = 0;
+    x.last = word;
+  }
+  return received;
+}
+
+bool send_phase(Exchange& x, int port) {
+  if (x.sent >= x.length || !x.may_send) return false;
+  plat::delay_ms(SEND_PACE_MS);
+  plat::serial_send(port, static_cast<uint8_t>(x.command[x.sent]));
+  ++x.sent;
+  return true;
+}
+
+// A pass that neither took nor sent anything: the run of such passes that
+// follows is waited out in one wait, which ends early when a character or a
+// key comes in, so the idle count stays what pass-by-pass polling gives.
+void quiet_pass(Exchange& x, int port) {
+  if (x.sent >= x.length) {
+    x.idle += plat::serial_idle_wait(port, IDLE_LIMIT - x.idle);
+    return;
+  }
+  // Held back by XOFF: the idle count stays 0 until XON comes.
+  x.idle = 0;
+  if (x.last != CHAR_END) {
+    plat::serial_idle_wait(port, IDLE_LIMIT);
+    return;
+  }
+  // A semicolon has ended reading, so no XON can come any more: only ESC
+  // ends this wait, and the keyboard is watched here since the receive
+  // phase no longer runs.
+  plat::delay_ms(MODEM_WAIT_MS);
+  check_keyboard();
+}
+
+}  // namespace
+
+int16_t link_exchange(const char* command, ReplyBuffer& reply, int port) {
+  Exchange x{command, std::strlen(command), 0, 0, 0, false, true, 0};
+  while ((x.last != CHAR_END || x.sent < x.length) && x.idle < IDLE_LIMIT) {
+    bool received = receive_phase(x, reply, port);
+    bool sent = send_phase(x, port);
+    if (!received && !sent) {
+      quiet_pass(x, port);
+      continue;
+    }
+    ++x.idle;
+    if (x.sent < x.length) x.idle = 0;
+  }
+  reply[x.reply_length] = '\0';
+  return x.invalid ? EXCHANGE_INVALID : EXCHANGE_CLEAN;
+}

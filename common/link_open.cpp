@@ -1,0 +1,60 @@
+// One port made ready: DTR dropped and raised, the port settled, the modem
+// lines checked, and the baud candidates tried until the instrument answers
+// READY.
+#include <cstring>
+
+#include "common/link.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int AUTO_BAUD_ORDER[BAUD_ENTRIES] = {3, 2, 1, 0};  // 9600, 2400, 1200, 300
+constexpr const char* READY_TEXT = "READY";
+constexpr char WAKE_COMMAND[] = {static_cast<char>(CHAR_XON), static_cast<char>(CHAR_END), '\0'};
+constexpr char READY_QUERY[] = {static_cast<char>(CHAR_END), '\0'};
+constexpr char LISTEN_ONLY[] = "";
+
+void set_dtr(uint16_t base, bool on) {
+  uint16_t mcr = base + plat::MODEM_CONTROL_OFFSET;
+  uint8_t value = plat::io_read(mcr);
+  value = on ? (value | plat::MODEM_CONTROL_DTR) : (value & ~plat::MODEM_CONTROL_DTR);
+  plat::io_write(mcr, value);
+}
+
+bool handshake_on(int port) {
+  constexpr uint16_t lines = plat::SERIAL_DSR | plat::SERIAL_CTS;
+  return (plat::serial_status(port) & lines) == lines;
+}
+
+}  // namespace
+
+int16_t link_open(uint16_t options, uint8_t init_byte, int baud_choice, int port, const BaudTable& bauds,
+                  uint16_t base) {
+  if (!(options & OPT_KEEP_DTR)) {
+    set_dtr(base, false);
+    plat::delay_ms(DTR_DROP_MS);
+  }
+  set_dtr(base, true);
+  plat::serial_init(port, init_byte);
+  plat::delay_ms(SETTLE_MS);
+  if (!handshake_on(port)) return LINK_NO_HANDSHAKE;
+
+  const int fixed[1] = {baud_choice};
+  const int* candidates = baud_choice == CHOICE_AUTO ? AUTO_BAUD_ORDER : fixed;
+  const int count = baud_choice == CHOICE_AUTO ? BAUD_ENTRIES : 1;
+
+  ReplyBuffer reply;
+  int16_t result = EXCHANGE_CLEAN;
+  for (int i = 0; i < count; ++i) {
+    uint8_t baud_bits = static_cast<uint8_t>(bauds[candidates[i]].code) & INIT_BAUD_BITS;
+    plat::serial_init(port, static_cast<uint8_t>((init_byte & INIT_LINE_BITS) | baud_bits));
+    link_exchange(WAKE_COMMAND, reply, port);
+    while (reply[0] != '\0') link_exchange(LISTEN_ONLY, reply, port);  // drain the line
+    result = link_exchange(READY_QUERY, reply, port);
+    if (std::strstr(reply.data(), READY_TEXT)) break;
+  }
+  if (result == EXCHANGE_INVALID) return LINK_INVALID;
+  if (reply[0] == '\0') return LINK_EMPTY;
+  if (!std::strstr(reply.data(), READY_TEXT)) return LINK_NOT_READY;
+  return LINK_READY;
+}

@@ -1,0 +1,261 @@
+// The fake serial ports: a scripted instrument per port, modem lines that
+// change at given times, and every byte sent, initialisation and modem
+// control write recorded with the fake clock's time.
+#include "platform/fake/fake_serial.h"
+
+#include <algorithm>
+
+#include "platform/fake/fake.h"
+#include "platform/keyboard.h"
+
+namespace {
+
+constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
+constexpr uint8_t DEFAULT_MCR = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;
+
+struct Arrival {
+  uint64_t at_us;
+  uint16_t word;
+};
+
+struct ModemChange {
+  uint64_t at_us;
+  uint16_t bits;
+};
+
+struct RuleState {
+  fake::SerialRule rule;
+  std::size_t from = 0;  // sent bytes before this position are not matched again
+  int fired = 0;
+};
+
+struct FakePort {
+  std::vector<Arrival> pending;  // in order of arrival
+  std::vector<ModemChange> modem_changes;
+  std::vector<RuleState> rules;
+  uint16_t modem = plat::SERIAL_DSR | plat::SERIAL_CTS;
+  uint8_t mcr = DEFAULT_MCR;
+  int init_byte = -1;
+  std::vector<fake::SerialSent> sent;
+  std::vector<fake::SerialInit> inits;
+  std::vector<fake::McrWrite> mcr_writes;
+};
+
+struct FakeSerial {
+  std::array<uint16_t, plat::SERIAL_PORTS> table{};
+  std::array<FakePort, plat::SERIAL_PORTS> ports;
+  unsigned wait_calls = 0;
+  unsigned status_calls = 0;
+  uint64_t spin_clock = 0;
+  unsigned spin_polls = 0;
+};
+
+void reset_serial();
+
+FakeSerial& serial() {
+  static FakeSerial s = (fake::on_reset(reset_serial), FakeSerial{});
+  return s;
+}
+
+void reset_serial() { serial() = FakeSerial{}; }
+
+FakePort* port_at(int port) {
+  if (port < 0 || port >= plat::SERIAL_PORTS) return nullptr;
+  return &serial().ports[static_cast<std::size_t>(port)];
+}
+
+FakePort& checked_port(int port) {
+  FakePort* p = port_at(port);
+  if (!p) throw fake::SerialRunaway{"fake serial: no such port"};
+  return *p;
+}
+
+void schedule(FakePort& p, uint64_t at_us, uint16_t word) {
+  // After every arrival already scheduled for the same time or earlier.
+  auto later = std::upper_bound(p.pending.begin(), p.pending.end(), at_us,
+                                [](uint64_t t, const Arrival& a) { return t < a.at_us; });
+  p.pending.insert(later, Arrival{at_us, word});
+}
+
+void schedule_text(FakePort& p, uint64_t at_us, std::string_view bytes, uint64_t gap_us) {
+  for (char c : bytes) {
+    schedule(p, at_us, static_cast<uint8_t>(c));
+    at_us += gap_us;
+  }
+}
+
+uint16_t modem_now(FakePort& p) {
+  uint64_t now = fake::now_us();
+  while (!p.modem_changes.empty() && p.modem_changes.front().at_us <= now) {
+    p.modem = p.modem_changes.front().bits;
+    p.modem_changes.erase(p.modem_changes.begin());
+  }
+  return p.modem;
+}
+
+bool char_due(const FakePort& p) { return !p.pending.empty() && p.pending.front().at_us <= fake::now_us(); }
+
+void fire_rules(FakePort& p) {
+  std::string sent;
+  for (const auto& s : p.sent) sent += static_cast<char>(s.byte);
+  for (RuleState& r : p.rules) {
+    if (r.rule.times >= 0 && r.fired >= r.rule.times) continue;
+    if (r.rule.init_byte >= 0 && r.rule.init_byte != p.init_byte) continue;
+    const std::string& trigger = r.rule.trigger;
+    if (sent.size() - r.from < trigger.size()) continue;
+    if (sent.compare(sent.size() - trigger.size(), trigger.size(), trigger) != 0) continue;
+    if (r.rule.whole && sent.size() > trigger.size() && sent[sent.size() - trigger.size() - 1] != ';') continue;
+    schedule_text(p, fake::now_us() + r.rule.delay_us, r.rule.reply, r.rule.gap_us);
+    r.from = sent.size();
+    ++r.fired;
+  }
+}
+
+// Busy polling shows as status polls without the clock moving.
+void watch_for_runaway() {
+  FakeSerial& s = serial();
+  uint64_t now = fake::now_us();
+  if (now > fake::RUNAWAY_US) throw fake::SerialRunaway{"fake serial: wait never ends"};
+  if (now != s.spin_clock) {
+    s.spin_clock = now;
+    s.spin_polls = 0;
+  } else if (++s.spin_polls > fake::SPIN_LIMIT) {
+    throw fake::SerialRunaway{"fake serial: busy spin"};
+  }
+}
+
+// The earliest scripted event after now that a wait on this port must see.
+uint64_t next_event(FakePort& p, uint64_t limit) {
+  uint64_t now = fake::now_us();
+  uint64_t next = limit;
+  if (!p.pending.empty()) next = std::min(next, p.pending.front().at_us);
+  if (!p.modem_changes.empty()) next = std::min(next, p.modem_changes.front().at_us);
+  if (auto key = fake::next_key_time()) next = std::min(next, std::max(*key, now));
+  return std::max(next, now);
+}
+
+}  // namespace
+
+namespace fake {
+
+void set_serial_table(const std::array<uint16_t, plat::SERIAL_PORTS>& bases) { serial().table = bases; }
+
+void serial_arrive(int port, uint64_t at_us, std::string_view bytes, uint64_t gap_us) {
+  schedule_text(checked_port(port), at_us, bytes, gap_us);
+}
+
+void serial_arrive_word(int port, uint64_t at_us, uint16_t word) { schedule(checked_port(port), at_us, word); }
+
+void serial_add_rule(int port, const SerialRule& rule) {
+  FakePort& p = checked_port(port);
+  p.rules.push_back(RuleState{rule, p.sent.size(), 0});
+}
+
+void serial_set_modem(int port, uint16_t modem_bits) {
+  FakePort& p = checked_port(port);
+  p.modem_changes.clear();
+  p.modem = modem_bits;
+}
+
+void serial_modem_at(int port, uint64_t at_us, uint16_t modem_bits) {
+  FakePort& p = checked_port(port);
+  auto later = std::upper_bound(p.modem_changes.begin(), p.modem_changes.end(), at_us,
+                                [](uint64_t t, const ModemChange& c) { return t < c.at_us; });
+  p.modem_changes.insert(later, ModemChange{at_us, modem_bits});
+}
+
+void serial_set_mcr(int port, uint8_t value) { checked_port(port).mcr = value; }
+
+const std::vector<SerialSent>& serial_sent(int port) { return checked_port(port).sent; }
+
+std::string serial_sent_text(int port) {
+  std::string text;
+  for (const auto& s : checked_port(port).sent) text += static_cast<char>(s.byte);
+  return text;
+}
+
+const std::vector<SerialInit>& serial_inits(int port) { return checked_port(port).inits; }
+const std::vector<McrWrite>& serial_mcr_writes(int port) { return checked_port(port).mcr_writes; }
+std::size_t serial_untaken(int port) { return checked_port(port).pending.size(); }
+unsigned serial_wait_calls() { return serial().wait_calls; }
+unsigned serial_status_calls() { return serial().status_calls; }
+
+}  // namespace fake
+
+namespace plat {
+
+void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
+  for (int k = 0; k < SERIAL_PORTS; ++k) base[k] = serial().table[static_cast<std::size_t>(k)];
+}
+
+uint16_t serial_init(int port, uint8_t init_byte) {
+  FakePort* p = port_at(port);
+  if (!p) return SERIAL_TIMEOUT;
+  p->init_byte = init_byte;
+  p->inits.push_back({init_byte, fake::now_us()});
+  return static_cast<uint16_t>(TX_EMPTY_BITS | modem_now(*p));
+}
+
+uint16_t serial_send(int port, uint8_t ch) {
+  FakePort* p = port_at(port);
+  if (!p) return SERIAL_TIMEOUT;
+  p->sent.push_back({ch, fake::now_us()});
+  fire_rules(*p);
+  return static_cast<uint16_t>(TX_EMPTY_BITS | modem_now(*p));
+}
+
+uint16_t serial_receive(int port) {
+  FakePort* p = port_at(port);
+  if (!p || !char_due(*p)) return SERIAL_TIMEOUT;
+  uint16_t word = p->pending.front().word;
+  p->pending.erase(p->pending.begin());
+  return word;
+}
+
+uint16_t serial_status(int port) {
+  ++serial().status_calls;
+  watch_for_runaway();
+  FakePort* p = port_at(port);
+  if (!p) return SERIAL_TIMEOUT;
+  uint16_t word = TX_EMPTY_BITS | modem_now(*p);
+  if (char_due(*p)) word |= SERIAL_DATA_READY;
+  return word;
+}
+
+uint8_t io_read(uint16_t address) {
+  for (int k = 0; k < SERIAL_PORTS; ++k)
+    if (address == COM_BASE[k] + MODEM_CONTROL_OFFSET) return serial().ports[static_cast<std::size_t>(k)].mcr;
+  return 0xFF;
+}
+
+void io_write(uint16_t address, uint8_t value) {
+  for (int k = 0; k < SERIAL_PORTS; ++k) {
+    if (address != COM_BASE[k] + MODEM_CONTROL_OFFSET) continue;
+    FakePort& p = serial().ports[static_cast<std::size_t>(k)];
+    p.mcr = value;
+    p.mcr_writes.push_back({value, fake::now_us()});
+  }
+}
+
+// Moves the clock in whole passes up to the next event, so that whatever
+// the event brings is there when the wait returns.
+unsigned serial_idle_wait(int port, unsigned max_passes) {
+  ++serial().wait_calls;
+  watch_for_runaway();
+  if (max_passes == 0) max_passes = 1;
+  FakePort* p = port_at(port);
+  uint64_t now = fake::now_us();
+  uint64_t limit = now + uint64_t{max_passes} * IDLE_PASS_US;
+  unsigned passes = max_passes;
+  if (p && (char_due(*p) || key_waiting())) {
+    passes = 1;
+  } else if (p) {
+    uint64_t event = next_event(*p, limit);
+    uint64_t until = (event - now + IDLE_PASS_US - 1) / IDLE_PASS_US;
+    passes = static_cast<unsigned>(std::clamp<uint64_t>(until, 1, max_passes));
+  }
+  fake::advance_us(uint64_t{passes} * IDLE_PASS_US);
+  return passes;
+}
+
+}  // namespace plat

@@ -1,0 +1,81 @@
+// Control of the fake serial ports: the port table, a scripted instrument on
+// each port, modem lines, and the traffic recorded with fake timestamps.
+//
+// Time is the fake clock of fake.h. A character becomes waiting once the
+// clock reaches its arrival time; plat::serial_idle_wait moves the clock in
+// whole idle passes up to the next scripted event (a character, a change of
+// the modem lines, a key), so a wait never runs past what it should see.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/serial.h"
+
+namespace fake {
+
+// What plat::bios_serial_table hands out; all zero after reset.
+void set_serial_table(const std::array<uint16_t, plat::SERIAL_PORTS>& bases);
+
+// Characters that arrive on a port: the first at at_us, each further one
+// gap_us later. A word may carry line-status bits in its high byte (errors).
+void serial_arrive(int port, uint64_t at_us, std::string_view bytes, uint64_t gap_us = 0);
+void serial_arrive_word(int port, uint64_t at_us, uint16_t word);
+
+// A reply triggered by what was sent: once the bytes sent on the port since
+// the rule last fired end with trigger (or, with whole, form it), reply arrives delay_us after that
+// byte, gap_us between its characters.
+struct SerialRule {
+  std::string trigger;
+  std::string reply;
+  uint64_t delay_us = 0;
+  uint64_t gap_us = 0;
+  int init_byte = -1;  // fires only while the port was last initialised so; -1: any
+  int times = -1;      // how often it fires; -1: every time
+  bool whole = false;  // trigger is a whole command: all sent since the previous ";"
+};
+void serial_add_rule(int port, const SerialRule& rule);
+
+// Modem status bits (DSR, CTS, RI, DCD) from now on, or from at_us on.
+// A port starts with DSR and CTS on.
+void serial_set_modem(int port, uint16_t modem_bits);
+void serial_modem_at(int port, uint64_t at_us, uint16_t modem_bits);
+
+// The modem control register as io_read finds it before any write.
+void serial_set_mcr(int port, uint8_t value);
+
+struct SerialSent {
+  uint8_t byte;
+  uint64_t at_us;
+};
+struct SerialInit {
+  uint8_t init_byte;
+  uint64_t at_us;
+};
+struct McrWrite {
+  uint8_t value;
+  uint64_t at_us;
+};
+
+const std::vector<SerialSent>& serial_sent(int port);
+std::string serial_sent_text(int port);  // the bytes alone
+const std::vector<SerialInit>& serial_inits(int port);
+const std::vector<McrWrite>& serial_mcr_writes(int port);
+// Characters scripted to arrive that nobody has taken yet (due or not).
+std::size_t serial_untaken(int port);
+// How often plat::serial_idle_wait and plat::serial_status were called.
+unsigned serial_wait_calls();
+unsigned serial_status_calls();
+
+// A status poll repeated this often without the clock moving is a busy
+// spin, and a clock past RUNAWAY_US a wait that never ends: the fake throws
+// SerialRunaway instead of hanging the test.
+constexpr unsigned SPIN_LIMIT = 100000;
+constexpr uint64_t RUNAWAY_US = 3600ull * 1000 * 1000;
+struct SerialRunaway {
+  const char* what;
+};
+
+}  // namespace fake

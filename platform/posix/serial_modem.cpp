@@ -1,0 +1,89 @@
+// The modem lines: DSR, CTS, RI and DCD read for the status word, and the
+// modem control register's DTR and RTS through the device's line controls.
+#include <sys/ioctl.h>
+
+#include "platform/posix/posix_serial.h"
+#include "platform/serial.h"
+
+namespace {
+
+using plat::posix::ModemLines;
+using plat::posix::SerialDevice;
+
+struct LineBit {
+  int tiocm;
+  uint16_t status;
+};
+constexpr LineBit STATUS_LINES[] = {{TIOCM_DSR, plat::SERIAL_DSR},
+                                    {TIOCM_CTS, plat::SERIAL_CTS},
+                                    {TIOCM_RI, plat::SERIAL_RI},
+                                    {TIOCM_CD, plat::SERIAL_DCD}};
+
+struct ControlBit {
+  int tiocm;
+  uint8_t mcr;
+};
+constexpr ControlBit CONTROL_LINES[] = {{TIOCM_DTR, plat::MODEM_CONTROL_DTR}, {TIOCM_RTS, plat::MODEM_CONTROL_RTS}};
+
+constexpr uint8_t NO_REGISTER = 0xFF;  // what an address without a register reads
+
+// The port whose modem control register sits at address, or -1.
+int port_of_register(uint16_t address) {
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k)
+    if (address == plat::COM_BASE[k] + plat::MODEM_CONTROL_OFFSET) return k;
+  return -1;
+}
+
+}  // namespace
+
+namespace plat::posix {
+
+// A device without modem lines (a pseudo-terminal), or one that has gone,
+// reads as DSR and CTS on: the link then meets silence, not a hang.
+uint16_t modem_status(SerialDevice& d, bool fresh) {
+  constexpr uint16_t assumed = SERIAL_DSR | SERIAL_CTS;
+  if (d.lines == ModemLines::none) return assumed;
+  int64_t now = monotonic_us();
+  if (!fresh && d.lines == ModemLines::reported && now - d.modem_read_us < MODEM_CACHE_US) return d.modem_bits;
+  int bits = 0;
+  if (ioctl(d.fd, TIOCMGET, &bits) != 0) {
+    d.lines = ModemLines::none;
+    return assumed;
+  }
+  d.lines = ModemLines::reported;
+  d.modem_read_us = now;
+  d.modem_bits = 0;
+  for (const LineBit& line : STATUS_LINES)
+    if (bits & line.tiocm) d.modem_bits |= line.status;
+  return d.modem_bits;
+}
+
+}  // namespace plat::posix
+
+namespace plat {
+
+uint8_t io_read(uint16_t address) {
+  int port = port_of_register(address);
+  posix::SerialDevice* d = port < 0 ? nullptr : posix::serial_device(port);
+  if (!d) return NO_REGISTER;
+  int bits = 0;
+  if (ioctl(d->fd, TIOCMGET, &bits) != 0) return d->mcr;
+  uint8_t value = d->mcr;
+  for (const ControlBit& line : CONTROL_LINES)
+    value = (bits & line.tiocm) ? (value | line.mcr) : (value & ~line.mcr);
+  return value;
+}
+
+// Devices without modem lines ignore the change; the register keeps it.
+void io_write(uint16_t address, uint8_t value) {
+  int port = port_of_register(address);
+  posix::SerialDevice* d = port < 0 ? nullptr : posix::serial_device(port);
+  if (!d) return;
+  d->mcr = value;
+  for (const ControlBit& line : CONTROL_LINES) {
+    int bit = line.tiocm;
+    ioctl(d->fd, (value & line.mcr) ? TIOCMBIS : TIOCMBIC, &bit);
+  }
+}
+
+}  // namespace plat

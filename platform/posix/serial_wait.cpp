@@ -1,0 +1,60 @@
+// A run of idle passes waited out in one wait on the line and the keyboard
+// together, instead of polling pass by pass.
+#include <poll.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "platform/posix/posix_keyboard.h"
+#include "platform/posix/posix_serial.h"
+#include "platform/serial.h"
+
+namespace {
+
+// Modem lines cannot be waited on together with the line, so on a device
+// that reports them the wait looks at them this often.
+constexpr int64_t MODEM_SLICE_US = 10000;
+
+timespec span(int64_t us) { return {static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000}; }
+
+}  // namespace
+
+namespace plat {
+
+unsigned serial_idle_wait(int port, unsigned max_passes) {
+  max_passes = std::max(max_passes, 1u);
+  if (posix::keyboard_pending()) return 1;
+  posix::SerialDevice* d = posix::serial_device(port);
+  const int64_t budget = static_cast<int64_t>(max_passes) * IDLE_PASS_US;
+  const int64_t start = posix::monotonic_us();
+  const uint16_t modem_at_start = d ? posix::modem_status(*d, true) : 0;
+  const bool watch_modem = d && d->lines == posix::ModemLines::reported;
+  int key_fd = posix::keyboard_fd();
+
+  for (int64_t elapsed = 0; elapsed < budget; elapsed = posix::monotonic_us() - start) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    const bool watch_line = d && !posix::line_hung_up(*d);
+    if (watch_line) fds[n++] = {d->fd, POLLIN, 0};
+    const nfds_t key_slot = n;
+    if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
+    int64_t slice = budget - elapsed;
+    if (watch_modem) slice = std::min(slice, MODEM_SLICE_US);
+    timespec timeout = span(slice);
+    if (ppoll(fds, n, &timeout, nullptr) > 0) {
+      // A line that hangs up is left out from now on and waited out in full.
+      if (watch_line && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) d->hung_up = true;
+      else if (watch_line && (fds[0].revents & POLLIN)) break;
+      if (key_fd >= 0) {
+        short r = fds[key_slot].revents;
+        if (r & (POLLHUP | POLLERR | POLLNVAL)) key_fd = -1;  // the terminal has gone
+        else if (r & POLLIN) break;
+      }
+    }
+    if (watch_modem && posix::modem_status(*d, true) != modem_at_start) break;
+  }
+  int64_t passes = (posix::monotonic_us() - start) / IDLE_PASS_US;
+  return static_cast<unsigned>(std::clamp<int64_t>(passes, 1, max_passes));
+}
+
+}  // namespace plat

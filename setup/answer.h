@@ -1,0 +1,34 @@
+// One question on one input line: the answer typed, and whether it is taken.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "setup/bounded_text.h"
+
+constexpr std::size_t ANSWER_MAX = 79;  // characters in one answer
+using Answer = BoundedText<ANSWER_MAX>;
+
+// Writes the question line offering default_text (use_default set) or
+// current_text and returns what the user types up to CR; an empty answer
+// takes the text offered. ESC ends the program with status 1.
+Answer ask_choice(const char* default_text, const char* current_text, bool use_default);
+
+// 0 when the answer holds no letter and its number lies in low..high.
+int check_choice(std::string_view answer, int16_t low, int16_t high);
+
+// The decimal number at the start of the answer, as check_choice reads it.
+// Magnitudes beyond any 16-bit range are held at NUMBER_LIMIT.
+constexpr int NUMBER_LIMIT = 100000;
+int answer_number(std::string_view answer);
+
+struct Question {
+  const char* default_text;
+  const char* current_text;
+  int16_t low;
+  int16_t high;
+};
+
+// Asks until check_choice takes an answer of at most longest characters,
+// then ends the line.
+Answer ask_accepted(const Question& question, bool use_default, std::size_t longest = ANSWER_MAX);

@@ -1,0 +1,5 @@
+// setup: writes the settings file interactively. It takes no arguments and
+// ends only by ESC or a failed save, with status 1 either way.
+#include "setup/run_setup.h"
+
+int main() { run_setup(); }

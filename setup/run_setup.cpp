@@ -1,0 +1,48 @@
+#include "setup/run_setup.h"
+
+#include "common/settings.h"
+#include "common/tool.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "setup/answer.h"
+#include "setup/menus.h"
+#include "setup/save_setting.h"
+#include "setup/screen_text.h"
+
+namespace {
+
+constexpr const char* SETUP_BANNER = "SETUP - Q57 Series utility software setup\n";
+constexpr unsigned SAVED_PAUSE_MS = 1000;
+
+std::size_t ask_group() {
+  write_text("What utility characteristic do you want to configure?");
+  write_text("\t(ESC to EXIT)\n");
+  write_text("\t\t\t\t\t\t\t(CR to accept)\n");
+  for (const SettingsGroup& group : SETTINGS_GROUPS) write_text(group.item_text);
+  Answer item = ask_accepted({"0", "", 0, static_cast<int16_t>(SETTINGS_GROUPS.size() - 1)}, true);
+  return static_cast<std::size_t>(answer_number(item.view()));
+}
+
+}  // namespace
+
+void run_setup() {
+  plat::clear_screen();
+  write_text(SETUP_BANNER);
+  write_text(VERSION_LINE);
+  write_text("\n");
+  for (;;) {
+    std::size_t item = ask_group();
+    const SettingsGroup& group = SETTINGS_GROUPS[item];
+    SettingSlots slots;
+    int16_t found = get_setting(group.key, slots, group.min_fields, group.max_fields);
+    EntryLine entry;
+    start_entry(entry, group.key);
+    run_menu(item, slots, found != SETTING_OK, entry);
+    end_entry(entry);
+
+    write_text("Saving your selections...\n");
+    save_setting(entry.text.view());
+    plat::delay_ms(SAVED_PAUSE_MS);
+    plat::clear_screen();
+  }
+}

@@ -1,0 +1,69 @@
+#include "setup/save_setting.h"
+
+#include <cstring>
+
+#include "common/settings.h"
+#include "common/text_lines.h"
+#include "platform/files.h"
+#include "platform/files_replace.h"
+#include "platform/streams.h"
+#include "setup/bounded_text.h"
+#include "setup/screen_text.h"
+
+namespace {
+
+constexpr const char* CANT_OPEN_FILE = "Can't open file: %s\n";
+constexpr const char* SAVE_PATH_TOO_LONG = "Can't save to a path of more than 59 characters: %s\n";
+constexpr const char* SETTINGS_TOO_LARGE = "Settings file would exceed 511 characters, not changed: %s\n";
+constexpr int SAVE_FAILED_STATUS = 1;
+
+using SettingsText = BoundedText<SETTINGS_TEXT_MAX>;
+
+// The path goes out whole, however long it is.
+[[noreturn]] void save_failed(std::string_view form, const char* path) {
+  std::size_t at = form.find("%s");
+  write_text(form.substr(0, at));
+  write_text(path);
+  write_text(form.substr(at + 2));
+  plat::exit_process(SAVE_FAILED_STATUS);
+}
+
+// The entry always begins a line of its own, also after a kept piece that
+// has no line end (the start of a long line, or a last line without one).
+bool add_entry(SettingsText& text, std::string_view entry_line) {
+  if (!text.empty() && text.view().back() != '\n' && !text.append("\n")) return false;
+  return text.append(entry_line);
+}
+
+// Builds the new file text; false when it would not fit.
+bool build_text(const char* path, std::string_view entry_line, SettingsText& text) {
+  std::string_view key_name = entry_line.substr(0, entry_line.find('='));
+  plat::TextFile* file = plat::text_open_read(path);
+  if (file == nullptr) return text.append(entry_line);
+
+  bool matched = false;
+  bool fits = true;
+  char piece[SAVE_PIECE + 1];
+  while (fits && read_piece(file, piece, sizeof piece)) {
+    std::string_view p = piece;
+    if (p.find(key_name) == std::string_view::npos) {
+      fits = text.append(p);
+    } else if (!matched) {
+      matched = true;
+      fits = add_entry(text, entry_line);
+    }
+  }
+  plat::text_close(file);
+  return fits && (matched || add_entry(text, entry_line));
+}
+
+}  // namespace
+
+void save_setting(std::string_view entry_line) {
+  const char* path = settings_path();
+  if (std::strlen(path) > SAVE_PATH_MAX) save_failed(SAVE_PATH_TOO_LONG, path);
+
+  SettingsText text;
+  if (!build_text(path, entry_line, text)) save_failed(SETTINGS_TOO_LARGE, path);
+  if (!plat::text_replace(path, text.view())) save_failed(CANT_OPEN_FILE, path);
+}

@@ -1,0 +1,29 @@
+#include "sim/faults.h"
+
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view LOWER_CASE_NOISE = "qxzjkw";
+// Bit 7 set, and none of them a NUL, XON or XOFF once bit 7 is stripped
+// (0x80 would be dropped like a NUL instead of counting as invalid).
+constexpr std::string_view HIGH_BIT_NOISE = "\xC1\xE9\xB5\xFE\xA3\x8D";
+
+char cycle(std::string_view noise, std::size_t n) { return noise[n % noise.size()]; }
+
+}  // namespace
+
+std::string render_reply(const Reply& reply, const FaultOptions& faults) {
+  bool lower = reply.kind == ReplyKind::Answer ? faults.lowercase : faults.lowercase_ready;
+  bool high = reply.kind == ReplyKind::Answer && faults.highbit;
+  std::string bytes;
+  for (std::size_t i = 0; i < reply.parts.size(); ++i) {
+    bytes += reply.parts[i];
+    if (i + 1 == reply.parts.size()) break;
+    if (lower) bytes += cycle(LOWER_CASE_NOISE, i);
+    if (high) bytes += cycle(HIGH_BIT_NOISE, i);
+    if (faults.crlf) bytes += "\r\n";
+    if (faults.nul) bytes.push_back('\0');
+  }
+  return bytes;
+}

@@ -1,0 +1,161 @@
+#include "sim/options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+
+const char* const HELP_TEXT =
+    "Usage: q57sim [options]\n"
+    "Plays a Q57 Series instrument on a pseudo-terminal. The first line printed on the\n"
+    "standard output is the device path of the terminal's far end; open it as the\n"
+    "instrument's serial port. Runs until SIGTERM or SIGINT.\n"
+    "\n"
+    "Line:\n"
+    "  --baud N          the instrument's rate: 300, 1200, 2400 or 9600 (default 9600);\n"
+    "                    at any other line speed every reply arrives as garbage\n"
+    "  --paced           send at the line's pace (10 bits per character)\n"
+    "  --link PATH       make PATH a symbolic link to the far end (removed at exit)\n"
+    "Waveforms:\n"
+    "  --samples N       samples per live curve (0 to 4096, default 1024)\n"
+    "  --ref1 FILE ... --ref4 FILE\n"
+    "                    preload a reference memory from a waveform file\n"
+    "  --seed N          seed of the noise and the garbage (default 1)\n"
+    "Faults:\n"
+    "  --xoff-after N    send XOFF after N characters of a command ...\n"
+    "  --xoff-ms M       ... and XON M milliseconds later (default 200)\n"
+    "  --lowercase       lower-case letters between the parts of query answers\n"
+    "  --lowercase-ready lower-case letters in the READY reply too\n"
+    "  --highbit         bytes with bit 7 set between the parts of query answers\n"
+    "  --crlf            CR LF between reply parts\n"
+    "  --nul             NUL bytes between reply parts\n"
+    "  --silent-query    answer READY, but nothing to CURV? queries\n"
+    "  --error-reply     answer every CURV? query with an STA error report\n"
+    "  --no-ready        answer the handshake with BUSY instead of READY\n"
+    "  --mute            never answer anything\n"
+    "Tests:\n"
+    "  --log FILE        append every byte received, exactly as received\n"
+    "  --verbose         tell each command and reply on the error stream\n"
+    "  --help            this text\n";
+
+namespace {
+
+struct Flag {
+  std::string_view name;
+  bool FaultOptions::*field;
+};
+
+constexpr Flag FAULT_FLAGS[] = {
+    {"--lowercase", &FaultOptions::lowercase},       {"--lowercase-ready", &FaultOptions::lowercase_ready},
+    {"--highbit", &FaultOptions::highbit},           {"--crlf", &FaultOptions::crlf},
+    {"--nul", &FaultOptions::nul},                   {"--silent-query", &FaultOptions::silent_query},
+    {"--error-reply", &FaultOptions::error_reply},   {"--no-ready", &FaultOptions::no_ready},
+    {"--mute", &FaultOptions::mute},
+};
+
+bool parse_number(std::string_view text, long low, long high, long& value) {
+  std::string copy(text);
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtol(copy.c_str(), &end, 10);
+  return !copy.empty() && errno == 0 && *end == '\0' && value >= low && value <= high;
+}
+
+// Options that take a value: "--name VALUE" or "--name=VALUE".
+bool take_value(std::string_view arg, std::string_view name, int argc, const char* const* argv, int& i,
+                std::string_view& value, bool& missing) {
+  if (arg == name) {
+    if (i + 1 >= argc) return missing = true, true;
+    value = argv[++i];
+    return true;
+  }
+  if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+    value = arg.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
+bool set_flag(std::string_view arg, FaultOptions& faults) {
+  for (const Flag& flag : FAULT_FLAGS)
+    if (arg == flag.name) return faults.*(flag.field) = true, true;
+  return false;
+}
+
+constexpr long MAX_XOFF_MS = 600000;
+constexpr long MAX_XOFF_AFTER = 1000000;
+constexpr long MAX_SEED = 0x7FFFFFFF;
+
+// Takes the value of the option `name`; "" when it is not a value option.
+std::string apply_value(std::string_view name, std::string_view value, SimOptions& options) {
+  long number = 0;
+  if (name == "--baud") {
+    if (!parse_number(value, 0, 1000000, number) || !is_instrument_baud(static_cast<int>(number)))
+      return "baud rate must be 300, 1200, 2400 or 9600: ";
+    options.baud = static_cast<int>(number);
+  } else if (name == "--samples") {
+    if (!parse_number(value, 0, MAX_SIM_SAMPLES, number)) return "samples must be 0 to 4096: ";
+    options.samples = static_cast<int>(number);
+  } else if (name == "--seed") {
+    if (!parse_number(value, 0, MAX_SEED, number)) return "bad seed: ";
+    options.seed = static_cast<uint64_t>(number);
+  } else if (name == "--xoff-after") {
+    if (!parse_number(value, 1, MAX_XOFF_AFTER, number)) return "bad character count: ";
+    options.faults.xoff_after = static_cast<int>(number);
+  } else if (name == "--xoff-ms") {
+    if (!parse_number(value, 0, MAX_XOFF_MS, number)) return "bad time: ";
+    options.faults.xoff_ms = static_cast<int>(number);
+  } else if (value.empty()) {
+    return "empty path for " + std::string(name);
+  } else if (name == "--link") {
+    options.link_path = value;
+  } else if (name == "--log") {
+    options.log_path = value;
+  } else {
+    int n = name.back() - '1';
+    options.ref_files[static_cast<std::size_t>(n)] = value;
+  }
+  return "";
+}
+
+constexpr std::string_view VALUE_OPTIONS[] = {"--baud", "--samples", "--seed", "--xoff-after", "--xoff-ms", "--link",
+                                              "--log",  "--ref1",    "--ref2", "--ref3",       "--ref4"};
+
+}  // namespace
+
+OptionsOutcome parse_options(int argc, const char* const* argv, SimOptions& options, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") return OptionsOutcome::Help;
+    if (arg == "--paced") {
+      options.paced = true;
+      continue;
+    }
+    if (arg == "--verbose") {
+      options.verbose = true;
+      continue;
+    }
+    if (set_flag(arg, options.faults)) continue;
+    bool known = false;
+    for (std::string_view name : VALUE_OPTIONS) {
+      std::string_view value;
+      bool missing = false;
+      if (!take_value(arg, name, argc, argv, i, value, missing)) continue;
+      known = true;
+      if (missing) {
+        error = "missing value for " + std::string(name);
+        return OptionsOutcome::Error;
+      }
+      std::string problem = apply_value(name, value, options);
+      if (!problem.empty()) {
+        error = problem + (problem.back() == ' ' ? std::string(value) : "");
+        return OptionsOutcome::Error;
+      }
+      break;
+    }
+    if (!known) {
+      error = "unknown option: " + std::string(arg);
+      return OptionsOutcome::Error;
+    }
+  }
+  return OptionsOutcome::Run;
+}

@@ -1,0 +1,29 @@
+// The simulator's command line.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "sim/curve.h"
+#include "sim/faults.h"
+#include "sim/line.h"
+#include "sim/location.h"
+
+struct SimOptions {
+  int baud = DEFAULT_BAUD;
+  bool paced = false;
+  int samples = DEFAULT_SAMPLES;
+  std::string link_path;                       // --link: a symbolic link to the far end
+  std::string log_path;                        // --log: every received byte appended
+  std::array<std::string, REF_COUNT> ref_files;  // --ref1 .. --ref4: preloaded memories
+  uint64_t seed = 1;
+  bool verbose = false;
+  FaultOptions faults;
+};
+
+enum class OptionsOutcome { Run, Help, Error };
+
+// Fills `options` from argv; on Error, `error` says what was wrong.
+OptionsOutcome parse_options(int argc, const char* const* argv, SimOptions& options, std::string& error);
+
+extern const char* const HELP_TEXT;

@@ -1,0 +1,156 @@
+// The POSIX serial service on a pseudo-terminal: the port table, the line
+// settings, bytes both ways with DC1 and DC3 untouched, the status word,
+// and a far end that hangs up.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/serial.h"
+
+namespace {
+
+constexpr int PORT = 1;  // COM2
+constexpr uint16_t LINES_ON = plat::SERIAL_DSR | plat::SERIAL_CTS;
+
+class PtyPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    slave_path = ptsname(master);
+    for (const char* name : {"UTILCOM1", "UTILCOM3", "UTILCOM4"}) setenv(name, "", 1);
+    setenv("UTILCOM2", slave_path.c_str(), 1);
+    uint16_t base[plat::SERIAL_PORTS];
+    plat::bios_serial_table(base);
+    ASSERT_EQ(base[PORT], plat::COM_BASE[PORT]);
+  }
+  void TearDown() override {
+    if (master >= 0) close(master);
+    for (const char* name : {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"}) setenv(name, "", 1);
+    uint16_t base[plat::SERIAL_PORTS];
+    plat::bios_serial_table(base);  // closes the slave
+  }
+
+  std::string read_master() {
+    std::string bytes;
+    char buf[64];
+    pollfd p{master, POLLIN, 0};
+    int timeout_ms = 200;  // the first byte; then until the line is quiet
+    while (poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      bytes.append(buf, static_cast<std::size_t>(n));
+      timeout_ms = 20;
+    }
+    return bytes;
+  }
+
+  void wait_for_data() {
+    for (int i = 0; i < 200 && !(plat::serial_status(PORT) & plat::SERIAL_DATA_READY); ++i) usleep(1000);
+  }
+
+  int master = -1;
+  std::string slave_path;
+};
+
+TEST(PortTable, OnlyTerminalsThatAreNotTheConsoleArePresent) {
+  setenv("UTILCOM1", "/dev/null", 1);      // opens, but is no terminal
+  setenv("UTILCOM2", "/dev/console", 1);   // the system console, never opened
+  setenv("UTILCOM3", "/nonexistent/tty", 1);
+  setenv("UTILCOM4", "", 1);               // absent
+  uint16_t base[plat::SERIAL_PORTS];
+  plat::bios_serial_table(base);
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k) EXPECT_EQ(base[k], 0) << k;
+  EXPECT_EQ(plat::serial_init(0, 0xE3), plat::SERIAL_TIMEOUT);
+  EXPECT_EQ(plat::io_read(plat::COM_BASE[0] + plat::MODEM_CONTROL_OFFSET), 0xFF);
+}
+
+struct RateCase {
+  uint8_t baud_bits;
+  speed_t speed;
+};
+
+TEST_F(PtyPort, InitialisationSetsEveryRateAndRawMode) {
+  const RateCase rates[] = {{0x00, B110},  {0x20, B150},  {0x40, B300},  {0x60, B600},
+                            {0x80, B1200}, {0xA0, B2400}, {0xC0, B4800}, {0xE0, B9600}};
+  for (const RateCase& r : rates) {
+    plat::serial_init(PORT, static_cast<uint8_t>(r.baud_bits | 0x03));
+    termios t;
+    ASSERT_EQ(tcgetattr(master, &t), 0);  // both ends share one termios
+    EXPECT_EQ(cfgetospeed(&t), r.speed) << int(r.baud_bits);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
+    EXPECT_EQ(t.c_cflag & (HUPCL | CRTSCTS | CSTOPB), 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+  }
+  plat::serial_init(PORT, 0x47);  // 300 baud, two stop bits
+  termios t;
+  ASSERT_EQ(tcgetattr(master, &t), 0);
+  EXPECT_NE(t.c_cflag & CSTOPB, 0u);
+}
+
+TEST_F(PtyPort, BytesPassBothWaysWithFlowControlCharactersIntact) {
+  plat::serial_init(PORT, 0xE3);
+  for (char c : std::string("\x11;A")) plat::serial_send(PORT, static_cast<uint8_t>(c));
+  EXPECT_EQ(read_master(), "\x11;A");
+
+  EXPECT_EQ(plat::serial_status(PORT) & plat::SERIAL_DATA_READY, 0);
+  ASSERT_EQ(write(master, "\x13Z\x11\xC1", 4), 4);
+  wait_for_data();
+  std::string got;
+  while (plat::serial_status(PORT) & plat::SERIAL_DATA_READY) got += static_cast<char>(plat::serial_receive(PORT));
+  EXPECT_EQ(got, "\x13Z\x11\xC1");
+  EXPECT_EQ(plat::serial_receive(PORT), plat::SERIAL_TIMEOUT);  // nothing waiting
+}
+
+TEST_F(PtyPort, StatusWordOfADeviceWithoutModemLines) {
+  plat::serial_init(PORT, 0xE3);
+  uint16_t status = plat::serial_status(PORT);
+  EXPECT_EQ(status & LINES_ON, LINES_ON);  // cannot be reported: read as on
+  EXPECT_NE(status & plat::SERIAL_TX_EMPTY, 0);
+  EXPECT_NE(status & plat::SERIAL_TX_HOLDING_EMPTY, 0);
+  // DTR changes are ignored by the device, but the register keeps them.
+  const uint16_t mcr = plat::COM_BASE[PORT] + plat::MODEM_CONTROL_OFFSET;
+  plat::io_write(mcr, 0x0A);
+  EXPECT_EQ(plat::io_read(mcr), 0x0A);
+  plat::io_write(mcr, 0x0B);
+  EXPECT_EQ(plat::io_read(mcr), 0x0B);
+}
+
+TEST_F(PtyPort, IdleWaitEndsWhenACharacterArrives) {
+  plat::serial_init(PORT, 0xE3);
+  EXPECT_EQ(plat::serial_idle_wait(PORT, 20), 20u);  // a quiet line: the whole wait
+  ASSERT_EQ(write(master, "A", 1), 1);
+  wait_for_data();
+  EXPECT_EQ(plat::serial_idle_wait(PORT, 5000), 1u);  // already waiting
+}
+
+double cpu_seconds() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(PtyPort, HungUpLineIsQuietAndNeverSpunOn) {
+  plat::serial_init(PORT, 0xE3);
+  ASSERT_EQ(write(master, "AB", 2), 2);
+  close(master);
+  master = -1;
+  EXPECT_EQ(plat::serial_status(PORT) & plat::SERIAL_DATA_READY, 0);
+  EXPECT_EQ(plat::serial_status(PORT) & LINES_ON, LINES_ON);
+  EXPECT_EQ(plat::serial_receive(PORT), plat::SERIAL_TIMEOUT);
+  double cpu = cpu_seconds();
+  EXPECT_EQ(plat::serial_idle_wait(PORT, 2000), 2000u);  // waited out in full
+  EXPECT_LT(cpu_seconds() - cpu, 0.05);
+}
+
+}  // namespace

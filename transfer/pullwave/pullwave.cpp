@@ -1,0 +1,47 @@
+// The fetch: the query "CURV? " with the location, and the instrument's
+// reply written unchanged into the output file once every check has passed.
+#include "transfer/pullwave/pullwave.h"
+
+#include <cstring>
+
+#include "common/errors.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr const char* PULLWAVE_KEY = "PULLWAVE=";
+constexpr std::string_view QUERY_HEAD = "CURV? ";
+constexpr std::string_view QUERY_END = ";";
+constexpr const char* SCOPE_ERROR_MARK = "STA";
+constexpr std::string_view INVALID_WARNING = "Warning:  Invalid characters received and rejected\n";
+
+constexpr LinkReports PULLWAVE_REPORTS{
+    INVALID_WARNING,
+    PortReport::message_exit_1,
+    0,
+    {"Comm port specified in setup environment variable \"PULLWAVE\": ", " not available\n"},
+    {"PULLWAVE: baud rate ", " is not AUTO, 300, 1200, 2400 or 9600"},
+};
+
+}  // namespace
+
+void pull_waveform(WaveSettings&, WaveRecord&, plat::TextFile*, plat::TextFile* out, uint16_t options,
+                   const char* location, int) {
+  const int port = link_connect(PULLWAVE_KEY, options, PULLWAVE_REPORTS);
+
+  // A location name has at most four characters, so the query always fits.
+  std::array<char, COMMAND_SIZE> query{};
+  std::size_t length = 0;
+  for (std::string_view part : {QUERY_HEAD, std::string_view(location), QUERY_END})
+    for (char c : part)
+      if (length + 1 < query.size()) query[length++] = c;
+
+  ReplyBuffer reply;
+  const int16_t result = link_exchange(query.data(), reply, port);
+  if (result == EXCHANGE_INVALID && (options & OPT_INVALID_WARNING)) plat::out_write(INVALID_WARNING);
+  if (std::strstr(reply.data(), SCOPE_ERROR_MARK)) fatal_error(E_SCOPE_ERROR, reply.data());
+  // The instrument answered READY but said nothing to the query: an empty
+  // file would pass for a fetch that worked.
+  if (reply[0] == '\0') fatal_error(E_NO_RESPONSE, "");
+  plat::text_write(out, reply.data());
+}

@@ -1,0 +1,77 @@
+// The store: the file's first line, its preamble replaced by "CURV " and the
+// target, sent as one command. The reply is only scanned for invalid
+// characters.
+#include "transfer/pushwave/pushwave.h"
+
+#include <cstring>
+
+#include "common/errors.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr const char* PUSHWAVE_KEY = "PUSHWAVE=";
+constexpr std::size_t LINE_SIZE = REPLY_SIZE;
+constexpr std::size_t MAX_LINE = LINE_SIZE - 1;
+// The first ":" stands after "CURV " and a three- or four-letter location.
+constexpr std::size_t COLON_AFTER_CHANNEL = 8;
+constexpr std::size_t COLON_AFTER_REFERENCE = 9;
+constexpr std::string_view COMMAND_HEAD = "CURV ";
+constexpr std::string_view INVALID_WARNING = "Warning - Invalid characters received and rejected\n";
+
+constexpr LinkReports PUSHWAVE_REPORTS{
+    INVALID_WARNING,
+    PortReport::fatal_error,
+    E_PORT_NOT_PRESENT,
+    {"PUSHWAVE: ", ""},
+    {"PUSHWAVE: baud rate ", " is not AUTO, 300, 1200, 2400 or 9600"},
+};
+
+using Line = std::array<char, LINE_SIZE>;
+
+// The first line, its LF included, or up to the end of the file; at most
+// MAX_LINE characters. Returns its length.
+std::size_t read_first_line(plat::TextFile* in, Line& line) {
+  plat::text_rewind(in);
+  std::size_t length = 0;
+  while (length < MAX_LINE) {
+    int c = plat::text_getc(in);
+    if (c == plat::TEXT_EOF) break;
+    line[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  line[length] = '\0';
+  return length;
+}
+
+// "CURV ", the target and the line from its first ":" on. The line end is
+// not part of the curve, so it is the one thing left off when the command
+// would not fit; a longer curve than any the instrument sends is refused.
+void build_command(const char* target, std::string_view curve, std::array<char, COMMAND_SIZE>& command) {
+  const std::size_t head = COMMAND_HEAD.size() + std::strlen(target);
+  if (head + curve.size() > MAX_REPLY && curve.back() == '\n') curve.remove_suffix(1);
+  if (head + curve.size() > MAX_REPLY) fatal_error(E_NOT_WAVEFORM, "");
+  std::size_t length = 0;
+  for (std::string_view part : {COMMAND_HEAD, std::string_view(target), curve})
+    for (char c : part) command[length++] = c;
+  command[length] = '\0';
+}
+
+}  // namespace
+
+void push_waveform(WaveSettings&, WaveRecord&, plat::TextFile* in, plat::TextFile*, uint16_t options,
+                   const char* location, int) {
+  const int port = link_connect(PUSHWAVE_KEY, options, PUSHWAVE_REPORTS);
+
+  Line line;
+  const std::size_t length = read_first_line(in, line);
+  const std::size_t at = std::string_view(line.data(), length).find(':');
+  if (at != COLON_AFTER_CHANNEL && at != COLON_AFTER_REFERENCE) fatal_error(E_NOT_WAVEFORM, "");
+
+  std::array<char, COMMAND_SIZE> command;
+  build_command(location, std::string_view(line.data() + at, length - at), command);
+
+  ReplyBuffer reply;
+  if (link_exchange(command.data(), reply, port) == EXCHANGE_INVALID && (options & OPT_INVALID_WARNING))
+    plat::out_write(INVALID_WARNING);
+}

@@ -1,0 +1,27 @@
+// pushwave: sends a waveform file into one of the instrument's reference
+// memories.
+#pragma once
+#include "common/link.h"
+#include "common/tool.h"
+
+// The store: connect, read the file's first line, send it as "CURV " with
+// the target.
+void push_waveform(WaveSettings& settings, WaveRecord& record, plat::TextFile* in, plat::TextFile* out,
+                   uint16_t options, const char* location, int index);
+
+constexpr ToolDescriptor PUSHWAVE_TOOL{
+    "PUSHWAVE - Q57 Series waveform transfer utility\n",
+    "Usage: pushwave [-dm] REF1-4 infile\n",
+    UsageStream::output,
+    TOOL_READS_INPUT | TOOL_REF_LOCATION,
+    1,
+    1,
+    "",
+    {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    push_waveform,
+    nullptr,
+};
