@@ -126,3 +126,21 @@ TEST(PlotCom, PausedWithXoffResumedWithXonEveryByteArrives) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlotCom, APortWithoutADeviceIsNotReady) {
+  TempDir dir;
+  dir.write("a.wfm", ch1_wave({128}));
+  dir.write("set.txt", "PLOTTER=2,7,0,8,1\r\n");
+  RunOptions opts;
+  opts.cwd = dir.path();
+  opts.env = {{"UTILSET", dir.file("set.txt")}};  // UTILCOM1 stays empty: no COM1
+  RunResult r = run_program({PLOTWAVE, "-p", "a"}, opts);
+  EXPECT_EQ(r.status, 256 - 44);
+  EXPECT_EQ(r.err, "Serial port not ready; check connection: \n");
+  EXPECT_EQ(r.out.find("Plotting"), std::string::npos);
+  EXPECT_TRUE(dir.exists("a.plt"));
+}
+
+}  // namespace
