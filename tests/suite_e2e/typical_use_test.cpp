@@ -39,6 +39,9 @@ const std::string PUSH_BANNER =
     "PUSHWAVE - Q57 Series waveform transfer utility\nQ57 Series waveform utilities  Ver. 2.0\n";
 const std::string GRID_HEADINGS = "SAMPLE #\tVALUE\tTIME\tVOLTS";
 constexpr const char* ANNOUNCE = "Plotting...(ESC to abort)";
+// The file that the setup session of the typical use writes.
+const std::string TYPICAL_SETTINGS =
+    "PULLWAVE=COM1,9600\r\nPUSHWAVE=COM1,9600\r\nPLOTTER=3,4,0,8,1\r\nPLOTPENS=2,3,4,5\r\n";
 
 // How long the stand-in reads on after the sender has ended: the bytes are
 // in the terminal's buffer by then, so this only bounds a broken run.
@@ -138,13 +141,15 @@ class TypicalUse : public ::testing::Test {
   }
 
   // Runs one tool as the user would, with the settings file and the ports
-  // of this machine: the instrument on COM1, the plotter on COM2.
+  // of this machine: the instrument on COM1, a serial plotter on COM2 and
+  // a file as the printer port LPT1.
   RunResult run(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {program_path(args[0])};
     argv.insert(argv.end(), args.begin() + 1, args.end());
     RunOptions opts;
     opts.cwd = dir_.path();
-    opts.env = {{"UTILSET", settings_path()}, {"UTILCOM1", sim_.far_end()}, {"UTILCOM2", plotter_.port()}};
+    opts.env = {{"UTILSET", settings_path()}, {"UTILCOM1", sim_.far_end()}, {"UTILCOM2", plotter_.port()},
+                {"UTILLPT1", dir_.file("lpt1.out")}};
     return run_program(argv, opts);
   }
 
@@ -183,8 +188,7 @@ TEST_F(TypicalUse, SetupThenFetchTableStoreAndPlot) {
     EXPECT_NE(screen.find("\nWhat baud rate is your printer set to?\n"), std::string::npos)
         << "a serial plotter is asked for its line settings";
   }
-  ASSERT_EQ(dir_.read("q57.set"),
-            "PULLWAVE=COM1,9600\r\nPUSHWAVE=COM1,9600\r\nPLOTTER=3,4,0,8,1\r\nPLOTPENS=2,3,4,5\r\n");
+  ASSERT_EQ(dir_.read("q57.set"), TYPICAL_SETTINGS);
   std::size_t mark = 0;
 
   // 2. pullwave CH1 trace: one handshake at the fixed port and rate, then
@@ -228,6 +232,7 @@ TEST_F(TypicalUse, SetupThenFetchTableStoreAndPlot) {
   EXPECT_EQ(plotted.find('\r'), std::string::npos);
   EXPECT_EQ(plotter_.speed(), B1200);
   EXPECT_EQ(sim_.received().size(), mark) << "the plot went to the instrument";
+  EXPECT_FALSE(dir_.exists("lpt1.out")) << "the plot went to the printer port";
 
   // 5. pushwave REF2 trace: the store command with everything from the
   // file's first ":" on.
@@ -244,6 +249,35 @@ TEST_F(TypicalUse, SetupThenFetchTableStoreAndPlot) {
   EXPECT_EQ(received_since(mark, HANDSHAKE + "CURV? REF2;"), HANDSHAKE + "CURV? REF2;");
   EXPECT_EQ(dir_.read("back.wfm"), "CURV REF2" + data);
   EXPECT_EQ(sim_.error_output().find("garbled"), std::string::npos);
+}
+
+// Later the user moves the plotter to the printer port: setup offers the
+// current port, replaces the PLOTTER= line in place, and the next plot goes
+// to LPT1 with the same pens.
+TEST_F(TypicalUse, PlotterMovedToThePrinterPort) {
+  dir_.write("q57.set", TYPICAL_SETTINGS);
+  dir_.write("trace.wfm", ch1_wave({0x80, 0x90, 0xA0, 0x90, 0x80}));
+  {
+    PtySession setup(program_path("setup"), dir_.path(), {{"UTILSET", settings_path()}});
+    answer(setup, "2\r0\r", 1);
+    ASSERT_TRUE(setup.wait_for(MAIN_MENU, 2)) << setup.screen();
+    setup.type(ESC);
+    EXPECT_EQ(setup.wait_exit(), 1);
+    std::string screen = setup.screen();
+    EXPECT_NE(screen.find("\t3 - Serial: COM2\n\rCurrent: 3;  Your selection: "), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("What baud rate"), std::string::npos) << "a parallel port has no line settings";
+  }
+  ASSERT_EQ(dir_.read("q57.set"),
+            "PULLWAVE=COM1,9600\r\nPUSHWAVE=COM1,9600\r\nPLOTTER=0,7,0,8,1\r\nPLOTPENS=2,3,4,5\r\n");
+
+  RunResult r = run({"plotwave", "-p", "trace"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string plot = dir_.read("trace.plt");
+  EXPECT_EQ(pen_selects(plot), (std::vector<int>{2, 3, 4, 4, 0}));
+  EXPECT_EQ(dir_.read("lpt1.out"), lf_line_ends(plot));
+  EXPECT_EQ(plotter_.finish(), "") << "the plot went to COM2";
+  EXPECT_EQ(sim_.received(), "") << "the plot went to the instrument";
 }
 
 }  // namespace
