@@ -104,7 +104,7 @@ class PlotterStandIn {
   speed_t speed_ = B0;
 };
 
-// The trace numbers of every "SP n;" line of a plot, in order.
+// The pen numbers of every "SP n;" line of a plot, in order.
 std::vector<int> pen_selects(const std::string& plot) {
   std::vector<int> pens;
   for (const std::string& line : lines_of(plot)) {
