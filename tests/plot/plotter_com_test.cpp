@@ -75,31 +75,66 @@ TEST_F(PlotterCom, UnusableSettingsAreNotReadyWithoutTouchingThePort) {
 
 TEST_F(PlotterCom, ModemLinesAndTimeOutAfterInitialisation) {
   struct Case {
-    uint16_t status_bits;  // in the word the initialisation returns
-    int status;            // -1: plotted
+    uint16_t modem;  // in the word the initialisation returns
+    uint16_t line;
+    int status;      // -1: plotted
   };
-  // The fake hands its modem bits on in the status word as given, so a
-  // time-out bit can be scripted with them.
+  const uint16_t timed_out = fake::SERIAL_LINE_IDLE | plat::SERIAL_TIMEOUT;
   const std::vector<Case> cases = {
-      {SERIAL_CTS, -1},
-      {SERIAL_DSR, -1},
-      {0, 256 - 44},
-      {plat::SERIAL_TIMEOUT, 256 - 44},  // not ready is tested first
-      {plat::SERIAL_TIMEOUT | SERIAL_DSR, 256 - 45},
+      {SERIAL_CTS, fake::SERIAL_LINE_IDLE, -1},
+      {SERIAL_DSR, fake::SERIAL_LINE_IDLE, -1},
+      {0, fake::SERIAL_LINE_IDLE, 256 - 44},
+      {0, timed_out, 256 - 44},  // not ready is tested first
+      {SERIAL_DSR, timed_out, 256 - 45},
+      {SERIAL_CTS, plat::SERIAL_TIMEOUT, 256 - 45},
   };
   for (const auto& c : cases) {
     SetUp();
     settings_file("PLOTTER=2,7,0,8,1\r\n");
-    fake::serial_set_modem(0, c.status_bits);
+    fake::serial_set_modem(0, c.modem);
+    fake::serial_set_line(0, c.line);
     plot_one();
-    EXPECT_EQ(status_, c.status) << c.status_bits;
+    EXPECT_EQ(status_, c.status) << c.modem << " " << c.line;
     EXPECT_EQ(fake::serial_inits(0).size(), 1u);
     if (c.status == 256 - 45) {
       EXPECT_EQ(fake::err_text(), "Serial port timeout; check connection \n");
     }
     if (c.status != -1) {
-      EXPECT_TRUE(fake::serial_sent(0).empty()) << c.status_bits;
+      EXPECT_TRUE(fake::serial_sent(0).empty()) << c.modem << " " << c.line;
+      EXPECT_EQ(fake::out_text(), "");
     }
+  }
+}
+
+TEST_F(PlotterCom, WaitsWhileTheTransmitterIsBusy) {
+  struct Case {
+    const char* name;
+    uint64_t busy_from;
+    uint64_t busy_until;
+    std::size_t held;  // index of the first byte held back
+  };
+  // Every byte goes out at once unless something holds it; the XOFF after
+  // "IP;" with its XON at 20000 moves the later bytes into the busy time.
+  const std::vector<Case> cases = {
+      {"busy from the start", 0, 15000, 0},
+      {"busy when XON comes", 10000, 30000, 3},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    settings_file("PLOTTER=2,7,0,8,1\r\n");
+    if (c.held > 0) {
+      fake::serial_add_rule(0, {.trigger = "IP;", .reply = std::string(1, XOFF), .times = 1});
+      fake::serial_arrive(0, 20000, std::string(1, XON));
+    }
+    fake::serial_line_at(0, c.busy_from, fake::SERIAL_TX_BUSY);
+    fake::serial_line_at(0, c.busy_until, fake::SERIAL_LINE_IDLE);
+    std::string bytes = plot_one();
+    ASSERT_EQ(status_, -1) << c.name << ": " << fake::err_text();
+    EXPECT_EQ(fake::serial_sent_text(0), lf_line_ends(bytes)) << c.name;
+    if (c.held > 0) {
+      EXPECT_LT(sent_at(0, c.held - 1), c.busy_from) << c.name;
+    }
+    EXPECT_GE(sent_at(0, c.held), c.busy_until) << c.name << ": sent while the transmitter was busy";
   }
 }
 
