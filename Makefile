@@ -1,13 +1,17 @@
 # The two commands of the README: `make demo` and `make test`.
-.PHONY: all build build-asan demo test test-default test-asan bench clean
+.PHONY: all deps build build-asan demo test test-default test-asan bench clean
 
 all: build
 
-build:
+# The Debian packages the build, the tests and the demo need.
+deps:
+	./scripts/install-deps.sh
+
+build: deps
 	cmake --preset default
 	cmake --build --preset default
 
-build-asan:
+build-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 

@@ -15,7 +15,12 @@ cd "$out"
 # No test or demo ever touches a real port of this machine: COM1 is the
 # simulator, the other ports and the printer ports are absent.
 export UTILCOM1="" UTILCOM2="" UTILCOM3="" UTILCOM4="" UTILLPT1="" UTILLPT2=""
-export UTILSET="$out/utilset.txt"   # no entries: port and baud rate are searched
+# The settings file has no PULLWAVE=/PUSHWAVE= entries, so the port and the
+# baud rate are searched; it gives the traces pens of their own, and puts
+# the plotter on LPT1, which here is a file.
+export UTILSET="$out/utilset.txt"
+printf 'PLOTPENS=1,1,2,4,3\r\nPLOTTER=0,7,0,8,1\r\n' >"$UTILSET"
+export UTILLPT1="$out/lpt1-plotter.hpgl"
 
 step() { printf '\n== %s\n' "$*"; }
 
@@ -50,10 +55,12 @@ step "gridwave and tagwave over every fetched waveform"
 "$bin/gridwave" -a '*.wfm'
 "$bin/tagwave" -a '*.wfm'
 
-step "plotwave -t 'Q57 demo' ch1 ch2 ref1 plot"
-"$bin/plotwave" -t "Q57 demo" ch1 ch2 ref1 plot
+step "plotwave -pt 'Q57 demo' ch1 ch2 ref1 plot: plot.plt, also sent to the plotter on LPT1"
+"$bin/plotwave" -pt "Q57 demo" ch1 ch2 ref1 plot
+echo
 if command -v hp2xx >/dev/null; then
-  hp2xx -q -m png -f plot.png plot.plt
+  # The plotter's landscape sheet, pens 1 to 4 in black, red, green, blue.
+  hp2xx -q -m png -a 1.768 -d 100 -c 12345671 -f plot.png plot.plt
   echo "rendered plot.plt to plot.png"
 fi
 

@@ -1,5 +1,5 @@
-// The fake serial ports: a scripted instrument per port, modem lines that
-// change at given times, and every byte sent, initialisation and modem
+// The fake serial ports: a scripted instrument per port, modem lines and
+// line-status bits that change at given times, and every byte sent, initialisation and modem
 // control write recorded with the fake clock's time.
 #include "platform/fake/fake_serial.h"
 
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
+constexpr uint16_t MODEM_BITS = 0x00FF;
 constexpr uint8_t DEFAULT_MCR = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;
 
 struct Arrival {
@@ -18,9 +18,15 @@ struct Arrival {
   uint16_t word;
 };
 
-struct ModemChange {
+struct BitsChange {
   uint64_t at_us;
   uint16_t bits;
+};
+
+// Status bits that a test sets now or schedules for later.
+struct TimedBits {
+  uint16_t bits;
+  std::vector<BitsChange> changes;  // in order of time
 };
 
 struct RuleState {
@@ -31,9 +37,9 @@ struct RuleState {
 
 struct FakePort {
   std::vector<Arrival> pending;  // in order of arrival
-  std::vector<ModemChange> modem_changes;
   std::vector<RuleState> rules;
-  uint16_t modem = plat::SERIAL_DSR | plat::SERIAL_CTS;
+  TimedBits modem{plat::SERIAL_DSR | plat::SERIAL_CTS, {}};
+  TimedBits line{fake::SERIAL_LINE_IDLE, {}};
   uint8_t mcr = DEFAULT_MCR;
   int init_byte = -1;
   std::vector<fake::SerialSent> sent;
@@ -84,14 +90,28 @@ void schedule_text(FakePort& p, uint64_t at_us, std::string_view bytes, uint64_t
   }
 }
 
-uint16_t modem_now(FakePort& p) {
+uint16_t bits_now(TimedBits& t) {
   uint64_t now = fake::now_us();
-  while (!p.modem_changes.empty() && p.modem_changes.front().at_us <= now) {
-    p.modem = p.modem_changes.front().bits;
-    p.modem_changes.erase(p.modem_changes.begin());
+  while (!t.changes.empty() && t.changes.front().at_us <= now) {
+    t.bits = t.changes.front().bits;
+    t.changes.erase(t.changes.begin());
   }
-  return p.modem;
+  return t.bits;
 }
+
+void set_bits(TimedBits& t, uint16_t bits) {
+  t.changes.clear();
+  t.bits = bits;
+}
+
+void bits_at(TimedBits& t, uint64_t at_us, uint16_t bits) {
+  auto later = std::upper_bound(t.changes.begin(), t.changes.end(), at_us,
+                                [](uint64_t time, const BitsChange& c) { return time < c.at_us; });
+  t.changes.insert(later, BitsChange{at_us, bits});
+}
+
+// The word of initialise, send and status before "a character is waiting".
+uint16_t status_now(FakePort& p) { return static_cast<uint16_t>(bits_now(p.line) | bits_now(p.modem)); }
 
 bool char_due(const FakePort& p) { return !p.pending.empty() && p.pending.front().at_us <= fake::now_us(); }
 
@@ -129,7 +149,8 @@ uint64_t next_event(FakePort& p, uint64_t limit) {
   uint64_t now = fake::now_us();
   uint64_t next = limit;
   if (!p.pending.empty()) next = std::min(next, p.pending.front().at_us);
-  if (!p.modem_changes.empty()) next = std::min(next, p.modem_changes.front().at_us);
+  for (const TimedBits* t : {&p.modem, &p.line})
+    if (!t->changes.empty()) next = std::min(next, t->changes.front().at_us);
   if (auto key = fake::next_key_time()) next = std::min(next, std::max(*key, now));
   return std::max(next, now);
 }
@@ -151,17 +172,16 @@ void serial_add_rule(int port, const SerialRule& rule) {
   p.rules.push_back(RuleState{rule, p.sent.size(), 0});
 }
 
-void serial_set_modem(int port, uint16_t modem_bits) {
-  FakePort& p = checked_port(port);
-  p.modem_changes.clear();
-  p.modem = modem_bits;
-}
+void serial_set_modem(int port, uint16_t modem_bits) { set_bits(checked_port(port).modem, modem_bits & MODEM_BITS); }
 
 void serial_modem_at(int port, uint64_t at_us, uint16_t modem_bits) {
-  FakePort& p = checked_port(port);
-  auto later = std::upper_bound(p.modem_changes.begin(), p.modem_changes.end(), at_us,
-                                [](uint64_t t, const ModemChange& c) { return t < c.at_us; });
-  p.modem_changes.insert(later, ModemChange{at_us, modem_bits});
+  bits_at(checked_port(port).modem, at_us, modem_bits & MODEM_BITS);
+}
+
+void serial_set_line(int port, uint16_t line_bits) { set_bits(checked_port(port).line, line_bits & SERIAL_LINE_BITS); }
+
+void serial_line_at(int port, uint64_t at_us, uint16_t line_bits) {
+  bits_at(checked_port(port).line, at_us, line_bits & SERIAL_LINE_BITS);
 }
 
 void serial_set_mcr(int port, uint8_t value) { checked_port(port).mcr = value; }
@@ -193,7 +213,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   if (!p) return SERIAL_TIMEOUT;
   p->init_byte = init_byte;
   p->inits.push_back({init_byte, fake::now_us()});
-  return static_cast<uint16_t>(TX_EMPTY_BITS | modem_now(*p));
+  return status_now(*p);
 }
 
 uint16_t serial_send(int port, uint8_t ch) {
@@ -201,7 +221,7 @@ uint16_t serial_send(int port, uint8_t ch) {
   if (!p) return SERIAL_TIMEOUT;
   p->sent.push_back({ch, fake::now_us()});
   fire_rules(*p);
-  return static_cast<uint16_t>(TX_EMPTY_BITS | modem_now(*p));
+  return status_now(*p);
 }
 
 uint16_t serial_receive(int port) {
@@ -217,7 +237,7 @@ uint16_t serial_status(int port) {
   watch_for_runaway();
   FakePort* p = port_at(port);
   if (!p) return SERIAL_TIMEOUT;
-  uint16_t word = TX_EMPTY_BITS | modem_now(*p);
+  uint16_t word = status_now(*p);
   if (char_due(*p)) word |= SERIAL_DATA_READY;
   return word;
 }

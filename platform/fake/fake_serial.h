@@ -38,10 +38,20 @@ struct SerialRule {
 };
 void serial_add_rule(int port, const SerialRule& rule);
 
-// Modem status bits (DSR, CTS, RI, DCD) from now on, or from at_us on.
-// A port starts with DSR and CTS on.
+// Modem status bits (DSR, CTS, RI, DCD: the low byte) from now on, or from
+// at_us on. A port starts with DSR and CTS on.
 void serial_set_modem(int port, uint16_t modem_bits);
 void serial_modem_at(int port, uint64_t at_us, uint16_t modem_bits);
+
+// Line-status bits that initialise, send and status report: the
+// transmitter bits and the time-out bit (SERIAL_LINE_BITS; "a character is
+// waiting" always follows the scripted arrivals). A port starts idle: both
+// transmitter bits on, no time-out. A busy transmitter is SERIAL_TX_BUSY.
+constexpr uint16_t SERIAL_LINE_BITS = plat::SERIAL_TIMEOUT | plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
+constexpr uint16_t SERIAL_LINE_IDLE = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
+constexpr uint16_t SERIAL_TX_BUSY = 0;
+void serial_set_line(int port, uint16_t line_bits);
+void serial_line_at(int port, uint64_t at_us, uint16_t line_bits);
 
 // The modem control register as io_read finds it before any write.
 void serial_set_mcr(int port, uint8_t value);

@@ -1,0 +1,67 @@
+#include <memory>
+#include <new>
+
+#include "common/errors.h"
+#include "convert/plotwave/hpgl.h"
+#include "convert/plotwave/plot_parts.h"
+#include "convert/plotwave/plotwave.h"
+#include "convert/volts.h"
+
+namespace {
+
+// The title sits above the graticule, centred.
+constexpr float TITLE_X = 250;
+constexpr float TITLE_Y = 420;
+
+// Trace labels: one column per pair of divisions below the graticule.
+constexpr float LABEL_COLUMN_FIRST = 50;
+constexpr float LABEL_COLUMN_STEP = 100;
+constexpr float LOWER_LABEL_Y = -35;
+constexpr float UPPER_LABEL_Y = -16;
+
+int16_t trace_pen(int slot) {
+  if (slot < 0 || slot >= MAX_TRACES) slot = MAX_TRACES - 1;
+  return pen_table[FIRST_TRACE_PEN + slot];
+}
+
+}  // namespace
+
+void plotwave_output_begin(plat::TextFile* out, uint16_t options, const char* title) {
+  plot_scale(out);
+  if (title == nullptr || title[0] == '\0') title = DEFAULT_TITLE;
+  if (options & PLOT_OPT_PLAIN) return;
+  plot_pen(out, pen_table[TITLE_PEN]);
+  plot_label(out, TITLE_X, TITLE_Y, title);
+}
+
+// XY: X axis below, Y axis above. YT: time below, the channel's volts above.
+void draw_trace_labels(plat::TextFile* out, const WaveSettings& settings, const WaveRecord& record, int slot) {
+  float x = LABEL_COLUMN_FIRST + LABEL_COLUMN_STEP * static_cast<float>(slot);
+  plot_pen(out, trace_pen(slot));
+  if (record.channel == CHANNEL_XY) {
+    plot_label(out, x, LOWER_LABEL_Y, volts_div_entry(settings.ch1_volts_div).name);
+    plot_label(out, x, UPPER_LABEL_Y, volts_div_entry(settings.ch2_volts_div).name);
+    return;
+  }
+  int volts = record.channel == CHANNEL_1 ? settings.ch1_volts_div : settings.ch2_volts_div;
+  plot_label(out, x, LOWER_LABEL_Y, time_div_entry(settings.time_div).name);
+  plot_label(out, x, UPPER_LABEL_Y, volts_div_entry(volts).name);
+}
+
+void plotwave_process_file(WaveSettings& settings, WaveRecord& record, plat::TextFile* in,
+                           plat::TextFile* out, uint16_t options, const char* /*location*/, int index) {
+  read_waveform(in, settings, record);
+  if (index == 0) draw_graticule(out, options, pen_table[GRATICULE_PEN]);
+  if (!(options & PLOT_OPT_PLAIN) && index < LABELLED_TRACES) draw_trace_labels(out, settings, record, index);
+
+  int length = curve_length(record);
+  std::unique_ptr<double[]> coords(new (std::nothrow) double[static_cast<std::size_t>(length)]);
+  if (!coords) fatal_error(E_OUT_OF_MEMORY, "");
+  if (record.channel == CHANNEL_XY) {
+    convert_xy(record, coords.get());
+    draw_xy_trace(out, coords.get(), length, trace_pen(index));
+  } else {
+    convert_yt(record, coords.get());
+    draw_yt_trace(out, coords.get(), length, trace_pen(index));
+  }
+}

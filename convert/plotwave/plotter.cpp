@@ -1,0 +1,153 @@
+#include "convert/plotwave/plotter.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "common/errors.h"
+#include "common/text_lines.h"
+#include "convert/plotwave/plotwave.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/printer.h"
+#include "platform/serial.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr int PLOTTER_FIELDS = 5;
+
+constexpr std::array<unsigned, 8> BAUD_RATES = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
+constexpr unsigned FALLBACK_BAUD = 9600;
+
+// Initialisation byte of the serial service: baud code in bits 7 to 5,
+// parity in bits 4 and 3, stop bits in bit 2, word length in bits 1 and 0.
+constexpr int INIT_BAUD_SHIFT = 5;
+constexpr std::array<uint8_t, 3> INIT_PARITY = {0x00, 0x18, 0x08};  // none, even, odd
+constexpr uint8_t INIT_TWO_STOP_BITS = 0x04;
+constexpr uint8_t INIT_SEVEN_BITS = 0x02;
+constexpr uint8_t INIT_EIGHT_BITS = 0x03;
+constexpr int SERIAL_PLOTTER_PORTS = 2;  // COM1 and COM2
+
+constexpr uint16_t SERIAL_MODEM_READY = plat::SERIAL_CTS | plat::SERIAL_DSR;
+constexpr uint8_t XON = 0x11;
+constexpr uint8_t XOFF = 0x13;
+
+// Conditions that hold back the next character to the printer.
+constexpr uint8_t PRINTER_HOLD = plat::PRINTER_PAPER_OUT | plat::PRINTER_IO_ERROR | plat::PRINTER_TIMEOUT;
+// Pause between status polls of a printer that holds back.
+constexpr unsigned PRINTER_POLL_MS = 1;
+// Longest single wait on a serial plotter that holds back.
+constexpr unsigned COM_WAIT_PASSES = 100;
+
+// The plot file is read back in pieces of at most this many characters.
+constexpr std::size_t PLOT_PIECE = 79;
+constexpr std::size_t PLOT_PIECE_SIZE = PLOT_PIECE + 1;
+
+// The serial plotter in use, from com_open to the end of the plot.
+int com_port = 0;
+bool com_xon = true;
+
+void abort_on_escape() {
+  if (!plat::key_waiting()) return;
+  if (plat::read_key() == plat::KEY_ESC) fatal_error(E_USER_ABORT, "");
+}
+
+void check_serial_port(const PlotterSetup& setup) {
+  uint16_t word = com_open(setup.port - PLOTTER_COM1, plotter_baud_rate(setup.baud_code), setup.parity,
+                           setup.stop_bits, setup.data_bits);
+  if (!(word & SERIAL_MODEM_READY)) fatal_error(E_SERIAL_NOT_READY, "");
+  if (word & plat::SERIAL_TIMEOUT) fatal_error(E_SERIAL_TIMEOUT, "");
+}
+
+void check_printer_port(int port) {
+  uint8_t status = plat::printer_status(port);
+  if (!(status & plat::PRINTER_SELECTED)) fatal_error(E_PRINTER_OFF_LINE, "");
+  if (status & plat::PRINTER_PAPER_OUT) fatal_error(E_PRINTER_NO_PAPER, "");
+  if (status & plat::PRINTER_TIMEOUT) fatal_error(E_PARALLEL_TIMEOUT, "");
+  if (status & plat::PRINTER_IO_ERROR) fatal_error(E_PARALLEL_ERROR, "");
+}
+
+}  // namespace
+
+int slot_number(const SettingSlot& slot) { return static_cast<int>(std::strtol(slot.data(), nullptr, 10)); }
+
+PlotterSetup read_plotter_setup() {
+  SettingSlots slots;
+  if (get_setting("PLOTTER=", slots, PLOTTER_FIELDS, PLOTTER_FIELDS) != SETTING_OK)
+    fatal_error(E_PLOTTER_SETUP, "");
+  return {slot_number(slots[0]), slot_number(slots[1]), slot_number(slots[2]), slot_number(slots[3]),
+          slot_number(slots[4])};
+}
+
+unsigned plotter_baud_rate(int baud_code) {
+  if (baud_code < 0 || baud_code >= static_cast<int>(BAUD_RATES.size())) return FALLBACK_BAUD;
+  return BAUD_RATES[static_cast<std::size_t>(baud_code)];
+}
+
+uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_bits) {
+  com_xon = true;
+  com_port = port;
+  int baud_code = -1;
+  for (std::size_t i = 0; i < BAUD_RATES.size(); ++i)
+    if (BAUD_RATES[i] == baud) baud_code = static_cast<int>(i);
+  bool usable = baud_code >= 0 && parity >= 0 && parity < static_cast<int>(INIT_PARITY.size()) &&
+                (stop_bits == 1 || stop_bits == 2) && (data_bits == 7 || data_bits == 8) && port >= 0 &&
+                port < SERIAL_PLOTTER_PORTS;
+  if (!usable) return 0;
+  auto init = static_cast<uint8_t>((baud_code << INIT_BAUD_SHIFT) | INIT_PARITY[static_cast<std::size_t>(parity)] |
+                                   (stop_bits == 2 ? INIT_TWO_STOP_BITS : 0) |
+                                   (data_bits == 8 ? INIT_EIGHT_BITS : INIT_SEVEN_BITS));
+  return plat::serial_init(port, init);
+}
+
+void lpt_put(int printer_port, uint8_t ch) {
+  for (;;) {
+    uint8_t status = plat::printer_status(printer_port);
+    abort_on_escape();
+    if (!(status & PRINTER_HOLD)) break;
+    plat::delay_ms(PRINTER_POLL_MS);
+  }
+  plat::printer_print(printer_port, ch);
+}
+
+void com_put(uint8_t ch) {
+  for (;;) {
+    uint16_t word = plat::serial_status(com_port);
+    abort_on_escape();
+    if (word & plat::SERIAL_DATA_READY) {
+      auto received = static_cast<uint8_t>(plat::serial_receive(com_port));
+      if (received == XOFF) com_xon = false;
+      if (received == XON) com_xon = true;
+    }
+    if ((word & plat::SERIAL_TX_HOLDING_EMPTY) && (word & SERIAL_MODEM_READY) && com_xon) break;
+    plat::serial_idle_wait(com_port, COM_WAIT_PASSES);
+  }
+  plat::serial_send(com_port, ch);
+}
+
+// Checks the port, then sends the plot as the plotter reads it: text with
+// LF line ends.
+void plotwave_output_end(plat::TextFile* plot) {
+  PlotterSetup setup = read_plotter_setup();
+  bool serial = setup.port >= PLOTTER_COM1;
+  // A negative port code names no port at all, like one above COM2.
+  if (setup.port < PLOTTER_LPT1) fatal_error(E_SERIAL_NOT_READY, "");
+  if (serial)
+    check_serial_port(setup);
+  else
+    check_printer_port(setup.port);
+
+  plat::out_write("Plotting...(ESC to abort)");
+  plat::out_flush();
+  plat::text_rewind(plot);
+  char piece[PLOT_PIECE_SIZE];
+  while (read_piece(plot, piece, sizeof piece)) {
+    for (const char* c = piece; *c != '\0'; ++c) {
+      auto ch = static_cast<uint8_t>(*c);
+      if (serial)
+        com_put(ch);
+      else
+        lpt_put(setup.port, ch);
+    }
+  }
+}

@@ -1,0 +1,63 @@
+// plotwave: waveform files drawn over one screen-like graticule as an HP-GL
+// plot, sent to a pen plotter with -p.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "common/tool.h"
+#include "common/waveform.h"
+#include "platform/files.h"
+
+// Option letters and bits.
+constexpr uint16_t PLOT_OPT_ALL = OPT_EACH_INPUT;       // -a: a plot per input
+constexpr uint16_t PLOT_OPT_PLAIN = 0x0008;             // -s: no title, labels or outer frame
+constexpr uint16_t PLOT_OPT_TICKS = 0x0010;             // -g: centre lines and ticks, no grid
+constexpr uint16_t PLOT_OPT_TITLE = OPT_TITLE;          // -t: a title argument
+constexpr uint16_t PLOT_OPT_PLOTTER = OPT_OUTPUT_END;   // -p: send to the plotter
+constexpr uint16_t PLOT_OPT_BOX_ONLY = 0x0200;          // -x: graticule box only
+
+constexpr int MAX_TRACES = 10;
+constexpr int LABELLED_TRACES = 5;
+
+// Title pen, graticule pen, then the pens of trace slots 0 to 9.
+constexpr int PEN_COUNT = 2 + MAX_TRACES;
+constexpr int TITLE_PEN = 0;
+constexpr int GRATICULE_PEN = 1;
+constexpr int FIRST_TRACE_PEN = 2;
+constexpr int16_t DEFAULT_PEN = 1;
+using PenTable = std::array<int16_t, PEN_COUNT>;
+
+// Filled by on_start, read by the plot writers.
+extern PenTable pen_table;
+
+constexpr const char* DEFAULT_TITLE = "AMBERVALE           Q57 Series           Plotwave Ver. 2.0";
+
+// The tool's hooks.
+void plotwave_on_start();
+void plotwave_output_begin(plat::TextFile* out, uint16_t options, const char* title);
+void plotwave_process_file(WaveSettings& settings, WaveRecord& record, plat::TextFile* in,
+                           plat::TextFile* out, uint16_t options, const char* location, int index);
+void plotwave_output_end(plat::TextFile* out);
+
+inline constexpr ToolDescriptor PLOTWAVE = {
+    .banner = "PLOTWAVE - Q57 Series waveform format converter\n",
+    .usage = "  Usage:  plotwave [-asgtpx] infile [infile...] [outfile]\n",
+    .usage_stream = UsageStream::error,
+    .flags = TOOL_WRITES_OUTPUT | TOOL_HAS_START | TOOL_READS_INPUT | TOOL_HAS_OUTPUT_END,
+    .max_input_args = 6,
+    .max_files = MAX_TRACES,
+    .default_extension = ".plt",
+    .option_letters = {{{'a', PLOT_OPT_ALL},
+                        {'g', PLOT_OPT_TICKS},
+                        {'p', PLOT_OPT_PLOTTER},
+                        {'s', PLOT_OPT_PLAIN},
+                        {'t', PLOT_OPT_TITLE},
+                        {'x', PLOT_OPT_BOX_ONLY},
+                        {0, 0}}},
+    .on_start = plotwave_on_start,
+    .on_graphics_open = nullptr,
+    .on_graphics_close = nullptr,
+    .on_output_begin = plotwave_output_begin,
+    .process_file = plotwave_process_file,
+    .on_output_end = plotwave_output_end,
+};

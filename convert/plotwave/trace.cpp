@@ -1,0 +1,67 @@
+#include <algorithm>
+
+#include "convert/plotwave/hpgl.h"
+#include "convert/plotwave/plot_parts.h"
+#include "convert/volts.h"
+
+namespace {
+
+// A raw code of 27 lies on the bottom edge, 127 on the centre line and 227
+// on the top edge: 25 codes to a division.
+constexpr int RAW_BOTTOM = 27;
+constexpr int UNITS_PER_CODE = 2;
+
+double y_units(int raw) { return UNITS_PER_CODE * (raw - RAW_BOTTOM); }
+double x_units(int raw) { return UNITS_PER_CODE * raw; }
+
+}  // namespace
+
+void convert_yt(const WaveRecord& record, double* coords) {
+  int length = curve_length(record);
+  for (int i = 0; i < length; ++i) coords[i] = y_units(record.samples[i]);
+}
+
+// Pairs of Y then X.
+void convert_xy(const WaveRecord& record, double* coords) {
+  int length = curve_length(record);
+  bool ended = false;
+  for (int i = 0; i < length; ++i) {
+    int raw = record.samples[i];
+    ended = ended || (i >= XY_END_FROM && raw == 0);
+    if (ended)
+      coords[i] = 0;
+    else
+      coords[i] = i % 2 == 0 ? y_units(raw) : x_units(raw);
+  }
+}
+
+void draw_yt_trace(plat::TextFile* out, const double* coords, int length, int16_t pen) {
+  plot_pen(out, pen);
+  int points = std::min(length, MAX_YT_POINTS);
+  for (int i = 0; i < points; ++i) {
+    auto x = static_cast<float>(i);
+    auto y = static_cast<float>(coords[i]);
+    if (i == 0)
+      plot_move(out, x, y);
+    else
+      plot_draw(out, x, y);
+  }
+  plot_pen(out, 0);
+}
+
+// A last value without a partner is dropped.
+void draw_xy_trace(plat::TextFile* out, const double* coords, int length, int16_t pen) {
+  plot_pen(out, pen);
+  for (int k = 0; k + 1 < length; k += 2) {
+    auto x = static_cast<float>(coords[k + 1]);
+    auto y = static_cast<float>(coords[k]);
+    if (k == 0) {
+      plot_move(out, x, y);
+      continue;
+    }
+    plot_draw(out, x, y);
+    bool next_pair = k + 3 < length;
+    if (k >= XY_END_CHECK_FROM && next_pair && coords[k + 2] == 0 && coords[k + 3] == 0) break;
+  }
+  plot_pen(out, 0);
+}

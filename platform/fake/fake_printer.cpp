@@ -1,0 +1,77 @@
+#include "platform/fake/fake_printer.h"
+
+#include <array>
+#include <deque>
+
+#include "platform/fake/fake.h"
+
+namespace {
+
+// A port number without a port reads as nothing at all.
+constexpr uint8_t NO_PORT_STATUS = 0;
+
+struct FakePrinter {
+  uint8_t status = fake::PRINTER_READY;
+  std::deque<uint8_t> queued;
+  std::string output;
+  std::string calls;
+};
+
+std::array<FakePrinter, plat::PRINTER_PORTS>& printers() {
+  static std::array<FakePrinter, plat::PRINTER_PORTS> ports;
+  return ports;
+}
+
+void reset_printers() { printers().fill(FakePrinter{}); }
+
+const bool registered = (fake::on_reset(reset_printers), true);
+
+FakePrinter* printer(int port) {
+  if (port < 0 || port >= plat::PRINTER_PORTS) return nullptr;
+  return &printers()[static_cast<std::size_t>(port)];
+}
+
+// Outside the range of ports, to be a valid reference for bad numbers.
+FakePrinter& checked(int port) {
+  static FakePrinter none;
+  FakePrinter* p = printer(port);
+  return p ? *p : none;
+}
+
+}  // namespace
+
+namespace fake {
+
+void set_printer_status(int port, uint8_t status) { checked(port).status = status; }
+
+void queue_printer_status(int port, std::initializer_list<uint8_t> statuses) {
+  checked(port).queued.insert(checked(port).queued.end(), statuses);
+}
+
+const std::string& printer_output(int port) { return checked(port).output; }
+const std::string& printer_calls(int port) { return checked(port).calls; }
+
+}  // namespace fake
+
+namespace plat {
+
+uint8_t printer_status(int port) {
+  (void)registered;
+  FakePrinter* p = printer(port);
+  if (!p) return NO_PORT_STATUS;
+  p->calls += fake::PRINTER_CALL_STATUS;
+  if (p->queued.empty()) return p->status;
+  uint8_t status = p->queued.front();
+  p->queued.pop_front();
+  return status;
+}
+
+uint8_t printer_print(int port, uint8_t ch) {
+  FakePrinter* p = printer(port);
+  if (!p) return NO_PORT_STATUS;
+  p->calls += fake::PRINTER_CALL_PRINT;
+  p->output += static_cast<char>(ch);
+  return p->status;
+}
+
+}  // namespace plat
