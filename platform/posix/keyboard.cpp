@@ -63,7 +63,15 @@ void enter_raw_mode() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, restore_and_reraise);
 }
 
+// A byte read ahead that belongs to the next key.
+int held_byte = -1;
+
 bool byte_within(int ms, unsigned char& byte) {
+  if (held_byte >= 0) {
+    byte = static_cast<unsigned char>(held_byte);
+    held_byte = -1;
+    return true;
+  }
   pollfd p{STDIN_FD, POLLIN, 0};
   if (poll(&p, 1, ms) <= 0 || !(p.revents & POLLIN)) return false;
   return read(STDIN_FD, &byte, 1) == 1;
@@ -97,6 +105,11 @@ bool decode_one() {
       push_key(plat::KEY_ESC);
       return true;
     }
+    if (next == plat::KEY_ESC) {  // ESC pressed twice: the first is a lone ESC
+      held_byte = next;
+      push_key(plat::KEY_ESC);
+      return true;
+    }
     swallow_sequence(next);
     push_key(plat::KEY_IGNORED);
     return true;
@@ -125,7 +138,7 @@ int read_key() {
   if (terminal != Terminal::raw) return KEY_ESC;
   while (queue_count == 0) {
     pollfd p{STDIN_FD, POLLIN, 0};
-    if (poll(&p, 1, -1) < 0) continue;
+    if (held_byte < 0 && poll(&p, 1, -1) < 0) continue;
     // A terminal that has gone away gives no more keys: read it as ESC.
     if (!decode_one()) return KEY_ESC;
   }
@@ -142,7 +155,7 @@ int keyboard_fd() {
   return terminal == Terminal::raw ? STDIN_FD : -1;
 }
 
-bool keyboard_pending() { return queue_count > 0; }
+bool keyboard_pending() { return queue_count > 0 || held_byte >= 0; }
 
 }  // namespace posix
 }  // namespace plat

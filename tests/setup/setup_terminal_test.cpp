@@ -100,6 +100,15 @@ TEST_F(SetupOnTerminal, EscAtTheLastQuestionSavesNothing) {
   EXPECT_EQ(settings(), "PULLWAVE=COM1,9600\r\n");
 }
 
+TEST_F(SetupOnTerminal, EscPressedTwiceIsStillEsc) {
+  // Two ESC keys in quick succession are not an escape sequence.
+  dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
+  Outcome o = run("4\r" + ESC + ESC);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(settings(), "PULLWAVE=COM1,9600\r\n");
+  EXPECT_TRUE(o.local_modes & ECHO);
+}
+
 TEST_F(SetupOnTerminal, ColourSchemeDependsOnTheDriver) {
   const std::string schemes = "\t1 - White on black background\n";
   Outcome o = run("0\r7\r0\r0\r0\r2\r1\r" + ESC);
