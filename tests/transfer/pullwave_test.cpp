@@ -106,6 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Scope error: CURV CH1:STA 2;\n"},
         FailCase{"silence_to_the_query", nullptr, nullptr, ON, 256 + E_NO_RESPONSE, "",
                  "No response from instrument\n"},
+        FailCase{"only_rejected_characters", nullptr, "curvxyz", ON, 256 + E_GARBLED, "",
+                 "Garbled data; check baud rates\n"},
         FailCase{"port_not_present", "PULLWAVE=COM3,9600\r\n", nullptr, ON, 1,
                  "Comm port specified in setup environment variable \"PULLWAVE\": COM3 not available\n", ""},
         FailCase{"baud_without_rate", "PULLWAVE=COM1,4800\r\n", nullptr, ON, 256 + E_PLOTTER_SETUP, "",

@@ -120,9 +120,10 @@ const std::vector<FailureCase> FAILURE_CASES = {
     // At the wrong rate every answer is garbage: invalid characters only.
     // The handshake reply is then empty but invalid, which a fixed port
     // takes as connected; the query's answer is empty as well.
-    {"WrongFixedBaud", {"--baud", "2400"}, FIXED_9600, {"CH1", "t"}, 203, "", "No response from instrument\n", SENT_CH1},
-    {"WrongFixedBaudWarnsTwice", {"--baud", "2400"}, FIXED_9600, {"-d", "CH1", "t"}, 203,
-     std::string(PULL_WARNING) + PULL_WARNING, "No response from instrument\n", SENT_CH1},
+    {"WrongFixedBaud", {"--baud", "2400"}, FIXED_9600, {"CH1", "t"}, 202, "", "Garbled data; check baud rates\n",
+     SENT_CH1},
+    {"WrongFixedBaudWarnsTwice", {"--baud", "2400"}, FIXED_9600, {"-d", "CH1", "t"}, 202,
+     std::string(PULL_WARNING) + PULL_WARNING, "Garbled data; check baud rates\n", SENT_CH1},
     {"EmptyMemory", {}, FIXED_9600, {"REF1", "t"}, 200, "", "Scope error: STA ERR 2,REF1 EMPTY;\n",
      std::string(HANDSHAKE) + "CURV? REF1;"},
     {"ErrorReply", {"--error-reply"}, FIXED_9600, {"CH1", "t"}, 200, "", "Scope error: STA ERR 7,NO ACQUISITION;\n",

@@ -40,8 +40,9 @@ void pull_waveform(WaveSettings&, WaveRecord&, plat::TextFile*, plat::TextFile* 
   const int16_t result = link_exchange(query.data(), reply, port);
   if (result == EXCHANGE_INVALID && (options & OPT_INVALID_WARNING)) plat::out_write(INVALID_WARNING);
   if (std::strstr(reply.data(), SCOPE_ERROR_MARK)) fatal_error(E_SCOPE_ERROR, reply.data());
-  // The instrument answered READY but said nothing to the query: an empty
-  // file would pass for a fetch that worked.
-  if (reply[0] == '\0') fatal_error(E_NO_RESPONSE, "");
+  // The instrument answered READY but the query brought nothing back: an
+  // empty file would pass for a fetch that worked. When what came was all
+  // rejected characters, the line is garbled (most likely the wrong rate).
+  if (reply[0] == '\0') fatal_error(result == EXCHANGE_INVALID ? E_GARBLED : E_NO_RESPONSE, "");
   plat::text_write(out, reply.data());
 }
