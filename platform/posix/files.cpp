@@ -26,7 +26,7 @@ bool next_match(plat::FindState* state, char (&name)[plat::FIND_NAME_MAX + 1]) {
   while (dirent* entry = readdir(state->dir)) {
     const char* n = entry->d_name;
     if (n[0] == '.') continue;  // hidden
-    if (fnmatch(state->pattern.c_str(), n, FNM_PERIOD) != 0) continue;
+    if (fnmatch(state->pattern.c_str(), n, FNM_PERIOD | FNM_NOESCAPE) != 0) continue;
     std::string full = state->directory + n;
     struct stat st;
     if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
@@ -35,6 +35,19 @@ bool next_match(plat::FindState* state, char (&name)[plat::FIND_NAME_MAX + 1]) {
     return true;
   }
   return false;
+}
+
+// Only '*' and '?' are wildcards: a '[' becomes a bracket that holds just
+// itself, and with FNM_NOESCAPE a backslash is an ordinary character.
+std::string literal_brackets(const char* pattern) {
+  std::string result;
+  for (const char* p = pattern; *p; ++p) {
+    if (*p == '[')
+      result += "[[]";
+    else
+      result += *p;
+  }
+  return result;
 }
 
 }  // namespace
@@ -93,9 +106,9 @@ FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {
   auto* state = new FindState{nullptr, "", ""};
   if (slash) {
     state->directory.assign(pattern, static_cast<std::size_t>(slash - pattern + 1));
-    state->pattern = slash + 1;
+    state->pattern = literal_brackets(slash + 1);
   } else {
-    state->pattern = pattern;
+    state->pattern = literal_brackets(pattern);
   }
   state->dir = opendir(state->directory.empty() ? "." : state->directory.c_str());
   if (!state->dir || !next_match(state, name)) {

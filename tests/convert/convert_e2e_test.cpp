@@ -100,6 +100,25 @@ TEST(ConverterFailure, LeavesTheOpenedOutputEmpty) {
   EXPECT_EQ(dir.read("bad.txt"), "");
 }
 
+// Only * and ? are wildcards: brackets in a file name are the name's own.
+TEST(InputSearch, BracketsInANameAreOrdinaryCharacters) {
+  TempDir dir;
+  dir.write("run[1].wfm", test_waveform("ch1_four"));
+  dir.write("run1.wfm", test_waveform("ch2_five"));
+  const std::vector<std::vector<std::string>> lines = {{"run[1].wfm"}, {"run[1]"}, {"-a", "run[1]*"}};
+  for (const auto& line : lines) {
+    std::vector<std::string> args = {built("gridwave")};
+    args.insert(args.end(), line.begin(), line.end());
+    RunResult run = run_program(args, in_dir(dir));
+    EXPECT_EQ(run.status, 0) << line.back();
+    EXPECT_EQ(run.err, "") << line.back();
+    ASSERT_TRUE(dir.exists("run[1].txt")) << line.back();
+    EXPECT_EQ(dir.read("run[1].txt"), golden_text("ch1_four.txt")) << line.back();
+    std::filesystem::remove(dir.file("run[1].txt"));
+  }
+  EXPECT_FALSE(dir.exists("run1.txt"));
+}
+
 // The sample files in examples/ are what the generator writes.
 constexpr std::array<const char*, 4> EXAMPLES = {"sine_ch1.wfm", "square_ch2.wfm",
                                                  "ref1_from_ch1.wfm", "lissajous_xy.wfm"};
