@@ -37,9 +37,14 @@ constexpr int PRINTER_WRITE_TIMEOUT_MS = 2000;
 constexpr int PRINTER_RETRY_MS = 1;
 constexpr long NS_PER_MS = 1000000;
 
+constexpr int NO_PENDING_BYTE = -1;
+
 struct PrinterDevice {
   int fd = -1;
   bool has_status_lines = false;
+  // A byte the device did not take yet: it goes out before any other, and
+  // until it has, the port reads as timed out, so the sender waits for it.
+  int pending = NO_PENDING_BYTE;
 };
 PrinterDevice devices[PRINTER_PORTS];
 
@@ -105,21 +110,43 @@ bool write_byte(int fd, uint8_t ch) {
   }
 }
 
+// Tries once, without waiting, to hand the pending byte to the device.
+bool flush_pending(PrinterDevice& device) {
+  if (device.pending == NO_PENDING_BYTE) return true;
+  uint8_t ch = static_cast<uint8_t>(device.pending);
+  ssize_t n;
+  do {
+    n = write(device.fd, &ch, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) return false;
+  device.pending = NO_PENDING_BYTE;
+  return true;
+}
+
+uint8_t status_with_pending(PrinterDevice& device) {
+  uint8_t status = device_status(device);
+  return flush_pending(device) ? status : status | PRINTER_TIMEOUT;
+}
+
 }  // namespace
 
 uint8_t printer_status(int port) {
   PrinterDevice* device = open_device(port);
-  return device ? device_status(*device) : PRINTER_ABSENT;
+  return device ? status_with_pending(*device) : PRINTER_ABSENT;
 }
 
-// A byte the device refuses, or does not take in time, is lost and shows as
-// the time-out bit.
+// A byte the device refuses, or does not take in time, shows as the
+// time-out bit and is kept to go out first, so no byte of a plot is lost.
 uint8_t printer_print(int port, uint8_t ch) {
   PrinterDevice* device = open_device(port);
   if (!device) return PRINTER_ABSENT;
-  bool taken = write_byte(device->fd, ch);
-  uint8_t status = device_status(*device);
-  return taken ? status : status | PRINTER_TIMEOUT;
+  // The sender prints only once the status is clear, that is once an
+  // earlier byte has gone out; one that has not is waited for first.
+  if (device->pending != NO_PENDING_BYTE && !write_byte(device->fd, static_cast<uint8_t>(device->pending)))
+    return device_status(*device) | PRINTER_TIMEOUT;
+  device->pending = NO_PENDING_BYTE;
+  if (!write_byte(device->fd, ch)) device->pending = ch;
+  return status_with_pending(*device);
 }
 
 }  // namespace plat
