@@ -48,13 +48,13 @@ struct ToolDescriptor {
   int max_files;
   std::string_view default_extension;
   std::array<OptionLetter, MAX_OPTION_LETTERS> option_letters;  // ends at letter 0
-  // Hooks; nullptr where the tool does nothing.
-  void (*on_start)();
-  void (*on_graphics_open)();
-  void (*on_graphics_close)();
-  void (*on_output_begin)(plat::TextFile* out, uint16_t options, const char* title);
-  ProcessFile process_file;
-  void (*on_output_end)(plat::TextFile* out);
+  // Hooks; a tool names only those it has, the others do nothing.
+  void (*on_start)() = nullptr;
+  void (*on_graphics_open)() = nullptr;
+  void (*on_graphics_close)() = nullptr;
+  void (*on_output_begin)(plat::TextFile* out, uint16_t options, const char* title) = nullptr;
+  ProcessFile process_file = nullptr;
+  void (*on_output_end)(plat::TextFile* out) = nullptr;
 };
 
 // Runs the tool over the command line and ends the program.

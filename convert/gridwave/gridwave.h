@@ -24,10 +24,5 @@ inline constexpr ToolDescriptor GRIDWAVE = {
                         {'e', GRID_OPT_EXPONENT},
                         {'h', GRID_OPT_NO_HEADER},
                         {'l', GRID_OPT_QUOTED}}},
-    .on_start = nullptr,
-    .on_graphics_open = nullptr,
-    .on_graphics_close = nullptr,
-    .on_output_begin = nullptr,
     .process_file = gridwave_process_file,
-    .on_output_end = nullptr,
 };

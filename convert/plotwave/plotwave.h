@@ -55,8 +55,6 @@ inline constexpr ToolDescriptor PLOTWAVE = {
                         {'x', PLOT_OPT_BOX_ONLY},
                         {0, 0}}},
     .on_start = plotwave_on_start,
-    .on_graphics_open = nullptr,
-    .on_graphics_close = nullptr,
     .on_output_begin = plotwave_output_begin,
     .process_file = plotwave_process_file,
     .on_output_end = plotwave_output_end,

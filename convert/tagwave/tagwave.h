@@ -18,10 +18,5 @@ inline constexpr ToolDescriptor TAGWAVE = {
     .max_files = 1,
     .default_extension = ".adf",
     .option_letters = {{{'a', TAG_OPT_ALL}}},
-    .on_start = nullptr,
-    .on_graphics_open = nullptr,
-    .on_graphics_close = nullptr,
-    .on_output_begin = nullptr,
     .process_file = tagwave_process_file,
-    .on_output_end = nullptr,
 };

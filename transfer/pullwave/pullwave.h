@@ -8,18 +8,13 @@ void pull_waveform(WaveSettings& settings, WaveRecord& record, plat::TextFile* i
                    uint16_t options, const char* location, int index);
 
 constexpr ToolDescriptor PULLWAVE_TOOL{
-    "PULLWAVE - Q57 Series waveform transfer utility\n",
-    "Usage: pullwave [-dm] wfm_location outfile\n",
-    UsageStream::output,
-    TOOL_WRITES_OUTPUT | TOOL_ANY_LOCATION,
-    1,
-    1,
-    ".wfm",
-    {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    pull_waveform,
-    nullptr,
+    .banner = "PULLWAVE - Q57 Series waveform transfer utility\n",
+    .usage = "Usage: pullwave [-dm] wfm_location outfile\n",
+    .usage_stream = UsageStream::output,
+    .flags = TOOL_WRITES_OUTPUT | TOOL_ANY_LOCATION,
+    .max_input_args = 1,
+    .max_files = 1,
+    .default_extension = ".wfm",
+    .option_letters = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
+    .process_file = pull_waveform,
 };

@@ -10,18 +10,13 @@ void push_waveform(WaveSettings& settings, WaveRecord& record, plat::TextFile* i
                    uint16_t options, const char* location, int index);
 
 constexpr ToolDescriptor PUSHWAVE_TOOL{
-    "PUSHWAVE - Q57 Series waveform transfer utility\n",
-    "Usage: pushwave [-dm] REF1-4 infile\n",
-    UsageStream::output,
-    TOOL_READS_INPUT | TOOL_REF_LOCATION,
-    1,
-    1,
-    "",
-    {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    push_waveform,
-    nullptr,
+    .banner = "PUSHWAVE - Q57 Series waveform transfer utility\n",
+    .usage = "Usage: pushwave [-dm] REF1-4 infile\n",
+    .usage_stream = UsageStream::output,
+    .flags = TOOL_READS_INPUT | TOOL_REF_LOCATION,
+    .max_input_args = 1,
+    .max_files = 1,
+    .default_extension = "",
+    .option_letters = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
+    .process_file = push_waveform,
 };
