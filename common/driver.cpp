@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/paths.h"
 #include "common/tool.h"
+#include "common/version.h"
 #include "platform/files.h"
 #include "platform/streams.h"
 

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "common/tool.h"
+constexpr std::size_t MAX_PATH_TEXT = 79;  // paths and titles
+constexpr std::size_t PATH_SIZE = MAX_PATH_TEXT + 1;
 
 struct PathParts {
   std::array<char, PATH_SIZE> drive, dir, base, ext;

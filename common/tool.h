@@ -25,9 +25,6 @@ constexpr uint16_t OPT_EACH_INPUT = 0x0080;  // -a: one output per input
 constexpr uint16_t OPT_TITLE = 0x0020;       // -t: title argument
 constexpr uint16_t OPT_OUTPUT_END = 0x0100;  // -p: on_output_end
 
-constexpr std::size_t MAX_PATH_TEXT = 79;  // paths and titles
-constexpr std::size_t PATH_SIZE = MAX_PATH_TEXT + 1;
-
 enum class UsageStream { error, output };
 
 struct OptionLetter {
@@ -67,9 +64,6 @@ const char* first_argument();
 void print_banner(const ToolDescriptor& tool);
 void print_usage(const ToolDescriptor& tool);
 uint16_t parse_options(const ToolDescriptor& tool, const char* arg);
-
-// The suite's version line, printed after every banner.
-extern const std::string_view VERSION_LINE;
 
 // Location names, in the order the driver matches them.
 constexpr std::array<const char*, 6> LOCATION_NAMES = {"CH1", "CH2", "REF1", "REF2", "REF3", "REF4"};

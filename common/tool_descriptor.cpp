@@ -2,8 +2,6 @@
 #include "common/tool.h"
 #include "platform/streams.h"
 
-const std::string_view VERSION_LINE = "Q57 Series waveform utilities  Ver. 2.0\n";
-
 void print_banner(const ToolDescriptor& tool) { plat::out_write(tool.banner); }
 
 void print_usage(const ToolDescriptor& tool) {

@@ -1,7 +1,7 @@
 #include "setup/run_setup.h"
 
 #include "common/settings.h"
-#include "common/tool.h"
+#include "common/version.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "setup/answer.h"

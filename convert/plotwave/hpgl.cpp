@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/tool.h"
+#include "common/paths.h"
 
 namespace {
 

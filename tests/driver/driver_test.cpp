@@ -8,6 +8,7 @@
 
 #include "common/errors.h"
 #include "common/tool.h"
+#include "common/version.h"
 #include "platform/fake/fake.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/tool.h"
+#include "common/version.h"
 #include "platform/fake/fake_console.h"
 #include "setup/run_setup.h"
 #include "tests/setup/fake_run.h"
