@@ -35,8 +35,8 @@ struct CommandLine {
   char** argv;
   uint16_t flags;
   uint16_t options;
-  int first_input;  // F
-  int last_input;   // L
+  int first_input;  // the first file argument
+  int last_input;   // the last input argument
   Path title;
   const char* location;
 };
@@ -191,7 +191,7 @@ void process_one(RunState& run, const char* input_path) {
   }
   int index = one_per_input ? 0 : run.count;
   WaveBuffers& b = run.buffers;
-  tool.process_file(b.settings, b.record, input, run.output, cl.options, cl.location, index);
+  tool.process_file({b.settings, b.record, input, run.output, cl.options, cl.location, index});
   ++run.count;
   if (input) plat::text_close(input);
   if (one_per_input) end_output(run);
@@ -239,12 +239,14 @@ void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
   check_inputs(cl);
   int limit = (cl.flags & TOOL_ONE_PER_INPUT) ? ONE_PER_INPUT_LIMIT : tool.max_files;
   if ((cl.flags & TOOL_HAS_START) && tool.on_start) tool.on_start();
-  if ((cl.flags & TOOL_GRAPHICS) && tool.on_graphics_open) tool.on_graphics_open();
 
   RunState run{tool, cl, *buffers, limit};
   run_inputs(run);
   if ((cl.flags & TOOL_WRITES_OUTPUT) && !(cl.flags & TOOL_ONE_PER_INPUT) && run.output_opened) end_output(run);
-  if ((cl.flags & TOOL_GRAPHICS) && tool.on_graphics_close) tool.on_graphics_close();
   buffers.reset();
   plat::exit_process(0);
+}
+
+int run_tool_program(const ToolDescriptor& tool, int argc, char** argv) {
+  return plat::run_process([&] { run_tool(tool, argc, argv); });
 }

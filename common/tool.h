@@ -8,22 +8,21 @@
 #include "common/waveform.h"
 #include "platform/files.h"
 
-// Tool flags.
-constexpr uint16_t TOOL_WRITES_OUTPUT = 0x0001;
-constexpr uint16_t TOOL_HAS_START = 0x0002;  // on_start; title with OPT_TITLE
-constexpr uint16_t TOOL_GRAPHICS = 0x0004;
-constexpr uint16_t TOOL_READS_INPUT = 0x0008;
-constexpr uint16_t TOOL_ANY_LOCATION = 0x0010;  // CH1, CH2, REF1 to REF4
-constexpr uint16_t TOOL_REF_LOCATION = 0x0020;  // REF1 to REF4
-constexpr uint16_t TOOL_APPEND_OUTPUT = 0x0200;
-constexpr uint16_t TOOL_ONE_PER_INPUT = 0x0400;  // set by the driver only
-constexpr uint16_t TOOL_HAS_OUTPUT_END = 0x1000;
+// What kind of tool it is: which arguments it takes and which hooks it has.
+constexpr uint16_t TOOL_WRITES_OUTPUT = 0x0001;  // the last file argument names its output
+constexpr uint16_t TOOL_HAS_START = 0x0002;      // on_start; a title argument with OPT_TITLE
+constexpr uint16_t TOOL_READS_INPUT = 0x0008;    // waveform files as input arguments
+constexpr uint16_t TOOL_ANY_LOCATION = 0x0010;   // CH1, CH2, REF1 to REF4
+constexpr uint16_t TOOL_REF_LOCATION = 0x0020;   // REF1 to REF4
+constexpr uint16_t TOOL_ONE_PER_INPUT = 0x0400;  // set by the driver only, never by a tool
+constexpr uint16_t TOOL_HAS_OUTPUT_END = 0x1000; // on_output_end with OPT_OUTPUT_END
 
-// Option bits the driver itself looks at.
-constexpr uint16_t OPT_INVALID = 0x8000;
-constexpr uint16_t OPT_EACH_INPUT = 0x0080;  // -a: one output per input
-constexpr uint16_t OPT_TITLE = 0x0020;       // -t: title argument
-constexpr uint16_t OPT_OUTPUT_END = 0x0100;  // -p: on_output_end
+// Option bits the driver itself looks at. A tool gives a letter one of them
+// only for the driver's meaning of it; its other letters take other bits.
+constexpr uint16_t OPT_INVALID = 0x8000;     // a letter the tool does not know
+constexpr uint16_t OPT_EACH_INPUT = 0x0080;  // one output per input
+constexpr uint16_t OPT_TITLE = 0x0020;       // a title argument
+constexpr uint16_t OPT_OUTPUT_END = 0x0100;  // on_output_end for every output
 
 enum class UsageStream { error, output };
 
@@ -32,9 +31,19 @@ struct OptionLetter {
   uint16_t bit;
 };
 constexpr std::size_t MAX_OPTION_LETTERS = 8;
+using OptionTable = std::array<OptionLetter, MAX_OPTION_LETTERS>;  // ends at letter 0
 
-using ProcessFile = void (*)(WaveSettings& settings, WaveRecord& record, plat::TextFile* in,
-                             plat::TextFile* out, uint16_t options, const char* location, int index);
+// One call of process_file: the run's buffers, to be filled from the input,
+// and what the command line said.
+struct FileJob {
+  WaveSettings& settings;
+  WaveRecord& record;
+  plat::TextFile* in;   // none for a tool without input files
+  plat::TextFile* out;  // none for a tool without an output file
+  uint16_t options;
+  const char* location;  // "" for a tool without a location argument
+  int index;             // the input's place among those of its output
+};
 
 struct ToolDescriptor {
   std::string_view banner;
@@ -44,18 +53,50 @@ struct ToolDescriptor {
   int max_input_args;
   int max_files;
   std::string_view default_extension;
-  std::array<OptionLetter, MAX_OPTION_LETTERS> option_letters;  // ends at letter 0
+  OptionTable options;
   // Hooks; a tool names only those it has, the others do nothing.
   void (*on_start)() = nullptr;
-  void (*on_graphics_open)() = nullptr;
-  void (*on_graphics_close)() = nullptr;
   void (*on_output_begin)(plat::TextFile* out, uint16_t options, const char* title) = nullptr;
-  ProcessFile process_file = nullptr;
+  void (*process_file)(const FileJob& job) = nullptr;
   void (*on_output_end)(plat::TextFile* out) = nullptr;
 };
 
+// The bit of one of the tool's option letters, for the tool's own code: a
+// letter the tool does not have does not compile.
+consteval uint16_t option_bit(const ToolDescriptor& tool, char letter) {
+  for (const OptionLetter& option : tool.options)
+    if (option.letter != '\0' && option.letter == letter) return option.bit;
+  throw "not an option letter of this tool";
+}
+
+// True when every letter has a bit of its own, none is OPT_INVALID, and a
+// driver bit stands only for the driver's meaning in a tool that has it.
+consteval bool options_fit_driver(const ToolDescriptor& tool) {
+  uint16_t seen = 0;
+  for (const OptionLetter& option : tool.options) {
+    if (option.letter == '\0') continue;
+    const uint16_t bit = option.bit;
+    if (bit == 0 || (bit & (bit - 1)) != 0 || (bit & seen) || bit == OPT_INVALID) return false;
+    seen = static_cast<uint16_t>(seen | bit);
+    const bool reads_and_writes = (tool.flags & TOOL_READS_INPUT) && (tool.flags & TOOL_WRITES_OUTPUT);
+    if (bit == OPT_EACH_INPUT && !reads_and_writes) return false;
+    if (bit == OPT_TITLE && !(tool.flags & TOOL_HAS_START)) return false;
+    if (bit == OPT_OUTPUT_END && !(tool.flags & TOOL_HAS_OUTPUT_END)) return false;
+  }
+  return !(tool.flags & TOOL_ONE_PER_INPUT);
+}
+
 // Runs the tool over the command line and ends the program.
 [[noreturn]] void run_tool(const ToolDescriptor& tool, int argc, char** argv);
+
+// A program's main: runs the tool and returns the status the run ended with.
+int run_tool_program(const ToolDescriptor& tool, int argc, char** argv);
+
+template <const ToolDescriptor& tool>
+int tool_main(int argc, char** argv) {
+  static_assert(options_fit_driver(tool), "an option bit of this tool collides with another");
+  return run_tool_program(tool, argc, argv);
+}
 
 // The running tool and its first argument, for fatal_error.
 const ToolDescriptor* running_tool();

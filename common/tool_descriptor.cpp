@@ -16,7 +16,7 @@ uint16_t parse_options(const ToolDescriptor& tool, const char* arg) {
   uint16_t word = 0;
   for (const char* p = arg + 1; *p; ++p) {
     uint16_t bit = 0;
-    for (const OptionLetter& option : tool.option_letters)
+    for (const OptionLetter& option : tool.options)
       if (option.letter != '\0' && option.letter == *p) bit = option.bit;
     // An unknown letter throws away what was found so far; later letters
     // add their bits again, but the invalid bit stays.

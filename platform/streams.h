@@ -12,8 +12,26 @@ void out_flush();
 // streams shows what was printed in the order it was printed.
 void err_write(std::string_view text);
 
-// Ends the program with the low 8 bits of status, by the ordinary exit path:
-// open streams are flushed and closed, the terminal is restored.
+// Ends the program with the low 8 bits of status. It unwinds to the
+// program's main, which returns the status, so a program ends the same way
+// from anywhere, on every platform and under test: what is open on the way
+// is closed as on a return, then the ordinary exit flushes and closes the
+// streams and restores the terminal.
+struct ProcessEnd {
+  int status;
+};
 [[noreturn]] void exit_process(int status);
+
+// A program's main: runs body and returns the status it ended with (0 when
+// it returns).
+template <typename Body>
+int run_process(Body body) {
+  try {
+    body();
+  } catch (const ProcessEnd& end) {
+    return end.status;
+  }
+  return 0;
+}
 
 }  // namespace plat

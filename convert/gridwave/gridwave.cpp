@@ -22,8 +22,8 @@ struct FormatSet {
 };
 
 FormatSet choose_formats(uint16_t options) {
-  bool quoted = (options & GRID_OPT_QUOTED) != 0;
-  bool exponent = (options & GRID_OPT_EXPONENT) != 0;
+  bool quoted = (options & option_bit(GRIDWAVE_TOOL, 'l')) != 0;
+  bool exponent = (options & option_bit(GRIDWAVE_TOOL, 'e')) != 0;
   return {quoted ? "\"" : "", quoted ? " " : "\t", exponent ? VALUE_EXPONENT : VALUE_FIXED,
           exponent ? COUNT_EXPONENT : COUNT_FIXED};
 }
@@ -162,12 +162,13 @@ void write_xy_rows(TableWriter& w, const WaveRecord& record, const double* volts
 
 }  // namespace
 
-void gridwave_process_file(WaveSettings& settings, WaveRecord& record, plat::TextFile* in,
-                           plat::TextFile* out, uint16_t options, const char*, int) {
-  read_waveform(in, settings, record);
+void gridwave_process_file(const FileJob& job) {
+  WaveSettings& settings = job.settings;
+  WaveRecord& record = job.record;
+  read_waveform(job.in, settings, record);
   VoltsBuffer volts(curve_length(record));
-  TableWriter table(out, choose_formats(options));
-  if (!(options & GRID_OPT_NO_HEADER)) write_header(table, settings, record);
+  TableWriter table(job.out, choose_formats(job.options));
+  if (!(job.options & option_bit(GRIDWAVE_TOOL, 'h'))) write_header(table, settings, record);
   convert_to_volts(settings, record, volts.data());
   TimeAxis axis = time_axis(settings);
   if (record.channel == CHANNEL_XY)

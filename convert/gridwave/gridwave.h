@@ -3,16 +3,9 @@
 #pragma once
 #include "common/tool.h"
 
-// Option letters.
-constexpr uint16_t GRID_OPT_ALL = OPT_EACH_INPUT;  // -a: a table per matching file
-constexpr uint16_t GRID_OPT_QUOTED = 0x0001;       // -l: quoted texts, blank-separated
-constexpr uint16_t GRID_OPT_NO_HEADER = 0x0002;    // -h: rows only
-constexpr uint16_t GRID_OPT_EXPONENT = 0x0004;     // -e: numbers in exponent form
+void gridwave_process_file(const FileJob& job);
 
-void gridwave_process_file(WaveSettings& settings, WaveRecord& record, plat::TextFile* in,
-                           plat::TextFile* out, uint16_t options, const char* location, int index);
-
-inline constexpr ToolDescriptor GRIDWAVE = {
+inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .banner = "GRIDWAVE - Q57 Series waveform format converter\n",
     .usage = "Usage:  gridwave [-alhe] infile [outfile]\n",
     .usage_stream = UsageStream::error,
@@ -20,9 +13,9 @@ inline constexpr ToolDescriptor GRIDWAVE = {
     .max_input_args = 1,
     .max_files = 1,
     .default_extension = ".txt",
-    .option_letters = {{{'a', GRID_OPT_ALL},
-                        {'e', GRID_OPT_EXPONENT},
-                        {'h', GRID_OPT_NO_HEADER},
-                        {'l', GRID_OPT_QUOTED}}},
+    .options = {{{'a', OPT_EACH_INPUT},  // a table per matching file
+                 {'e', 0x0004},          // numbers in exponent form
+                 {'h', 0x0002},          // rows only
+                 {'l', 0x0001}}},        // quoted texts, blank-separated
     .process_file = gridwave_process_file,
 };

@@ -1,3 +1,3 @@
 #include "convert/gridwave/gridwave.h"
 
-int main(int argc, char** argv) { run_tool(GRIDWAVE, argc, argv); }
+int main(int argc, char** argv) { return tool_main<GRIDWAVE_TOOL>(argc, argv); }

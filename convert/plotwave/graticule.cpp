@@ -55,11 +55,11 @@ int mark_half(int i, int grid_half, bool ticks_only) {
 
 void draw_graticule(plat::TextFile* out, uint16_t options, int16_t pen) {
   plot_pen(out, pen);
-  if (!(options & PLOT_OPT_PLAIN)) rectangle(out, FRAME_LEFT, FRAME_BOTTOM, FRAME_RIGHT, FRAME_TOP);
+  if (!(options & option_bit(PLOTWAVE_TOOL, 's'))) rectangle(out, FRAME_LEFT, FRAME_BOTTOM, FRAME_RIGHT, FRAME_TOP);
   rectangle(out, 0, 0, GRATICULE_WIDTH, GRATICULE_HEIGHT);
-  if (options & PLOT_OPT_BOX_ONLY) return;
+  if (options & option_bit(PLOTWAVE_TOOL, 'x')) return;
 
-  bool ticks_only = options & PLOT_OPT_TICKS;
+  bool ticks_only = options & option_bit(PLOTWAVE_TOOL, 'g');
   if (ticks_only) centre_lines_and_edge_ticks(out);
   const int cx = GRATICULE_WIDTH / 2;
   const int cy = GRATICULE_HEIGHT / 2;

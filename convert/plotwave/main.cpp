@@ -1,3 +1,3 @@
 #include "convert/plotwave/plotwave.h"
 
-int main(int argc, char** argv) { run_tool(PLOTWAVE, argc, argv); }
+int main(int argc, char** argv) { return tool_main<PLOTWAVE_TOOL>(argc, argv); }

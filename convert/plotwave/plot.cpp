@@ -26,10 +26,10 @@ int16_t trace_pen(int slot) {
 
 }  // namespace
 
-void plotwave_output_begin(plat::TextFile* out, uint16_t options, const char* title) {
+void plotwave_on_output_begin(plat::TextFile* out, uint16_t options, const char* title) {
   plot_scale(out);
   if (title == nullptr || title[0] == '\0') title = DEFAULT_TITLE;
-  if (options & PLOT_OPT_PLAIN) return;
+  if (options & option_bit(PLOTWAVE_TOOL, 's')) return;
   plot_pen(out, pen_table[TITLE_PEN]);
   plot_label(out, TITLE_X, TITLE_Y, title);
 }
@@ -48,11 +48,14 @@ void draw_trace_labels(plat::TextFile* out, const WaveSettings& settings, const 
   plot_label(out, x, UPPER_LABEL_Y, volts_div_entry(volts).name);
 }
 
-void plotwave_process_file(WaveSettings& settings, WaveRecord& record, plat::TextFile* in,
-                           plat::TextFile* out, uint16_t options, const char* /*location*/, int index) {
-  read_waveform(in, settings, record);
-  if (index == 0) draw_graticule(out, options, pen_table[GRATICULE_PEN]);
-  if (!(options & PLOT_OPT_PLAIN) && index < LABELLED_TRACES) draw_trace_labels(out, settings, record, index);
+void plotwave_process_file(const FileJob& job) {
+  const WaveSettings& settings = job.settings;
+  const WaveRecord& record = job.record;
+  plat::TextFile* out = job.out;
+  const int index = job.index;
+  read_waveform(job.in, job.settings, job.record);
+  if (index == 0) draw_graticule(out, job.options, pen_table[GRATICULE_PEN]);
+  if (!(job.options & option_bit(PLOTWAVE_TOOL, 's')) && index < LABELLED_TRACES) draw_trace_labels(out, settings, record, index);
 
   int length = curve_length(record);
   std::unique_ptr<double[]> coords(new (std::nothrow) double[static_cast<std::size_t>(length)]);

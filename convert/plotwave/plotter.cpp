@@ -127,7 +127,7 @@ void com_put(uint8_t ch) {
 
 // Checks the port, then sends the plot as the plotter reads it: text with
 // LF line ends.
-void plotwave_output_end(plat::TextFile* plot) {
+void plotwave_on_output_end(plat::TextFile* plot) {
   PlotterSetup setup = read_plotter_setup();
   bool serial = setup.port >= PLOTTER_COM1;
   // A negative port code names no port at all, like one above COM2.

@@ -8,14 +8,6 @@
 #include "common/waveform.h"
 #include "platform/files.h"
 
-// Option letters and bits.
-constexpr uint16_t PLOT_OPT_ALL = OPT_EACH_INPUT;       // -a: a plot per input
-constexpr uint16_t PLOT_OPT_PLAIN = 0x0008;             // -s: no title, labels or outer frame
-constexpr uint16_t PLOT_OPT_TICKS = 0x0010;             // -g: centre lines and ticks, no grid
-constexpr uint16_t PLOT_OPT_TITLE = OPT_TITLE;          // -t: a title argument
-constexpr uint16_t PLOT_OPT_PLOTTER = OPT_OUTPUT_END;   // -p: send to the plotter
-constexpr uint16_t PLOT_OPT_BOX_ONLY = 0x0200;          // -x: graticule box only
-
 constexpr int MAX_TRACES = 10;
 constexpr int LABELLED_TRACES = 5;
 
@@ -34,12 +26,11 @@ constexpr const char* DEFAULT_TITLE = "AMBERVALE           Q57 Series           
 
 // The tool's hooks.
 void plotwave_on_start();
-void plotwave_output_begin(plat::TextFile* out, uint16_t options, const char* title);
-void plotwave_process_file(WaveSettings& settings, WaveRecord& record, plat::TextFile* in,
-                           plat::TextFile* out, uint16_t options, const char* location, int index);
-void plotwave_output_end(plat::TextFile* out);
+void plotwave_on_output_begin(plat::TextFile* out, uint16_t options, const char* title);
+void plotwave_process_file(const FileJob& job);
+void plotwave_on_output_end(plat::TextFile* out);
 
-inline constexpr ToolDescriptor PLOTWAVE = {
+inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
     .banner = "PLOTWAVE - Q57 Series waveform format converter\n",
     .usage = "  Usage:  plotwave [-asgtpx] infile [infile...] [outfile]\n",
     .usage_stream = UsageStream::error,
@@ -47,15 +38,14 @@ inline constexpr ToolDescriptor PLOTWAVE = {
     .max_input_args = 6,
     .max_files = MAX_TRACES,
     .default_extension = ".plt",
-    .option_letters = {{{'a', PLOT_OPT_ALL},
-                        {'g', PLOT_OPT_TICKS},
-                        {'p', PLOT_OPT_PLOTTER},
-                        {'s', PLOT_OPT_PLAIN},
-                        {'t', PLOT_OPT_TITLE},
-                        {'x', PLOT_OPT_BOX_ONLY},
-                        {0, 0}}},
+    .options = {{{'a', OPT_EACH_INPUT},   // a plot per input
+                 {'g', 0x0010},           // centre lines and ticks, no grid
+                 {'p', OPT_OUTPUT_END},   // send each plot to the plotter
+                 {'s', 0x0008},           // no title, labels or outer frame
+                 {'t', OPT_TITLE},        // a title argument
+                 {'x', 0x0200}}},         // the graticule box only
     .on_start = plotwave_on_start,
-    .on_output_begin = plotwave_output_begin,
+    .on_output_begin = plotwave_on_output_begin,
     .process_file = plotwave_process_file,
-    .on_output_end = plotwave_output_end,
+    .on_output_end = plotwave_on_output_end,
 };

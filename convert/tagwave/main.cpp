@@ -1,3 +1,3 @@
 #include "convert/tagwave/tagwave.h"
 
-int main(int argc, char** argv) { run_tool(TAGWAVE, argc, argv); }
+int main(int argc, char** argv) { return tool_main<TAGWAVE_TOOL>(argc, argv); }

@@ -78,13 +78,14 @@ void write_data(TextBuffer& out, const WaveSettings& settings, int count, const 
 
 }  // namespace
 
-void tagwave_process_file(WaveSettings& settings, WaveRecord& record, plat::TextFile* in,
-                          plat::TextFile* out, uint16_t, const char*, int) {
-  read_waveform(in, settings, record);
+void tagwave_process_file(const FileJob& job) {
+  const WaveSettings& settings = job.settings;
+  const WaveRecord& record = job.record;
+  read_waveform(job.in, job.settings, job.record);
   int count = curve_length(record);
   VoltsBuffer values(count);
   TimeAxis axis = time_axis(settings);
-  TextBuffer text(out);
+  TextBuffer text(job.out);
   write_header(text, record);
   write_axes(text, settings, count, axis);
   convert_to_volts(settings, record, values.data());

@@ -9,12 +9,10 @@
 #include <string_view>
 #include <vector>
 
-namespace fake {
+// A test catches plat::ProcessEnd where a program would end.
+#include "platform/streams.h"
 
-// Thrown by plat::exit_process in place of ending the test process.
-struct Exit {
-  int status;
-};
+namespace fake {
 
 // Back to a clean platform: no files, no output, empty environment, clock at
 // 0, no keys. Other fakes register their own reset with on_reset.

@@ -87,8 +87,6 @@ void err_write(std::string_view text) {
   base().both.append(text);
 }
 
-void exit_process(int status) { throw fake::Exit{status & 0xFF}; }
-
 const char* get_env(const char* name) {
   auto it = base().env.find(name);
   return it == base().env.end() ? nullptr : it->second.c_str();
@@ -103,7 +101,7 @@ bool key_waiting() { return !base().keys.empty() && base().keys.front().at_us <=
 
 int read_key() {
   auto& keys = base().keys;
-  if (keys.empty()) throw fake::Exit{-1};  // a test that waits for a key it never gave
+  if (keys.empty()) throw ProcessEnd{-1};  // a test that waits for a key it never gave
   if (keys.front().at_us > base().now_us) base().now_us = keys.front().at_us;
   int key = keys.front().key;
   keys.pop_front();

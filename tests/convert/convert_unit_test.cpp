@@ -20,7 +20,7 @@
 namespace {
 
 const ToolDescriptor& tool_named(const std::string& name) {
-  return name == "gridwave" ? GRIDWAVE : TAGWAVE;
+  return name == "gridwave" ? GRIDWAVE_TOOL : TAGWAVE_TOOL;
 }
 
 // Runs a command line on the fake platform and gives the exit status.
@@ -30,7 +30,7 @@ int run_fake(const ToolDescriptor& tool, std::vector<std::string> args) {
   argv.push_back(nullptr);
   try {
     run_tool(tool, static_cast<int>(args.size()), argv.data());
-  } catch (const fake::Exit& e) {
+  } catch (const plat::ProcessEnd& e) {
     return e.status;
   }
 }

@@ -9,7 +9,12 @@
 #include "common/errors.h"
 #include "common/tool.h"
 #include "common/version.h"
+#include "convert/gridwave/gridwave.h"
+#include "convert/plotwave/plotwave.h"
+#include "convert/tagwave/tagwave.h"
 #include "platform/fake/fake.h"
+#include "transfer/pullwave/pullwave.h"
+#include "transfer/pushwave/pushwave.h"
 
 namespace {
 
@@ -25,37 +30,35 @@ void record_start() { events.push_back("start"); }
 void record_begin(plat::TextFile* out, uint16_t options, const char* title) {
   events.push_back("begin " + std::string(out ? "out" : "none") + " opt=" + std::to_string(options) + " title=" + title);
 }
-void record_process(WaveSettings&, WaveRecord& record, plat::TextFile* in, plat::TextFile* out, uint16_t,
-                    const char* location, int index) {
-  EXPECT_NE(record.preamble, nullptr);
-  EXPECT_NE(record.samples, nullptr);
-  std::string content = in ? read_all(in) : "-";
-  events.push_back("process " + content + " loc=" + location + " index=" + std::to_string(index));
-  if (out) plat::text_write(out, content + ";");
+void record_process(const FileJob& job) {
+  EXPECT_NE(job.record.preamble, nullptr);
+  EXPECT_NE(job.record.samples, nullptr);
+  std::string content = job.in ? read_all(job.in) : "-";
+  events.push_back("process " + content + " loc=" + job.location + " index=" + std::to_string(job.index));
+  if (job.out) plat::text_write(job.out, content + ";");
 }
 void record_end(plat::TextFile*) { events.push_back("end"); }
 
-constexpr ToolDescriptor GRID_LIKE = {
-    "GRIDWAVE - Q57 Series waveform format converter\n", "Usage:  gridwave [-alhe] infile [outfile]\n",
-    UsageStream::error, TOOL_WRITES_OUTPUT | TOOL_READS_INPUT, 1, 1, ".txt",
-    {{{'a', 0x80}, {'e', 0x04}, {'h', 0x02}, {'l', 0x01}}},
-    nullptr, nullptr, nullptr, record_begin, record_process, nullptr};
+// The real tool's answers, with recording hooks in place of the ones it has
+// (and of on_output_begin always, to see when each output begins).
+constexpr ToolDescriptor recording(ToolDescriptor tool) {
+  if (tool.on_start) tool.on_start = record_start;
+  tool.on_output_begin = record_begin;
+  tool.process_file = record_process;
+  if (tool.on_output_end) tool.on_output_end = record_end;
+  return tool;
+}
 
-constexpr ToolDescriptor PLOT_LIKE = {
-    "PLOTWAVE - Q57 Series waveform format converter\n", "  Usage:  plotwave [-asgtpx] infile [infile...] [outfile]\n",
-    UsageStream::error, 0x100B, 6, 10, ".plt",
-    {{{'a', 0x80}, {'g', 0x10}, {'p', 0x100}, {'s', 0x08}, {'t', 0x20}, {'x', 0x200}}},
-    record_start, nullptr, nullptr, record_begin, record_process, record_end};
+constexpr ToolDescriptor GRID_LIKE = recording(GRIDWAVE_TOOL);
+constexpr ToolDescriptor PLOT_LIKE = recording(PLOTWAVE_TOOL);
+constexpr ToolDescriptor PULL_LIKE = recording(PULLWAVE_TOOL);
+constexpr ToolDescriptor PUSH_LIKE = recording(PUSHWAVE_TOOL);
 
-constexpr ToolDescriptor PULL_LIKE = {
-    "PULLWAVE - Q57 Series waveform transfer utility\n", "Usage: pullwave [-dm] wfm_location outfile\n",
-    UsageStream::output, 0x0011, 1, 1, ".wfm", {{{'d', 0x400}, {'m', 0x40}}},
-    nullptr, nullptr, nullptr, record_begin, record_process, nullptr};
-
-constexpr ToolDescriptor PUSH_LIKE = {
-    "PUSHWAVE - Q57 Series waveform transfer utility\n", "Usage: pushwave [-dm] REF1-4 infile\n",
-    UsageStream::output, 0x0028, 1, 1, "", {{{'d', 0x400}, {'m', 0x40}}},
-    nullptr, nullptr, nullptr, record_begin, record_process, nullptr};
+std::string command_line(const std::vector<std::string>& args) {
+  std::string line = "tool";
+  for (const auto& a : args) line += " " + a;
+  return line;
+}
 
 struct Outcome {
   int status;
@@ -73,7 +76,7 @@ Outcome run(const ToolDescriptor& tool, std::vector<std::string> args) {
   int status = -1;
   try {
     run_tool(tool, static_cast<int>(storage.size()), argv.data());
-  } catch (const fake::Exit& e) {
+  } catch (const plat::ProcessEnd& e) {
     status = e.status;
   }
   std::string head = std::string(tool.banner) + std::string(VERSION_LINE);
@@ -89,6 +92,41 @@ class Driver : public ::testing::Test {
     for (const char* n : names) fake::set_file(n, n);
   }
 };
+
+// Every tool's letters fit the driver; tables with the mistakes the check
+// exists for do not.
+static_assert(options_fit_driver(GRIDWAVE_TOOL) && options_fit_driver(TAGWAVE_TOOL) &&
+              options_fit_driver(PLOTWAVE_TOOL) && options_fit_driver(PULLWAVE_TOOL) &&
+              options_fit_driver(PUSHWAVE_TOOL));
+
+constexpr ToolDescriptor with_options(ToolDescriptor tool, OptionTable options) {
+  tool.options = options;
+  return tool;
+}
+static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', 0x0001}, {'h', 0x0001}}})));  // one bit, two letters
+static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', 0x0003}}})));                 // two bits, one letter
+static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'z', OPT_INVALID}}})));
+static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', OPT_TITLE}}})));        // no title argument
+static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'l', OPT_OUTPUT_END}}})));   // no end hook
+static_assert(!options_fit_driver(with_options(PULLWAVE_TOOL, {{{'d', OPT_EACH_INPUT}}})));  // no input files
+static_assert(!options_fit_driver(with_options(PUSHWAVE_TOOL, {{{'d', OPT_INVALID_WARNING}, {'m', OPT_INVALID_WARNING}}})));
+
+TEST_F(Driver, AProgramReturnsTheStatusItEndedWith) {
+  files({"x.wfm"});
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  };
+  for (const Case& c : {Case{{"x"}, 0}, Case{{"-q", "x"}, 222}, Case{{}, 226}}) {
+    std::vector<std::string> storage = {"gridwave"};
+    storage.insert(storage.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(run_tool_program(GRID_LIKE, static_cast<int>(storage.size()), argv.data()), c.status)
+        << command_line(c.args);
+  }
+}
 
 TEST_F(Driver, VersionLineEndsInVersion) {
   ASSERT_GE(VERSION_LINE.size(), 9u);
@@ -134,11 +172,11 @@ TEST_F(Driver, CommandLineErrorsInTheOrderOfTheStartSteps) {
     SetUp();
     files({"x.wfm", "y.wfm"});
     Outcome o = run(*c.tool, c.args);
-    std::string line = c.args.empty() ? "" : c.args[0];
+    std::string line = command_line(c.args);
     EXPECT_EQ(o.status, c.status) << line;
     EXPECT_EQ(o.err, c.err) << line;
     EXPECT_EQ(o.out, c.out) << line;
-    EXPECT_TRUE(events.empty() || events == std::vector<std::string>{}) << line;
+    EXPECT_TRUE(events.empty()) << line << ": no hook runs before the command line has passed";
   }
 }
 
@@ -177,8 +215,8 @@ TEST_F(Driver, OutputNamingOfTheConverters) {
     SetUp();
     for (const auto& f : c.existing) fake::set_file(f, f);
     Outcome o = run(GRID_LIKE, c.args);
-    EXPECT_EQ(o.status, 0) << c.args[0] << " " << o.err;
-    EXPECT_EQ(events, c.log) << c.args[0];
+    EXPECT_EQ(o.status, 0) << command_line(c.args) << " " << o.err;
+    EXPECT_EQ(events, c.log) << command_line(c.args);
     for (const auto& f : c.outputs) EXPECT_TRUE(fake::file_exists(f)) << f;
   }
   // The file converted onto itself is left untouched.
@@ -243,9 +281,9 @@ TEST_F(Driver, TransferToolsLocationsAndFiles) {
     SetUp();
     files({"x.wfm", "y.wfm", "REF2.wfm"});
     Outcome o = run(*c.tool, c.args);
-    EXPECT_EQ(o.status, 0) << c.args[0] << o.err;
-    ASSERT_EQ(events.size(), 2u) << c.args[0];
-    EXPECT_EQ(events[1], c.event);
+    EXPECT_EQ(o.status, 0) << command_line(c.args) << o.err;
+    ASSERT_EQ(events.size(), 2u) << command_line(c.args);
+    EXPECT_EQ(events[1], c.event) << command_line(c.args);
     if (!c.output.empty()) {
       EXPECT_TRUE(fake::file_exists(c.output)) << c.output;
     }
@@ -276,13 +314,11 @@ TEST_F(Driver, OutputThatCannotBeCreated) {
 }
 
 TEST(FatalError, CodesOutsideTheTablePrintNothing) {
-  fake::reset();
-  std::vector<char*> argv;
   for (int code : {-1, -12, -55, -61, -100}) {
     fake::reset();
     try {
       fatal_error(static_cast<int16_t>(code), "detail");
-    } catch (const fake::Exit& e) {
+    } catch (const plat::ProcessEnd& e) {
       EXPECT_EQ(e.status, (code & 0xFF));
     }
     EXPECT_EQ(fake::streams_text(), "");
@@ -313,14 +349,14 @@ TEST(FatalError, MessagesAndStatuses) {
     try {
       std::string a0 = "gridwave", a1 = "-q";
       char* argv[] = {a0.data(), a1.data(), nullptr};
-      run_tool(GRID_LIKE, 2, argv);
-    } catch (const fake::Exit&) {
+      run_tool(GRIDWAVE_TOOL, 2, argv);
+    } catch (const plat::ProcessEnd&) {
     }
     fake::reset();
     int status = -1;
     try {
       fatal_error(c.code, c.code == 0 ? "" : "D");
-    } catch (const fake::Exit& e) {
+    } catch (const plat::ProcessEnd& e) {
       status = e.status;
     }
     EXPECT_EQ(status, c.code & 0xFF) << c.code;

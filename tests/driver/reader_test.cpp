@@ -27,7 +27,7 @@ void read_text(const std::string& bytes, Read& r) {
   plat::TextFile* in = plat::text_open_read("w.wfm");
   try {
     read_waveform(in, r.settings, r.record);
-  } catch (const fake::Exit& e) {
+  } catch (const plat::ProcessEnd& e) {
     r.status = e.status;
   }
   plat::text_close(in);

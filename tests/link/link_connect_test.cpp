@@ -38,7 +38,7 @@ class Connect : public ::testing::Test {
     Outcome o;
     try {
       o.port = link_connect(KEY, options, reports);
-    } catch (const fake::Exit& e) {
+    } catch (const plat::ProcessEnd& e) {
       o.status = e.status;
     }
     return o;

@@ -175,7 +175,7 @@ TEST_F(Exchange, EscEndsTheProgramWithStatusZero) {
   try {
     exchange("A");
     FAIL() << "the exchange returned";
-  } catch (const fake::Exit& e) {
+  } catch (const plat::ProcessEnd& e) {
     EXPECT_EQ(e.status, 0);
   }
   EXPECT_EQ(fake::now_us(), 2 * SEC);
@@ -185,7 +185,7 @@ TEST_F(Exchange, EscEndsTheProgramWithStatusZero) {
 
 TEST_F(Exchange, EscDuringAQuietEndIsSeenAtOnce) {
   fake::push_key_at(123 * MS, plat::KEY_ESC);
-  EXPECT_THROW(exchange(""), fake::Exit);
+  EXPECT_THROW(exchange(""), plat::ProcessEnd);
   EXPECT_EQ(fake::now_us(), 123 * MS);
 }
 
@@ -193,7 +193,7 @@ TEST_F(Exchange, XoffBeforeTheSemicolonStillLetsEscEndTheWait) {
   // Reading has ended with the semicolon, so no XON can come: only ESC is left.
   fake::serial_arrive(PORT, 1 * MS, "\x13;");
   fake::push_key_at(2 * SEC, plat::KEY_ESC);
-  EXPECT_THROW(exchange("ABCDEF"), fake::Exit);
+  EXPECT_THROW(exchange("ABCDEF"), plat::ProcessEnd);
   EXPECT_EQ(fake::serial_sent_text(PORT), "A");
 }
 

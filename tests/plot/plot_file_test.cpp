@@ -37,7 +37,7 @@ TEST_F(PlotFile, DefaultTitleInThreeLinesAfterTheScalingLine) {
 }
 
 TEST_F(PlotFile, GivenTitleIsCentredOnTheSamePoint) {
-  auto lines = lines_of(plot({ch1_wave(FOUR_SAMPLES)}, PLOT_OPT_TITLE, "Hello"));
+  auto lines = lines_of(plot({ch1_wave(FOUR_SAMPLES)}, option_bit(PLOTWAVE_TOOL, 't'), "Hello"));
   EXPECT_EQ(lines[2], "CS 0; SS; DT\x03; SR 0.5, 1; DR 1, 0; PU; PA  500.0,  620.0;");
   EXPECT_EQ(lines[3], "CP -2, 0; LB Hello");
 }
@@ -48,7 +48,7 @@ TEST_F(PlotFile, FileEndsWithThePenZeroOfTheLastTrace) {
 }
 
 TEST_F(PlotFile, PlainOptionLeavesOutTitleFrameAndLabels) {
-  auto lines = lines_of(plot({ch1_wave(FOUR_SAMPLES)}, PLOT_OPT_PLAIN));
+  auto lines = lines_of(plot({ch1_wave(FOUR_SAMPLES)}, option_bit(PLOTWAVE_TOOL, 's')));
   EXPECT_EQ(lines[0], "IP; SC 0, 1000, 0, 800;");
   EXPECT_EQ(lines[1], "SP 1;");
   EXPECT_EQ(lines[2], "PU; PA  250.0,  200.0;");  // the box, not the frame

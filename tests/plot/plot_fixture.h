@@ -30,16 +30,16 @@ class PlotFixture : public ::testing::Test {
     plat::TextFile* out = plat::text_create("out.plt");
     plat::TextFile* in = nullptr;
     try {
-      plotwave_output_begin(out, options, title);
+      plotwave_on_output_begin(out, options, title);
       for (std::size_t i = 0; i < waves.size(); ++i) {
         fake::set_file("in.wfm", waves[i]);
         in = plat::text_open_read("in.wfm");
-        plotwave_process_file(settings_, record_, in, out, options, "", static_cast<int>(i));
+        plotwave_process_file({settings_, record_, in, out, options, "", static_cast<int>(i)});
         plat::text_close(in);
         in = nullptr;
       }
-      if (options & PLOT_OPT_PLOTTER) plotwave_output_end(out);
-    } catch (const fake::Exit& e) {
+      if (options & option_bit(PLOTWAVE_TOOL, 'p')) plotwave_on_output_end(out);
+    } catch (const plat::ProcessEnd& e) {
       status_ = e.status;
     }
     // A failure leaves the files open, as the ordinary exit would close them.

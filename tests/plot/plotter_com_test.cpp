@@ -20,7 +20,7 @@ constexpr char XOFF = 0x13;
 
 class PlotterCom : public PlotFixture {
  protected:
-  std::string plot_one() { return plot({ch1_wave({0x80, 0x81, 0x7F, 0xA0})}, PLOT_OPT_PLOTTER); }
+  std::string plot_one() { return plot({ch1_wave({0x80, 0x81, 0x7F, 0xA0})}, option_bit(PLOTWAVE_TOOL, 'p')); }
   // When the byte at index i of what was sent went out.
   static uint64_t sent_at(int port, std::size_t i) { return fake::serial_sent(port).at(i).at_us; }
 };

@@ -18,7 +18,7 @@ constexpr const char* ANNOUNCE = "Plotting...(ESC to abort)";
 
 class PlotterLpt : public PlotFixture {
  protected:
-  std::string plot_one() { return plot({ch1_wave({0x80, 0x81, 0x7F, 0xA0})}, PLOT_OPT_PLOTTER); }
+  std::string plot_one() { return plot({ch1_wave({0x80, 0x81, 0x7F, 0xA0})}, option_bit(PLOTWAVE_TOOL, 'p')); }
 };
 
 TEST_F(PlotterLpt, WholeFileArrivesWithLfLineEnds) {

@@ -17,7 +17,7 @@ inline FakeRun run_with_keys(std::string_view keys, const std::function<void()>&
   FakeRun run;
   try {
     body();
-  } catch (const fake::Exit& exit) {
+  } catch (const plat::ProcessEnd& exit) {
     run.status = exit.status;
   }
   run.out = fake::out_text();

@@ -34,7 +34,7 @@ int TransferRun::run(const ToolDescriptor& tool, const std::vector<std::string>&
   argv.push_back(nullptr);
   try {
     run_tool(tool, static_cast<int>(words.size()), argv.data());
-  } catch (const fake::Exit& e) {
+  } catch (const plat::ProcessEnd& e) {
     return e.status;
   }
   ADD_FAILURE() << "run_tool returned";

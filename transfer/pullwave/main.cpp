@@ -1,3 +1,3 @@
 #include "transfer/pullwave/pullwave.h"
 
-int main(int argc, char** argv) { run_tool(PULLWAVE_TOOL, argc, argv); }
+int main(int argc, char** argv) { return tool_main<PULLWAVE_TOOL>(argc, argv); }

@@ -25,24 +25,23 @@ constexpr LinkReports PULLWAVE_REPORTS{
 
 }  // namespace
 
-void pull_waveform(WaveSettings&, WaveRecord&, plat::TextFile*, plat::TextFile* out, uint16_t options,
-                   const char* location, int) {
-  const int port = link_connect(PULLWAVE_KEY, options, PULLWAVE_REPORTS);
+void pullwave_process_file(const FileJob& job) {
+  const int port = link_connect(PULLWAVE_KEY, job.options, PULLWAVE_REPORTS);
 
   // A location name has at most four characters, so the query always fits.
   std::array<char, COMMAND_SIZE> query{};
   std::size_t length = 0;
-  for (std::string_view part : {QUERY_HEAD, std::string_view(location), QUERY_END})
+  for (std::string_view part : {QUERY_HEAD, std::string_view(job.location), QUERY_END})
     for (char c : part)
       if (length + 1 < query.size()) query[length++] = c;
 
   ReplyBuffer reply;
   const int16_t result = link_exchange(query.data(), reply, port);
-  if (result == EXCHANGE_INVALID && (options & OPT_INVALID_WARNING)) plat::out_write(INVALID_WARNING);
+  if (result == EXCHANGE_INVALID && (job.options & OPT_INVALID_WARNING)) plat::out_write(INVALID_WARNING);
   if (std::strstr(reply.data(), SCOPE_ERROR_MARK)) fatal_error(E_SCOPE_ERROR, reply.data());
   // The instrument answered READY but the query brought nothing back: an
   // empty file would pass for a fetch that worked. When what came was all
   // rejected characters, the line is garbled (most likely the wrong rate).
   if (reply[0] == '\0') fatal_error(result == EXCHANGE_INVALID ? E_GARBLED : E_NO_RESPONSE, "");
-  plat::text_write(out, reply.data());
+  plat::text_write(job.out, reply.data());
 }

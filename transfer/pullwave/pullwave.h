@@ -4,10 +4,9 @@
 #include "common/tool.h"
 
 // The fetch: connect, query the location, check the reply, write the file.
-void pull_waveform(WaveSettings& settings, WaveRecord& record, plat::TextFile* in, plat::TextFile* out,
-                   uint16_t options, const char* location, int index);
+void pullwave_process_file(const FileJob& job);
 
-constexpr ToolDescriptor PULLWAVE_TOOL{
+inline constexpr ToolDescriptor PULLWAVE_TOOL = {
     .banner = "PULLWAVE - Q57 Series waveform transfer utility\n",
     .usage = "Usage: pullwave [-dm] wfm_location outfile\n",
     .usage_stream = UsageStream::output,
@@ -15,6 +14,6 @@ constexpr ToolDescriptor PULLWAVE_TOOL{
     .max_input_args = 1,
     .max_files = 1,
     .default_extension = ".wfm",
-    .option_letters = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
-    .process_file = pull_waveform,
+    .options = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
+    .process_file = pullwave_process_file,
 };

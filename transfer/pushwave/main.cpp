@@ -1,3 +1,3 @@
 #include "transfer/pushwave/pushwave.h"
 
-int main(int argc, char** argv) { run_tool(PUSHWAVE_TOOL, argc, argv); }
+int main(int argc, char** argv) { return tool_main<PUSHWAVE_TOOL>(argc, argv); }

@@ -59,19 +59,18 @@ void build_command(const char* target, std::string_view curve, std::array<char, 
 
 }  // namespace
 
-void push_waveform(WaveSettings&, WaveRecord&, plat::TextFile* in, plat::TextFile*, uint16_t options,
-                   const char* location, int) {
-  const int port = link_connect(PUSHWAVE_KEY, options, PUSHWAVE_REPORTS);
+void pushwave_process_file(const FileJob& job) {
+  const int port = link_connect(PUSHWAVE_KEY, job.options, PUSHWAVE_REPORTS);
 
   Line line;
-  const std::size_t length = read_first_line(in, line);
+  const std::size_t length = read_first_line(job.in, line);
   const std::size_t at = std::string_view(line.data(), length).find(':');
   if (at != COLON_AFTER_CHANNEL && at != COLON_AFTER_REFERENCE) fatal_error(E_NOT_WAVEFORM, "");
 
   std::array<char, COMMAND_SIZE> command;
-  build_command(location, std::string_view(line.data() + at, length - at), command);
+  build_command(job.location, std::string_view(line.data() + at, length - at), command);
 
   ReplyBuffer reply;
-  if (link_exchange(command.data(), reply, port) == EXCHANGE_INVALID && (options & OPT_INVALID_WARNING))
+  if (link_exchange(command.data(), reply, port) == EXCHANGE_INVALID && (job.options & OPT_INVALID_WARNING))
     plat::out_write(INVALID_WARNING);
 }

@@ -6,10 +6,9 @@
 
 // The store: connect, read the file's first line, send it as "CURV " with
 // the target.
-void push_waveform(WaveSettings& settings, WaveRecord& record, plat::TextFile* in, plat::TextFile* out,
-                   uint16_t options, const char* location, int index);
+void pushwave_process_file(const FileJob& job);
 
-constexpr ToolDescriptor PUSHWAVE_TOOL{
+inline constexpr ToolDescriptor PUSHWAVE_TOOL = {
     .banner = "PUSHWAVE - Q57 Series waveform transfer utility\n",
     .usage = "Usage: pushwave [-dm] REF1-4 infile\n",
     .usage_stream = UsageStream::output,
@@ -17,6 +16,6 @@ constexpr ToolDescriptor PUSHWAVE_TOOL{
     .max_input_args = 1,
     .max_files = 1,
     .default_extension = "",
-    .option_letters = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
-    .process_file = push_waveform,
+    .options = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
+    .process_file = pushwave_process_file,
 };
