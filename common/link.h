@@ -23,15 +23,12 @@ constexpr unsigned DTR_DROP_MS = 1;
 constexpr unsigned SETTLE_MS = 250;      // after the first initialisation
 constexpr unsigned MODEM_WAIT_MS = 1;    // between polls while DSR or CTS is off
 
-// Characters of the line protocol.
-constexpr uint16_t CHAR_XON = 0x11;   // DC1
-constexpr uint16_t CHAR_XOFF = 0x13;  // DC3
-constexpr uint16_t CHAR_END = 0x3B;   // ";" ends a command and a reply
+// ";" ends a command and a reply.
+constexpr uint16_t CHAR_END = 0x3B;
 
-// 8 data bits, no parity, 1 stop bit; the baud field (bits 7 to 5) is 110.
-constexpr uint8_t LINK_INIT_BYTE = 0x03;
-constexpr uint8_t INIT_LINE_BITS = 0x1F;  // all but the baud field
-constexpr uint8_t INIT_BAUD_BITS = 0xE0;
+// 8 data bits, no parity, 1 stop bit; the baud field is 0 (110 baud) until a
+// rate from the baud table is put in.
+constexpr uint8_t LINK_INIT_BYTE = plat::INIT_EIGHT_BITS | plat::INIT_PARITY_NONE;
 
 // Option letters the link reads from the tool's option word.
 constexpr uint16_t OPT_INVALID_WARNING = 0x0400;  // -d
@@ -56,7 +53,7 @@ constexpr std::size_t NAME_SIZE = 5;  // names of at most 4 characters
 
 struct BaudEntry {
   std::array<char, NAME_SIZE> name;
-  uint16_t code;  // the baud field of the initialisation byte
+  uint8_t code;  // the baud field of the initialisation byte
 };
 constexpr int BAUD_ENTRIES = 4;
 using BaudTable = std::array<BaudEntry, BAUD_ENTRIES>;

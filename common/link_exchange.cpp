@@ -3,9 +3,9 @@
 // in which waiting characters are always taken first.
 #include <cstring>
 
+#include "common/escape_key.h"
 #include "common/link.h"
 #include "platform/clock.h"
-#include "platform/keyboard.h"
 #include "platform/streams.h"
 
 namespace {
@@ -32,7 +32,7 @@ struct Exchange {
 // ESC ends the program at once and without a message; any other key is
 // read and thrown away.
 void check_keyboard() {
-  if (plat::key_waiting() && plat::read_key() == plat::KEY_ESC) plat::exit_process(0);
+  if (escape_pressed()) plat::exit_process(0);
 }
 
 // Polls until DSR and CTS are both on, however long that takes.
@@ -48,9 +48,9 @@ uint16_t poll_until_ready(int port) {
 // The character filter, over the whole word: a character that came with an
 // error or time-out bit is no longer in any of the kept ranges.
 void classify(Exchange& x, uint16_t word, ReplyBuffer& reply) {
-  if (word == CHAR_XOFF) {
+  if (word == plat::XOFF) {
     x.may_send = false;
-  } else if (word == CHAR_XON) {
+  } else if (word == plat::XON) {
     x.may_send = true;
   } else if (word >= FIRST_KEPT && word <= LAST_KEPT) {
     if (x.reply_length < MAX_REPLY)

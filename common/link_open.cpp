@@ -10,7 +10,7 @@ namespace {
 
 constexpr int AUTO_BAUD_ORDER[BAUD_ENTRIES] = {3, 2, 1, 0};  // 9600, 2400, 1200, 300
 constexpr const char* READY_TEXT = "READY";
-constexpr char WAKE_COMMAND[] = {static_cast<char>(CHAR_XON), static_cast<char>(CHAR_END), '\0'};
+constexpr char WAKE_COMMAND[] = {static_cast<char>(plat::XON), static_cast<char>(CHAR_END), '\0'};
 constexpr char READY_QUERY[] = {static_cast<char>(CHAR_END), '\0'};
 constexpr char LISTEN_ONLY[] = "";
 
@@ -46,8 +46,8 @@ int16_t link_open(uint16_t options, uint8_t init_byte, int baud_choice, int port
   ReplyBuffer reply;
   int16_t result = EXCHANGE_CLEAN;
   for (int i = 0; i < count; ++i) {
-    uint8_t baud_bits = static_cast<uint8_t>(bauds[candidates[i]].code) & INIT_BAUD_BITS;
-    plat::serial_init(port, static_cast<uint8_t>((init_byte & INIT_LINE_BITS) | baud_bits));
+    auto baud_bits = static_cast<uint8_t>(bauds[candidates[i]].code & plat::INIT_BAUD_BITS);
+    plat::serial_init(port, static_cast<uint8_t>((init_byte & ~plat::INIT_BAUD_BITS) | baud_bits));
     link_exchange(WAKE_COMMAND, reply, port);
     while (reply[0] != '\0') link_exchange(LISTEN_ONLY, reply, port);  // drain the line
     result = link_exchange(READY_QUERY, reply, port);

@@ -3,13 +3,18 @@
 
 namespace {
 
-struct PortName {
-  uint16_t base;
-  const char* name;
-};
-
-constexpr PortName PORT_NAMES[] = {{0x3F8, "COM1"}, {0x2F8, "COM2"}, {0x3E8, "COM3"}, {0x2E8, "COM4"}};
+// COM1 to COM4, in the order of the standard base addresses.
+constexpr std::array<const char*, plat::SERIAL_PORTS> PORT_NAMES = {"COM1", "COM2", "COM3", "COM4"};
 constexpr const char* NO_PORT_NAME = "NONE";
+// The rates the link tries, slowest first.
+constexpr std::array<const char*, BAUD_ENTRIES> LINK_RATES = {"300", "1200", "2400", "9600"};
+
+// A rate's name is the rate in decimal.
+constexpr uint8_t baud_field(const char* rate) {
+  unsigned value = 0;
+  for (const char* p = rate; *p; ++p) value = value * 10 + static_cast<unsigned>(*p - '0');
+  return static_cast<uint8_t>(plat::init_baud_field(value));
+}
 
 template <std::size_t N>
 std::array<char, N> name_text(const char* text) {
@@ -21,10 +26,10 @@ std::array<char, N> name_text(const char* text) {
 }  // namespace
 
 BaudTable build_baud_table() {
-  return {{{name_text<NAME_SIZE>("300"), 0x40},
-           {name_text<NAME_SIZE>("1200"), 0x80},
-           {name_text<NAME_SIZE>("2400"), 0xA0},
-           {name_text<NAME_SIZE>("9600"), 0xE0}}};
+  BaudTable table{};
+  for (std::size_t i = 0; i < LINK_RATES.size(); ++i)
+    table[i] = {name_text<NAME_SIZE>(LINK_RATES[i]), baud_field(LINK_RATES[i])};
+  return table;
 }
 
 // The name follows from the address, not from the slot; an address that is
@@ -35,8 +40,8 @@ PortTable build_port_table() {
   PortTable table{};
   for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) {
     table[slot] = {0, name_text<NAME_SIZE>(NO_PORT_NAME)};
-    for (const PortName& known : PORT_NAMES)
-      if (bases[slot] == known.base) table[slot] = {known.base, name_text<NAME_SIZE>(known.name)};
+    for (std::size_t k = 0; k < PORT_NAMES.size(); ++k)
+      if (bases[slot] == plat::COM_BASE[k]) table[slot] = {bases[slot], name_text<NAME_SIZE>(PORT_NAMES[k])};
   }
   return table;
 }

@@ -57,6 +57,10 @@ void convert_xy(double y_code, double x_code, const int16_t* raw, int count, dou
 
 }  // namespace
 
+bool xy_curve_stops_after(const double* values, int count, int last, double end) {
+  return last >= XY_END_CHECK_FROM && last + 2 < count && values[last + 1] == end && values[last + 2] == end;
+}
+
 void convert_to_volts(const WaveSettings& settings, const WaveRecord& record, double* volts) {
   int count = curve_length(record);
   double ch1_code = volts_div_entry(settings.ch1_volts_div).volts_code;

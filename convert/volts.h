@@ -17,6 +17,12 @@ constexpr int XY_END_FROM = 512;
 // later when what follows is nothing but end markers.
 constexpr int XY_END_CHECK_FROM = XY_END_FROM - 2;
 
+// True when an XY curve of count values stops after the value at index last:
+// it lies at XY_END_CHECK_FROM or later and the next two values are both
+// end, the end marker in the caller's units. A table or a trace of pairs
+// asks after the second value of each pair.
+bool xy_curve_stops_after(const double* values, int count, int last, double end);
+
 // The code of a channel's zero line.
 constexpr int ZERO_CODE = 128;
 

@@ -3,6 +3,7 @@
 // to UTILCOM4 (default /dev/ttyS0 to /dev/ttyS3; an empty value means the
 // port is absent).
 #pragma once
+#include <array>
 #include <cstdint>
 
 namespace plat {
@@ -23,6 +24,33 @@ constexpr uint16_t SERIAL_DCD = 0x0080;
 constexpr uint16_t SERIAL_RI = 0x0040;
 constexpr uint16_t SERIAL_DSR = 0x0020;
 constexpr uint16_t SERIAL_CTS = 0x0010;
+
+// The initialisation byte of service 0: baud code in bits 7 to 5, parity
+// in bits 4 and 3, stop bits in bit 2, word length in bits 1 and 0.
+constexpr int INIT_BAUD_SHIFT = 5;
+constexpr uint8_t INIT_BAUD_BITS = 0xE0;
+constexpr uint8_t INIT_PARITY_BITS = 0x18;
+constexpr uint8_t INIT_PARITY_NONE = 0x00;
+constexpr uint8_t INIT_PARITY_ODD = 0x08;
+constexpr uint8_t INIT_PARITY_EVEN = 0x18;
+constexpr uint8_t INIT_TWO_STOP_BITS = 0x04;
+constexpr uint8_t INIT_WORD_BITS = 0x03;
+constexpr uint8_t INIT_SEVEN_BITS = 0x02;
+constexpr uint8_t INIT_EIGHT_BITS = 0x03;
+// The line rate of each baud code, 0 to 7.
+constexpr std::array<unsigned, 8> INIT_BAUD_RATES = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
+
+// The baud field of a rate, or -1 for a rate that has no code.
+constexpr int init_baud_field(unsigned rate) {
+  for (std::size_t code = 0; code < INIT_BAUD_RATES.size(); ++code)
+    if (INIT_BAUD_RATES[code] == rate) return static_cast<int>(code << INIT_BAUD_SHIFT);
+  return -1;
+}
+
+// Software flow control: the peer sends XOFF to hold the sender, XON to let
+// it go on. The service passes both through like any other character.
+constexpr uint8_t XON = 0x11;   // DC1
+constexpr uint8_t XOFF = 0x13;  // DC3
 
 // Standard base addresses of COM1 to COM4 and the modem control register.
 constexpr uint16_t COM_BASE[SERIAL_PORTS] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};

@@ -154,9 +154,7 @@ void write_xy_rows(TableWriter& w, const WaveRecord& record, const double* volts
     w.value(t);
     w.line_end();
     t += axis.seconds_sample;
-    bool next_pair_ended = k + 3 < count && volts[k + 2] == XY_END_MARKER &&
-                           volts[k + 3] == XY_END_MARKER;
-    if (k >= XY_END_CHECK_FROM && next_pair_ended) break;
+    if (xy_curve_stops_after(volts, count, k + 1, XY_END_MARKER)) break;
   }
 }
 

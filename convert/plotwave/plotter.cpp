@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "common/errors.h"
+#include "common/escape_key.h"
 #include "common/text_lines.h"
 #include "convert/plotwave/plotwave.h"
 #include "platform/clock.h"
-#include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/serial.h"
 #include "platform/streams.h"
@@ -16,21 +16,13 @@ namespace {
 
 constexpr int PLOTTER_FIELDS = 5;
 
-constexpr std::array<unsigned, 8> BAUD_RATES = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
 constexpr unsigned FALLBACK_BAUD = 9600;
-
-// Initialisation byte of the serial service: baud code in bits 7 to 5,
-// parity in bits 4 and 3, stop bits in bit 2, word length in bits 1 and 0.
-constexpr int INIT_BAUD_SHIFT = 5;
-constexpr std::array<uint8_t, 3> INIT_PARITY = {0x00, 0x18, 0x08};  // none, even, odd
-constexpr uint8_t INIT_TWO_STOP_BITS = 0x04;
-constexpr uint8_t INIT_SEVEN_BITS = 0x02;
-constexpr uint8_t INIT_EIGHT_BITS = 0x03;
+// The parity codes of the plotter entry: none, even, odd.
+constexpr std::array<uint8_t, 3> PARITY_FIELDS = {plat::INIT_PARITY_NONE, plat::INIT_PARITY_EVEN,
+                                                  plat::INIT_PARITY_ODD};
 constexpr int SERIAL_PLOTTER_PORTS = 2;  // COM1 and COM2
 
 constexpr uint16_t SERIAL_MODEM_READY = plat::SERIAL_CTS | plat::SERIAL_DSR;
-constexpr uint8_t XON = 0x11;
-constexpr uint8_t XOFF = 0x13;
 
 // Conditions that hold back the next character to the printer.
 constexpr uint8_t PRINTER_HOLD = plat::PRINTER_PAPER_OUT | plat::PRINTER_IO_ERROR | plat::PRINTER_TIMEOUT;
@@ -48,8 +40,7 @@ int com_port = 0;
 bool com_xon = true;
 
 void abort_on_escape() {
-  if (!plat::key_waiting()) return;
-  if (plat::read_key() == plat::KEY_ESC) fatal_error(E_USER_ABORT, "");
+  if (escape_pressed()) fatal_error(E_USER_ABORT, "");
 }
 
 void check_serial_port(const PlotterSetup& setup) {
@@ -80,23 +71,21 @@ PlotterSetup read_plotter_setup() {
 }
 
 unsigned plotter_baud_rate(int baud_code) {
-  if (baud_code < 0 || baud_code >= static_cast<int>(BAUD_RATES.size())) return FALLBACK_BAUD;
-  return BAUD_RATES[static_cast<std::size_t>(baud_code)];
+  if (baud_code < 0 || baud_code >= static_cast<int>(plat::INIT_BAUD_RATES.size())) return FALLBACK_BAUD;
+  return plat::INIT_BAUD_RATES[static_cast<std::size_t>(baud_code)];
 }
 
 uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_bits) {
   com_xon = true;
   com_port = port;
-  int baud_code = -1;
-  for (std::size_t i = 0; i < BAUD_RATES.size(); ++i)
-    if (BAUD_RATES[i] == baud) baud_code = static_cast<int>(i);
-  bool usable = baud_code >= 0 && parity >= 0 && parity < static_cast<int>(INIT_PARITY.size()) &&
+  const int baud_field = plat::init_baud_field(baud);
+  bool usable = baud_field >= 0 && parity >= 0 && parity < static_cast<int>(PARITY_FIELDS.size()) &&
                 (stop_bits == 1 || stop_bits == 2) && (data_bits == 7 || data_bits == 8) && port >= 0 &&
                 port < SERIAL_PLOTTER_PORTS;
   if (!usable) return 0;
-  auto init = static_cast<uint8_t>((baud_code << INIT_BAUD_SHIFT) | INIT_PARITY[static_cast<std::size_t>(parity)] |
-                                   (stop_bits == 2 ? INIT_TWO_STOP_BITS : 0) |
-                                   (data_bits == 8 ? INIT_EIGHT_BITS : INIT_SEVEN_BITS));
+  auto init = static_cast<uint8_t>(baud_field | PARITY_FIELDS[static_cast<std::size_t>(parity)] |
+                                   (stop_bits == 2 ? plat::INIT_TWO_STOP_BITS : 0) |
+                                   (data_bits == 8 ? plat::INIT_EIGHT_BITS : plat::INIT_SEVEN_BITS));
   return plat::serial_init(port, init);
 }
 
@@ -116,8 +105,8 @@ void com_put(uint8_t ch) {
     abort_on_escape();
     if (word & plat::SERIAL_DATA_READY) {
       auto received = static_cast<uint8_t>(plat::serial_receive(com_port));
-      if (received == XOFF) com_xon = false;
-      if (received == XON) com_xon = true;
+      if (received == plat::XOFF) com_xon = false;
+      if (received == plat::XON) com_xon = true;
     }
     if ((word & plat::SERIAL_TX_HOLDING_EMPTY) && (word & SERIAL_MODEM_READY) && com_xon) break;
     plat::serial_idle_wait(com_port, COM_WAIT_PASSES);

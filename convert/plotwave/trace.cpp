@@ -60,8 +60,7 @@ void draw_xy_trace(plat::TextFile* out, const double* coords, int length, int16_
       continue;
     }
     plot_draw(out, x, y);
-    bool next_pair = k + 3 < length;
-    if (k >= XY_END_CHECK_FROM && next_pair && coords[k + 2] == 0 && coords[k + 3] == 0) break;
+    if (xy_curve_stops_after(coords, length, k + 1, 0)) break;
   }
   plot_pen(out, 0);
 }

@@ -69,9 +69,7 @@ void write_data(TextBuffer& out, const WaveSettings& settings, int count, const 
   for (int i = 0; i < count; ++i) {
     out.number(DATA_VALUE, values[i]);
     out.text(i < count - 1 ? ", " : " ");
-    bool rest_ended = i + 2 < count && values[i + 1] == XY_END_MARKER &&
-                      values[i + 2] == XY_END_MARKER;
-    if (i >= XY_END_CHECK_FROM && rest_ended) break;
+    if (xy_curve_stops_after(values, count, i, XY_END_MARKER)) break;
   }
   out.text("))");
 }

@@ -14,13 +14,9 @@ namespace {
 
 using plat::posix::SerialDevice;
 
-constexpr speed_t BAUD_SPEEDS[8] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
-constexpr int BAUD_SHIFT = 5;
-constexpr uint8_t PARITY_BITS = 0x18;
-constexpr uint8_t PARITY_ODD = 0x08;
-constexpr uint8_t PARITY_EVEN = 0x18;
-constexpr uint8_t TWO_STOP_BITS = 0x04;
-constexpr uint8_t WORD_LENGTH_BITS = 0x03;
+// The terminal speeds of the baud codes and the sizes of the word length
+// codes, in the order of the initialisation byte's fields.
+constexpr speed_t BAUD_SPEEDS[plat::INIT_BAUD_RATES.size()] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
 constexpr tcflag_t WORD_SIZES[4] = {CS5, CS6, CS7, CS8};
 constexpr int SEND_TIMEOUT_MS = 1000;  // for a full output queue
 constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
@@ -62,14 +58,14 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   cfmakeraw(&t);
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
-  t.c_cflag |= CREAD | CLOCAL | WORD_SIZES[init_byte & WORD_LENGTH_BITS];
-  if ((init_byte & PARITY_BITS) == PARITY_ODD) t.c_cflag |= PARENB | PARODD;
-  if ((init_byte & PARITY_BITS) == PARITY_EVEN) t.c_cflag |= PARENB;
+  t.c_cflag |= CREAD | CLOCAL | WORD_SIZES[init_byte & INIT_WORD_BITS];
+  if ((init_byte & INIT_PARITY_BITS) == INIT_PARITY_ODD) t.c_cflag |= PARENB | PARODD;
+  if ((init_byte & INIT_PARITY_BITS) == INIT_PARITY_EVEN) t.c_cflag |= PARENB;
   if (t.c_cflag & PARENB) t.c_iflag |= INPCK;
-  if (init_byte & TWO_STOP_BITS) t.c_cflag |= CSTOPB;
+  if (init_byte & INIT_TWO_STOP_BITS) t.c_cflag |= CSTOPB;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
-  speed_t speed = BAUD_SPEEDS[init_byte >> BAUD_SHIFT];
+  speed_t speed = BAUD_SPEEDS[init_byte >> INIT_BAUD_SHIFT];
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
   if (tcsetattr(d->fd, TCSANOW, &t) != 0) return SERIAL_TIMEOUT;
