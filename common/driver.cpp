@@ -151,15 +151,14 @@ struct RunState {
   WaveBuffers& buffers;
   int limit;
   int count = 0;
-  plat::TextFile* output = nullptr;
+  plat::OwnedTextFile output{};
   bool output_opened = false;
 };
 
 void end_output(RunState& run) {
   if (has(run.cl.flags, TOOL_HAS_OUTPUT_END) && (run.cl.options & OPT_OUTPUT_END) && run.tool.on_output_end)
-    run.tool.on_output_end(run.output);
-  if (run.output) plat::text_close(run.output);
-  run.output = nullptr;
+    run.tool.on_output_end(run.output.get());
+  run.output.reset();
 }
 
 void process_one(RunState& run, const char* input_path) {
@@ -178,22 +177,22 @@ void process_one(RunState& run, const char* input_path) {
 
   if (run.count == 0 || one_per_input) {
     if (cl.flags & TOOL_WRITES_OUTPUT) {
-      run.output = plat::text_create(output_path.data());
+      run.output.reset(plat::text_create(output_path.data()));
       if (!run.output) fatal_error(E_OUTPUT_OPEN, output_path.data());
       run.output_opened = true;
     }
-    if (tool.on_output_begin) tool.on_output_begin(run.output, cl.options, cl.title.data());
+    if (tool.on_output_begin) tool.on_output_begin(run.output.get(), cl.options, cl.title.data());
   }
-  plat::TextFile* input = nullptr;
+  plat::OwnedTextFile input;
   if (cl.flags & TOOL_READS_INPUT) {
-    input = plat::text_open_read(input_path);
+    input.reset(plat::text_open_read(input_path));
     if (!input) fatal_error(E_INPUT_OPEN, input_path);
   }
   int index = one_per_input ? 0 : run.count;
   WaveBuffers& b = run.buffers;
-  tool.process_file({b.settings, b.record, input, run.output, cl.options, cl.location, index});
+  tool.process_file({b.settings, b.record, input.get(), run.output.get(), cl.options, cl.location, index});
   ++run.count;
-  if (input) plat::text_close(input);
+  input.reset();
   if (one_per_input) end_output(run);
 }
 

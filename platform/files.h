@@ -2,6 +2,7 @@
 // every line end written is CR LF on disk, and CR LF reads as one LF.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 namespace plat {
@@ -22,6 +23,12 @@ void text_write(TextFile* file, std::string_view text);
 // Back to the start, for reading what was written.
 void text_rewind(TextFile* file);
 void text_close(TextFile* file);
+
+// A file that is closed when its holder goes, however the program ends.
+struct TextCloser {
+  void operator()(TextFile* file) const { text_close(file); }
+};
+using OwnedTextFile = std::unique_ptr<TextFile, TextCloser>;
 
 // Wildcard search over one directory: '*' and '?' in the final component.
 // Yields regular files only, in the order the directory lists them; names

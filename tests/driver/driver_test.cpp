@@ -42,10 +42,10 @@ void record_end(plat::TextFile*) { events.push_back("end"); }
 // The real tool's answers, with recording hooks in place of the ones it has
 // (and of on_output_begin always, to see when each output begins).
 constexpr ToolDescriptor recording(ToolDescriptor tool) {
-  if (tool.on_start) tool.on_start = record_start;
+  if (tool.flags & TOOL_HAS_START) tool.on_start = record_start;
   tool.on_output_begin = record_begin;
   tool.process_file = record_process;
-  if (tool.on_output_end) tool.on_output_end = record_end;
+  if (tool.flags & TOOL_HAS_OUTPUT_END) tool.on_output_end = record_end;
   return tool;
 }
 
