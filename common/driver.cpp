@@ -81,6 +81,27 @@ const char* match_location(const CommandLine& cl) {
   fatal_error(E_INVALID_LOCATION, cl.location);
 }
 
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && equal_ignoring_case(text.substr(text.size() - end.size()), end);
+}
+
+// An output argument of its own that ends in the second form's extension
+// asks for that form as its letter does.
+void choose_output_form(const ToolDescriptor& tool, CommandLine& cl) {
+  const OutputForm& form = tool.second_form;
+  if (form.letter == '\0') return;
+  const uint16_t bit = letter_bit(tool, form.letter);
+  const bool separate_output = (cl.flags & TOOL_WRITES_OUTPUT) && cl.argc - 1 > cl.first_input;
+  if (separate_output && ends_with_ignoring_case(cl.argv[cl.argc - 1], form.extension)) cl.options |= bit;
+  if ((cl.options & bit) && (cl.options & letter_bit(tool, form.refuses))) fatal_error(E_INVALID_OPTION, "");
+}
+
+std::string_view output_extension(const ToolDescriptor& tool, const CommandLine& cl) {
+  const OutputForm& form = tool.second_form;
+  if (form.letter != '\0' && (cl.options & letter_bit(tool, form.letter))) return form.extension;
+  return tool.default_extension;
+}
+
 CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv) {
   CommandLine cl{argc, argv, tool.flags, 0, 0, 0, {}, ""};
   int last = argc - 1;  // arguments are counted from 1
@@ -108,6 +129,7 @@ CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv
   if (cl.last_input - cl.first_input + 1 > tool.max_input_args) fatal_error(E_TOO_MANY_PARAMETERS, "");
   if (has(cl.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) && (cl.options & OPT_EACH_INPUT))
     cl.flags |= TOOL_ONE_PER_INPUT;
+  choose_output_form(tool, cl);
   cl.location = match_location(cl);
   return cl;
 }
@@ -130,16 +152,17 @@ void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* 
   PathParts o;
   if (!split_path(argument, o)) fatal_error(E_OUTPUT_OPEN, argument);
   bool separate = cl.argc - 1 > cl.first_input;
+  const std::string_view extension = output_extension(tool, cl);
   bool joined;
   if (cl.flags & TOOL_ONE_PER_INPUT) {
     PathParts in;
     split_path(input_name, in);
-    joined = separate ? join_path(o.drive.data(), o.dir.data(), in.base.data(), tool.default_extension, out)
-                      : join_path("", "", in.base.data(), tool.default_extension, out);
+    joined = separate ? join_path(o.drive.data(), o.dir.data(), in.base.data(), extension, out)
+                      : join_path("", "", in.base.data(), extension, out);
   } else if (!separate && (cl.flags & TOOL_READS_INPUT)) {
-    joined = join_path("", "", o.base.data(), tool.default_extension, out);
+    joined = join_path("", "", o.base.data(), extension, out);
   } else {
-    std::string_view ext = o.ext[0] ? std::string_view(o.ext.data()) : tool.default_extension;
+    std::string_view ext = o.ext[0] ? std::string_view(o.ext.data()) : extension;
     joined = join_path(o.drive.data(), o.dir.data(), o.base.data(), ext, out);
   }
   if (!joined) fatal_error(E_OUTPUT_OPEN, argument);
@@ -156,6 +179,7 @@ struct RunState {
 };
 
 void end_output(RunState& run) {
+  if (run.tool.on_output_finish) run.tool.on_output_finish(run.output.get(), run.cl.options);
   if (has(run.cl.flags, TOOL_HAS_OUTPUT_END) && (run.cl.options & OPT_OUTPUT_END) && run.tool.on_output_end)
     run.tool.on_output_end(run.output.get());
   run.output.reset();

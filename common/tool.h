@@ -33,6 +33,14 @@ struct OptionLetter {
 constexpr std::size_t MAX_OPTION_LETTERS = 8;
 using OptionTable = std::array<OptionLetter, MAX_OPTION_LETTERS>;  // ends at letter 0
 
+// A second form of a tool's output, chosen by its option letter or by an
+// output argument that ends in its extension (in any case).
+struct OutputForm {
+  char letter = '\0';          // none: the tool writes one form only
+  std::string_view extension = {};  // the default extension in this form
+  char refuses = '\0';         // a letter this form does not go with
+};
+
 // One call of process_file: the run's buffers, to be filled from the input,
 // and what the command line said.
 struct FileJob {
@@ -54,19 +62,28 @@ struct ToolDescriptor {
   int max_files;
   std::string_view default_extension;
   OptionTable options;
+  OutputForm second_form = {};
   // Hooks; a tool names only those it has, the others do nothing.
   void (*on_start)() = nullptr;
   void (*on_output_begin)(plat::TextFile* out, uint16_t options, const char* title) = nullptr;
   void (*process_file)(const FileJob& job) = nullptr;
+  // Every output, once its last input is done and before it is closed.
+  void (*on_output_finish)(plat::TextFile* out, uint16_t options) = nullptr;
   void (*on_output_end)(plat::TextFile* out) = nullptr;
 };
 
-// The bit of one of the tool's option letters, for the tool's own code: a
-// letter the tool does not have does not compile.
-consteval uint16_t option_bit(const ToolDescriptor& tool, char letter) {
+// The bit of one of the tool's option letters; 0 for a letter it does not have.
+constexpr uint16_t letter_bit(const ToolDescriptor& tool, char letter) {
   for (const OptionLetter& option : tool.options)
     if (option.letter != '\0' && option.letter == letter) return option.bit;
-  throw "not an option letter of this tool";
+  return 0;
+}
+
+// The same for the tool's own code: a letter the tool does not have does not
+// compile.
+consteval uint16_t option_bit(const ToolDescriptor& tool, char letter) {
+  if (letter_bit(tool, letter) == 0) throw "not an option letter of this tool";
+  return letter_bit(tool, letter);
 }
 
 // True when every letter has a bit of its own, none is OPT_INVALID, and a
@@ -83,6 +100,9 @@ consteval bool options_fit_driver(const ToolDescriptor& tool) {
     if (bit == OPT_TITLE && !(tool.flags & TOOL_HAS_START)) return false;
     if (bit == OPT_OUTPUT_END && !(tool.flags & TOOL_HAS_OUTPUT_END)) return false;
   }
+  const OutputForm& form = tool.second_form;
+  if (form.letter != '\0' && (letter_bit(tool, form.letter) == 0 || form.extension.empty())) return false;
+  if (form.refuses != '\0' && letter_bit(tool, form.refuses) == 0) return false;
   return !(tool.flags & TOOL_ONE_PER_INPUT);
 }
 

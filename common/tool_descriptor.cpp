@@ -15,9 +15,7 @@ uint16_t parse_options(const ToolDescriptor& tool, const char* arg) {
   if (arg[0] != '-') return 0;
   uint16_t word = 0;
   for (const char* p = arg + 1; *p; ++p) {
-    uint16_t bit = 0;
-    for (const OptionLetter& option : tool.options)
-      if (option.letter != '\0' && option.letter == *p) bit = option.bit;
+    const uint16_t bit = letter_bit(tool, *p);
     // An unknown letter throws away what was found so far; later letters
     // add their bits again, but the invalid bit stays.
     if (bit == 0)

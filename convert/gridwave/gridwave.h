@@ -14,8 +14,10 @@ inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .max_files = 1,
     .default_extension = ".txt",
     .options = {{{'a', OPT_EACH_INPUT},  // a table per matching file
+                 {'c', 0x0008},          // comma-separated values
                  {'e', 0x0004},          // numbers in exponent form
                  {'h', 0x0002},          // rows only
                  {'l', 0x0001}}},        // quoted texts, blank-separated
+    .second_form = {.letter = 'c', .extension = ".csv"},
     .process_file = gridwave_process_file,
 };

@@ -38,21 +38,23 @@ void record_process(const FileJob& job) {
   if (job.out) plat::text_write(job.out, content + ";");
 }
 void record_end(plat::TextFile*) { events.push_back("end"); }
+void record_finish(plat::TextFile*, uint16_t options) { events.push_back("finish opt=" + std::to_string(options)); }
 
 // The real tool's answers, with recording hooks in place of the ones it has
 // (and of on_output_begin always, to see when each output begins).
-constexpr ToolDescriptor recording(ToolDescriptor tool) {
-  if (tool.flags & TOOL_HAS_START) tool.on_start = record_start;
+ToolDescriptor recording(ToolDescriptor tool) {
+  if (tool.on_start) tool.on_start = record_start;
   tool.on_output_begin = record_begin;
   tool.process_file = record_process;
-  if (tool.flags & TOOL_HAS_OUTPUT_END) tool.on_output_end = record_end;
+  if (tool.on_output_finish) tool.on_output_finish = record_finish;
+  if (tool.on_output_end) tool.on_output_end = record_end;
   return tool;
 }
 
-constexpr ToolDescriptor GRID_LIKE = recording(GRIDWAVE_TOOL);
-constexpr ToolDescriptor PLOT_LIKE = recording(PLOTWAVE_TOOL);
-constexpr ToolDescriptor PULL_LIKE = recording(PULLWAVE_TOOL);
-constexpr ToolDescriptor PUSH_LIKE = recording(PUSHWAVE_TOOL);
+const ToolDescriptor GRID_LIKE = recording(GRIDWAVE_TOOL);
+const ToolDescriptor PLOT_LIKE = recording(PLOTWAVE_TOOL);
+const ToolDescriptor PULL_LIKE = recording(PULLWAVE_TOOL);
+const ToolDescriptor PUSH_LIKE = recording(PUSHWAVE_TOOL);
 
 std::string command_line(const std::vector<std::string>& args) {
   std::string line = "tool";
@@ -110,6 +112,70 @@ static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', OPT_TITLE}
 static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'l', OPT_OUTPUT_END}}})));   // no end hook
 static_assert(!options_fit_driver(with_options(PULLWAVE_TOOL, {{{'d', OPT_EACH_INPUT}}})));  // no input files
 static_assert(!options_fit_driver(with_options(PUSHWAVE_TOOL, {{{'d', OPT_INVALID_WARNING}, {'m', OPT_INVALID_WARNING}}})));
+
+constexpr ToolDescriptor with_form(ToolDescriptor tool, OutputForm form) {
+  tool.second_form = form;
+  return tool;
+}
+static_assert(!options_fit_driver(with_form(GRIDWAVE_TOOL, {.letter = 'z', .extension = ".csv"})));  // no such letter
+static_assert(!options_fit_driver(with_form(GRIDWAVE_TOOL, {.letter = 'c'})));                        // no extension
+static_assert(!options_fit_driver(with_form(GRIDWAVE_TOOL, {.letter = 'c', .extension = ".csv", .refuses = 'p'})));
+
+// The second form of an output: by its letter or by the output's extension,
+// named with its extension, and refused with the letter it does not go with.
+TEST_F(Driver, SecondOutputForm) {
+  struct Case {
+    const ToolDescriptor* tool;
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> outputs;  // files that must exist afterwards
+    std::string begin;                 // the first on_output_begin, or the error
+  };
+  const std::string plot_usage = "  Usage:  plotwave [-asgtpx] infile [infile...] [outfile]\n";
+  const std::vector<Case> cases = {
+      {&GRID_LIKE, {"-c", "x"}, 0, {"x.csv"}, "begin out opt=8 title="},
+      {&GRID_LIKE, {"x", "out.csv"}, 0, {"out.csv"}, "begin out opt=8 title="},
+      {&GRID_LIKE, {"x", "Out.CSV"}, 0, {"Out.CSV"}, "begin out opt=8 title="},
+      {&GRID_LIKE, {"-c", "x", "out.dat"}, 0, {"out.dat"}, "begin out opt=8 title="},
+      {&GRID_LIKE, {"-c", "x", "out"}, 0, {"out.csv"}, "begin out opt=8 title="},
+      {&GRID_LIKE, {"-ac", "*.wfm", "tables/"}, 0, {"tables/x.csv", "tables/y.csv"}, "begin out opt=136 title="},
+      {&GRID_LIKE, {"x", "out.csv.txt"}, 0, {"out.csv.txt"}, "begin out opt=0 title="},
+      {&GRID_LIKE, {"x", "csv"}, 0, {"csv.txt"}, "begin out opt=0 title="},
+      {&PLOT_LIKE, {"-v", "x"}, 0, {"x.svg"}, "begin out opt=1 title="},
+      {&PLOT_LIKE, {"x", "y", "pic.svg"}, 0, {"pic.svg"}, "begin out opt=1 title="},
+      {&PLOT_LIKE, {"-pv", "x"}, 222, {}, "Invalid option: -pv\n" + plot_usage},
+      {&PLOT_LIKE, {"-p", "x", "pic.SVG"}, 222, {}, "Invalid option: -p\n" + plot_usage},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    files({"x.wfm", "y.wfm"});
+    Outcome o = run(*c.tool, c.args);
+    EXPECT_EQ(o.status, c.status) << command_line(c.args) << " " << o.err;
+    if (c.status != 0) {
+      EXPECT_EQ(o.err, c.begin) << command_line(c.args);
+      EXPECT_TRUE(events.empty()) << command_line(c.args);
+      continue;
+    }
+    ASSERT_FALSE(events.empty()) << command_line(c.args);
+    EXPECT_EQ(events[events[0] == "start" ? 1 : 0], c.begin) << command_line(c.args);
+    for (const auto& f : c.outputs) EXPECT_TRUE(fake::file_exists(f)) << command_line(c.args) << ": " << f;
+  }
+}
+
+TEST_F(Driver, EveryOutputIsFinishedBeforeItEndsAndCloses) {
+  ToolDescriptor tool = PLOT_LIKE;
+  tool.on_output_finish = record_finish;
+  files({"a.wfm", "b.wfm"});
+  run(tool, {"-ap", "*.wfm"});
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=384 title=", "process a.wfm loc= index=0",
+                                               "finish opt=384", "end", "begin out opt=384 title=",
+                                               "process b.wfm loc= index=0", "finish opt=384", "end"}));
+  SetUp();
+  files({"a.wfm", "b.wfm"});
+  run(tool, {"a", "b", "out"});
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=0 title=", "process a.wfm loc= index=0",
+                                               "process b.wfm loc= index=1", "finish opt=0"}));
+}
 
 TEST_F(Driver, AProgramReturnsTheStatusItEndedWith) {
   files({"x.wfm"});
@@ -198,7 +264,8 @@ TEST_F(Driver, OutputNamingOfTheConverters) {
   const std::vector<NamingCase> cases = {
       {{"x"}, {"x.wfm"}, {"x.txt"}, {"begin out opt=0 title=", "process x.wfm loc= index=0"}},
       {{"data/x.wfm", "out"}, {"data/x.wfm"}, {"out.txt"}, {"begin out opt=0 title=", "process data/x.wfm loc= index=0"}},
-      {{"data/x.wfm", "out.csv"}, {"data/x.wfm"}, {"out.csv"}, {"begin out opt=0 title=", "process data/x.wfm loc= index=0"}},
+      // An output named .csv asks for the comma-separated form.
+      {{"data/x.wfm", "out.csv"}, {"data/x.wfm"}, {"out.csv"}, {"begin out opt=8 title=", "process data/x.wfm loc= index=0"}},
       {{"data/x"}, {"data/x.wfm"}, {"x.txt"}, {"begin out opt=0 title=", "process data/x.wfm loc= index=0"}},
       // Without -a only the first match is converted.
       {{"*.wfm", "one"}, {"a.wfm", "b.wfm"}, {"one.txt"}, {"begin out opt=0 title=", "process a.wfm loc= index=0"}},
