@@ -4,8 +4,8 @@
 #include "common/version.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "setup/answer.h"
 #include "setup/menus.h"
+#include "setup/questions.h"
 #include "setup/save_setting.h"
 #include "setup/screen_text.h"
 
