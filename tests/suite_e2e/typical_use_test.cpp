@@ -20,7 +20,7 @@
 
 #include "tests/plot/wave_text.h"
 #include "tests/support/pty_session.h"
-#include "tests/sim/curve_check.h"
+#include "tests/support/curve_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
