@@ -4,8 +4,8 @@
 #include "common/version.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "setup/answer.h"
 #include "setup/menus.h"
+#include "setup/questions.h"
 #include "setup/save_setting.h"
 #include "setup/screen_text.h"
 
@@ -37,7 +37,7 @@ void run_setup() {
     int16_t found = get_setting(group.key, slots, group.min_fields, group.max_fields);
     EntryLine entry;
     start_entry(entry, group.key);
-    run_menu(item, slots, found != SETTING_OK, entry);
+    group.menu(slots, found != SETTING_OK, entry);
     end_entry(entry);
 
     write_text("Saving your selections...\n");

@@ -2,8 +2,16 @@
 #pragma once
 #include <string_view>
 
-void write_text(std::string_view text);
-// Writes a printf form with its values; at most SCREEN_LINE_MAX characters.
-void write_form(const char* form, ...) __attribute__((format(printf, 1, 2)));
+// GCC and clang check each form against its values; other compilers take
+// the declaration without the check.
+#if defined(__GNUC__) || defined(__clang__)
+#define SCREEN_FORM_CHECKED __attribute__((format(printf, 1, 2)))
+#else
+#define SCREEN_FORM_CHECKED
+#endif
 
 constexpr int SCREEN_LINE_MAX = 160;
+
+void write_text(std::string_view text);
+// Writes a printf form with its values; at most SCREEN_LINE_MAX characters.
+void write_form(const char* form, ...) SCREEN_FORM_CHECKED;

@@ -3,9 +3,7 @@
 // request counts as selected with no error, so a plot can also go into a
 // file or a pipe.
 #include <fcntl.h>
-#include <linux/lp.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,12 +11,8 @@
 #include <ctime>
 
 #include "platform/env.h"
-#include "platform/posix/lp_status.h"
+#include "platform/posix/per_system.h"
 #include "platform/printer.h"
-
-static_assert(plat::LP_LINE_NOT_BUSY == LP_PBUSY && plat::LP_LINE_NOT_ACK == LP_PACK &&
-              plat::LP_LINE_PAPER_OUT == LP_POUTPA && plat::LP_LINE_SELECTED == LP_PSELECD &&
-              plat::LP_LINE_NOT_ERROR == LP_PERRORP);
 
 namespace plat {
 namespace {
@@ -65,17 +59,17 @@ PrinterDevice* open_device(int port) {
   if (fd < 0) return nullptr;
   // A reader that goes away shows as an error, not as a signal.
   std::signal(SIGPIPE, SIG_IGN);
-  int lines = 0;
+  uint8_t lines = 0;
   device.fd = fd;
-  device.has_status_lines = ioctl(fd, LPGETSTATUS, &lines) == 0;
+  device.has_status_lines = posix::printer_status_lines(fd, lines);
   return &device;
 }
 
 uint8_t device_status(const PrinterDevice& device) {
   uint8_t status = PRINTER_READY;
   if (device.has_status_lines) {
-    int lines = 0;
-    status = ioctl(device.fd, LPGETSTATUS, &lines) == 0 ? printer_status_from_lp(lines) : PRINTER_IO_ERROR;
+    uint8_t lines = 0;
+    status = posix::printer_status_lines(device.fd, lines) ? lines : PRINTER_IO_ERROR;
   }
   // A pipe whose reader is gone is in error; one that is full, timed out.
   pollfd pfd = {device.fd, POLLOUT, 0};

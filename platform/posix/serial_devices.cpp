@@ -3,15 +3,13 @@
 // system console.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "platform/env.h"
+#include "platform/posix/per_system.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/serial.h"
 
@@ -21,11 +19,6 @@ using plat::posix::SerialDevice;
 
 constexpr const char* DEVICE_ENV[plat::SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
 constexpr const char* DEFAULT_DEVICE[plat::SERIAL_PORTS] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-constexpr const char* CONSOLE_LIST = "/sys/class/tty/console/active";
-constexpr std::size_t CONSOLE_LIST_SIZE = 256;
-constexpr std::size_t DEVICE_PATH_SIZE = 64;
-constexpr unsigned CONSOLE_MAJOR = 5;  // /dev/console
-constexpr unsigned CONSOLE_MINOR = 1;
 
 enum class PortState { unknown, present, absent };
 
@@ -41,31 +34,12 @@ const char* device_path(int port) {
   return path ? path : DEFAULT_DEVICE[port];
 }
 
-// The devices the kernel writes its console to, by device number, so that
-// another name for the same device (a symbolic link) is caught as well.
-bool is_console(dev_t device) {
-  if (major(device) == CONSOLE_MAJOR && minor(device) == CONSOLE_MINOR) return true;
-  int fd = open(CONSOLE_LIST, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char list[CONSOLE_LIST_SIZE] = {};
-  ssize_t n = read(fd, list, sizeof list - 1);
-  close(fd);
-  if (n <= 0) return false;
-  for (char* name = std::strtok(list, " \t\n"); name; name = std::strtok(nullptr, " \t\n")) {
-    char path[DEVICE_PATH_SIZE];
-    std::snprintf(path, sizeof path, "/dev/%s", name);
-    struct stat st;
-    if (stat(path, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
-  }
-  return false;
-}
-
 // Opened without waiting for carrier and without becoming our controlling
 // terminal; it stays non-blocking, since every read and write is polled.
 int open_terminal(const char* path) {
   if (path[0] == '\0') return -1;
   struct stat st;
-  if (stat(path, &st) != 0 || !S_ISCHR(st.st_mode) || is_console(st.st_rdev)) return -1;
+  if (stat(path, &st) != 0 || !S_ISCHR(st.st_mode) || plat::posix::is_system_console(st.st_rdev)) return -1;
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   if (!isatty(fd)) {

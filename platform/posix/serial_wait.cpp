@@ -3,8 +3,8 @@
 #include <poll.h>
 
 #include <algorithm>
-#include <ctime>
 
+#include "platform/posix/per_system.h"
 #include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/serial.h"
@@ -14,8 +14,6 @@ namespace {
 // Modem lines cannot be waited on together with the line, so on a device
 // that reports them the wait looks at them this often.
 constexpr int64_t MODEM_SLICE_US = 10000;
-
-timespec span(int64_t us) { return {static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000}; }
 
 }  // namespace
 
@@ -40,8 +38,7 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
     if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
     int64_t slice = budget - elapsed;
     if (watch_modem) slice = std::min(slice, MODEM_SLICE_US);
-    timespec timeout = span(slice);
-    if (ppoll(fds, n, &timeout, nullptr) > 0) {
+    if (posix::poll_us(fds, n, slice) > 0) {
       // A line that hangs up is left out from now on and waited out in full.
       if (watch_line && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) d->hung_up = true;
       else if (watch_line && (fds[0].revents & POLLIN)) break;

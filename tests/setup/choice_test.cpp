@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "setup/answer.h"
-#include "setup/trace_list.h"
+#include "setup/questions.h"
 #include "tests/setup/fake_run.h"
 
 namespace {

@@ -92,6 +92,31 @@ void expect_entries(const std::vector<EntryCase>& cases) {
   }
 }
 
+TEST(Menus, EachItemRunsItsOwnMenu) {
+  struct Item {
+    std::string item;
+    std::string opening;  // what the menu writes first
+    std::string enters;   // one CR for each of its questions
+    std::string entry;
+  };
+  const std::vector<Item> items = {
+      {"0", "\nThe following printer drivers are available:\n", "\r\r\r\r\r", "PRINTER=0,0,0,0,7,0,8,1\r\n"},
+      {"1", "\nColor numbers for EGA/VGA are:\n", "\r\r\r", "GLANCECOLORS=11,8,15\r\n"},
+      {"2", "\nWhat port is your plotter connected to?\n", "\r", "PLOTTER=0,7,0,8,1\r\n"},
+      {"3", "What pen number (0-8) do you want for the title?\n", "\r\r\r", "PLOTPENS=1,1,1\r\n"},
+      {"4", "What serial port do you wish to use?\n", "\r\r", "PULLWAVE=AUTO,AUTO\r\n"},
+      {"5", "What serial port do you wish to use?\n", "\r\r", "PUSHWAVE=AUTO,AUTO\r\n"},
+  };
+  for (const Item& c : items) {
+    fake::reset();
+    FakeRun r = run_with_keys(c.item + "\r" + c.enters + "\x1b", [] { run_setup(); });
+    EXPECT_EQ(r.status, 1) << c.item;
+    EXPECT_NE(r.out.find(MAIN_MENU + question_line("Default", "0") + c.item + "\n" + c.opening), std::string::npos)
+        << c.item;
+    EXPECT_EQ(fake::file("utilset.txt").value_or("(none)"), c.entry) << c.item;
+  }
+}
+
 TEST(Menus, PrinterEntries) {
   expect_entries({
       {"CR at the main menu runs the printer menu", "", "\r\r\r\r\r\r", "PRINTER=0,0,0,0,7,0,8,1\r\n"},

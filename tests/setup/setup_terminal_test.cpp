@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/setup/pty_session.h"
+#include "tests/support/pty_session.h"
 #include "tests/setup/question_line.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

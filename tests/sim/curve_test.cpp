@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "sim/curve.h"
-#include "tests/sim/curve_check.h"
+#include "tests/support/curve_check.h"
 
 namespace {
 

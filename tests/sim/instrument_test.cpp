@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/instrument.h"
-#include "tests/sim/curve_check.h"
+#include "tests/support/curve_check.h"
 
 namespace {
 

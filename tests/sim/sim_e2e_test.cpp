@@ -5,7 +5,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/sim/curve_check.h"
+#include "tests/support/curve_check.h"
 #include "tests/sim/raw_line.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sim_process.h"

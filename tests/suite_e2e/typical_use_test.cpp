@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "tests/plot/wave_text.h"
-#include "tests/setup/pty_session.h"
-#include "tests/sim/curve_check.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/curve_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <termios.h>
 
-#include "tests/setup/pty_session.h"
+#include "tests/support/pty_session.h"
 #include "tests/transfer_e2e/transfer_session.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "tests/sim/curve_check.h"
+#include "tests/support/curve_check.h"
 #include "tests/transfer_e2e/transfer_session.h"
 
 namespace {

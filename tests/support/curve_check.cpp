@@ -1,4 +1,4 @@
-#include "tests/sim/curve_check.h"
+#include "tests/support/curve_check.h"
 
 namespace {
 

@@ -1,10 +1,13 @@
-// One question on one input line: the answer typed, and whether it is taken.
+// The questions the menus ask, one input line each: the answer typed,
+// whether it is taken, and the fields it gives the entry being built.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "setup/bounded_text.h"
+#include "setup/entry_line.h"
 
 constexpr std::size_t ANSWER_MAX = 79;  // characters in one answer
 using Answer = BoundedText<ANSWER_MAX>;
@@ -32,3 +35,19 @@ struct Question {
 // Asks until check_choice takes an answer of at most longest characters,
 // then ends the line.
 Answer ask_accepted(const Question& question, bool use_default, std::size_t longest = ANSWER_MAX);
+
+// Asks for one field, refusing an answer that would crowd out the
+// fields_after fields still to come, and joins it.
+Answer ask_field(EntryLine& entry, const Question& question, bool use_default, int fields_after);
+
+constexpr std::size_t LIST_WORDS_MAX = 10;  // further words are ignored
+using ListWords = std::array<std::string_view, LIST_WORDS_MAX>;
+
+// Splits the answer at commas, blanks and "/" (a run of them counts as
+// one) into at most LIST_WORDS_MAX words, which point into the answer.
+// Returns the number of words.
+std::size_t split_list(std::string_view answer, ListWords& words);
+
+// Asks for a list of trace colours or pens on one line until every word is
+// in range and the words fit the entry, and joins them.
+void ask_list(EntryLine& entry, const Question& question, bool use_default);
