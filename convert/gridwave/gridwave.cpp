@@ -24,7 +24,7 @@ struct FormatSet {
 
 // A CSV field holds the table's digits without the blanks that pad them to
 // their width: Python's csv module, for one, would keep the blanks as part of
-// the field. The quoting of -l has no place in it.
+// the field.
 constexpr NumberFormat unpadded(NumberFormat format) {
   format.width = 0;
   return format;
@@ -37,6 +37,7 @@ FormatSet choose_formats(uint16_t options) {
   bool exponent = (options & option_bit(GRIDWAVE_TOOL, 'e')) != 0;
   NumberFormat value = exponent ? VALUE_EXPONENT : VALUE_FIXED;
   NumberFormat count = exponent ? COUNT_EXPONENT : COUNT_FIXED;
+  // The quotes and blanks of -l have no place in a CSV file.
   if (writes_csv(options)) return {"", CSV_SEPARATOR, unpadded(value), unpadded(count)};
   return {quoted ? "\"" : "", quoted ? " " : "\t", value, count};
 }
