@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# What one gridwave and one tagwave run on a 1024-sample waveform costs:
-# instructions counted by callgrind, and 100 sequential runs of each timed
-# against 100 runs of cat on the same file. Goal: within 1.5 times cat.
+# What one gridwave (table and CSV) and one tagwave run on a 1024-sample
+# waveform costs: instructions counted by callgrind, and 100 sequential runs
+# of each timed against 100 runs of cat on the same file. Goal: within 1.5
+# times cat.
 #
 #   bench/converters.sh [directory of the built programs]   (default: build/default/bin)
 set -euo pipefail
@@ -10,6 +11,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$here/build/default/bin}" && pwd)
 runs=100
 goal=1.5
+# Each case: a program and its options.
+cases=("gridwave" "gridwave -c" "tagwave")
 
 for program in gridwave tagwave; do
   [[ -x $bin/$program ]] || { echo "converters.sh: $bin/$program is not built" >&2; exit 1; }
@@ -37,19 +40,28 @@ time_runs() {
 
 cat_file() { cat wave.wfm >cat.out; }
 
+# The command line of a case on the waveform, into the array line.
+case_line() {
+  local words
+  read -ra words <<<"$1"
+  line=("$bin/${words[0]}" "${words[@]:1}" wave.wfm out)
+}
+
 echo "input: 1024-sample waveform ($(wc -c <wave.wfm) bytes)"
-printf '%-10s %16s\n' program instructions
-for program in gridwave tagwave; do
-  printf '%-10s %16s\n' "$program" "$(instructions "$bin/$program" wave.wfm out)"
+printf '%-12s %16s\n' program instructions
+for case in "${cases[@]}"; do
+  case_line "$case"
+  printf '%-12s %16s\n' "$case" "$(instructions "${line[@]}")"
 done
-printf '%-10s %16s\n' cat "$(instructions cat wave.wfm)"
+printf '%-12s %16s\n' cat "$(instructions cat wave.wfm)"
 
 cat_ms=$(time_runs cat_file)
-printf '\n%d sequential runs:\n%-10s %8s %8s\n' "$runs" program ms ratio
-printf '%-10s %8d %8s\n' cat "$cat_ms" 1.00
-for program in gridwave tagwave; do
-  ms=$(time_runs "$bin/$program" wave.wfm out)
+printf '\n%d sequential runs:\n%-12s %8s %8s\n' "$runs" program ms ratio
+printf '%-12s %8d %8s\n' cat "$cat_ms" 1.00
+for case in "${cases[@]}"; do
+  case_line "$case"
+  ms=$(time_runs "${line[@]}")
   ratio=$(awk -v a="$ms" -v b="$cat_ms" 'BEGIN { printf("%.2f", (b > 0) ? a / b : 0) }')
   verdict=$(awk -v r="$ratio" -v g="$goal" 'BEGIN { print((r <= g) ? "within goal" : "over goal") }')
-  printf '%-10s %8d %8s  %s (%sx cat)\n' "$program" "$ms" "$ratio" "$verdict" "$goal"
+  printf '%-12s %8d %8s  %s (%sx cat)\n' "$case" "$ms" "$ratio" "$verdict" "$goal"
 done

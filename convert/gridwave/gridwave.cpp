@@ -1,5 +1,6 @@
 #include "convert/gridwave/gridwave.h"
 
+#include "convert/gridwave/csv.h"
 #include "convert/text_output.h"
 #include "convert/time_axis.h"
 #include "convert/volts.h"
@@ -21,16 +22,29 @@ struct FormatSet {
   NumberFormat count;
 };
 
+// A CSV field holds the table's digits without the blanks that pad them to
+// their width: Python's csv module, for one, would keep the blanks as part of
+// the field.
+constexpr NumberFormat unpadded(NumberFormat format) {
+  format.width = 0;
+  return format;
+}
+
+bool writes_csv(uint16_t options) { return (options & option_bit(GRIDWAVE_TOOL, 'c')) != 0; }
+
 FormatSet choose_formats(uint16_t options) {
   bool quoted = (options & option_bit(GRIDWAVE_TOOL, 'l')) != 0;
   bool exponent = (options & option_bit(GRIDWAVE_TOOL, 'e')) != 0;
-  return {quoted ? "\"" : "", quoted ? " " : "\t", exponent ? VALUE_EXPONENT : VALUE_FIXED,
-          exponent ? COUNT_EXPONENT : COUNT_FIXED};
+  NumberFormat value = exponent ? VALUE_EXPONENT : VALUE_FIXED;
+  NumberFormat count = exponent ? COUNT_EXPONENT : COUNT_FIXED;
+  // The quotes and blanks of -l have no place in a CSV file.
+  if (writes_csv(options)) return {"", CSV_SEPARATOR, unpadded(value), unpadded(count)};
+  return {quoted ? "\"" : "", quoted ? " " : "\t", value, count};
 }
 
 class TableWriter {
  public:
-  TableWriter(plat::TextFile* out, const FormatSet& formats) : out_(out), f_(formats) {}
+  TableWriter(TextBuffer& out, const FormatSet& formats) : out_(out), f_(formats) {}
 
   void quoted(std::string_view text) {
     out_.text(f_.quote);
@@ -67,7 +81,7 @@ class TableWriter {
   }
 
  private:
-  TextBuffer out_;
+  TextBuffer& out_;
   FormatSet f_;
 };
 
@@ -165,8 +179,14 @@ void gridwave_process_file(const FileJob& job) {
   WaveRecord& record = job.record;
   read_waveform(job.in, settings, record);
   VoltsBuffer volts(curve_length(record));
-  TableWriter table(job.out, choose_formats(job.options));
-  if (!(job.options & option_bit(GRIDWAVE_TOOL, 'h'))) write_header(table, settings, record);
+  TextBuffer text(job.out);
+  TableWriter table(text, choose_formats(job.options));
+  if (!(job.options & option_bit(GRIDWAVE_TOOL, 'h'))) {
+    if (writes_csv(job.options))
+      write_csv_heading(text, record.channel);
+    else
+      write_header(table, settings, record);
+  }
   convert_to_volts(settings, record, volts.data());
   TimeAxis axis = time_axis(settings);
   if (record.channel == CHANNEL_XY)

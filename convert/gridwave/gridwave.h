@@ -1,5 +1,5 @@
 // gridwave: a waveform file as a text table (settings block, column headings,
-// one row per sample) for spreadsheets.
+// one row per sample) for spreadsheets, or with -c as comma-separated values.
 #pragma once
 #include "common/tool.h"
 

@@ -35,12 +35,12 @@ TEST_P(GoldenFile, IsWhatTheProgramWrites) {
   std::vector<std::string> args = {built(c.tool)};
   if (*c.options) args.push_back(c.options);
   args.push_back("in.wfm");
-  args.push_back("out" + extension_of(c.tool));
+  args.push_back("out" + golden_extension(c));
   RunResult run = run_program(args, in_dir(dir));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   bool each_input = std::string(c.options).find('a') != std::string::npos;
-  std::string output = (each_input ? "in" : "out") + extension_of(c.tool);
+  std::string output = (each_input ? "in" : "out") + golden_extension(c);
   ASSERT_TRUE(dir.exists(output));
   EXPECT_EQ(dir.read(output), golden_text(c.golden));
 }

@@ -14,6 +14,7 @@
 #include "convert/time_axis.h"
 #include "convert/volts.h"
 #include "platform/fake/fake.h"
+#include "tests/convert/fake_tool_run.h"
 #include "tests/convert/golden_cases.h"
 #include "tests/convert/golden_files.h"
 
@@ -23,22 +24,10 @@ const ToolDescriptor& tool_named(const std::string& name) {
   return name == "gridwave" ? GRIDWAVE_TOOL : TAGWAVE_TOOL;
 }
 
-// Runs a command line on the fake platform and gives the exit status.
-int run_fake(const ToolDescriptor& tool, std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  try {
-    run_tool(tool, static_cast<int>(args.size()), argv.data());
-  } catch (const plat::ProcessEnd& e) {
-    return e.status;
-  }
-}
-
 // gridwave [options] in.wfm out.txt; with -a the output is named after the
 // input instead.
 std::string output_name(const GoldenCase& c) {
-  std::string extension = std::string(c.tool) == "gridwave" ? ".txt" : ".adf";
+  std::string extension = golden_extension(c);
   return std::string(c.options).find('a') != std::string::npos ? "in" + extension
                                                                 : "out" + extension;
 }
@@ -47,18 +36,9 @@ std::vector<std::string> command_line(const GoldenCase& c) {
   std::vector<std::string> args = {c.tool};
   if (*c.options) args.push_back(c.options);
   args.push_back("in.wfm");
-  args.push_back(std::string("out") + (std::string(c.tool) == "gridwave" ? ".txt" : ".adf"));
+  args.push_back("out" + golden_extension(c));
   return args;
 }
-
-// A clean fake platform for every case; files a failed run left open are
-// freed afterwards.
-template <class Param>
-class OnFakePlatform : public testing::TestWithParam<Param> {
- protected:
-  void SetUp() override { fake::reset(); }
-  void TearDown() override { fake::reset(); }
-};
 
 class GoldenText : public OnFakePlatform<GoldenCase> {};
 

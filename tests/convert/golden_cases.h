@@ -1,5 +1,6 @@
 // The waveforms under waveforms/ and the texts the converters must make of
-// them, under golden/ (bytes as on disk, CR LF).
+// them, under golden/ (bytes as on disk, CR LF). Each case writes to an
+// output named with its golden file's extension.
 #pragma once
 #include <array>
 #include <ostream>
@@ -12,7 +13,7 @@ struct GoldenCase {
   const char* golden;    // golden/NAME
 };
 
-inline constexpr std::array<GoldenCase, 40> GOLDEN_CASES = {{
+inline constexpr std::array<GoldenCase, 51> GOLDEN_CASES = {{
     // The four-sample channel 1 waveform in every option set.
     {"gridwave", "", "ch1_four", "ch1_four.txt"},
     {"gridwave", "-l", "ch1_four", "ch1_four_l.txt"},
@@ -61,12 +62,34 @@ inline constexpr std::array<GoldenCase, 40> GOLDEN_CASES = {{
     // The -a letter and repeated letters change nothing in the text.
     {"gridwave", "-ae", "ch1_four", "ch1_four_e.txt"},
     {"gridwave", "-ll", "ch1_four", "ch1_four_l.txt"},
+
+    // Comma-separated values, by the letter or by an output named *.csv;
+    // -l means nothing to them.
+    {"gridwave", "-c", "ch1_four", "ch1_four.csv"},
+    {"gridwave", "", "ch1_four", "ch1_four.csv"},
+    {"gridwave", "-ce", "ch1_four", "ch1_four_e.csv"},
+    {"gridwave", "-ch", "ch1_four", "ch1_four_h.csv"},
+    {"gridwave", "-hl", "ch1_four", "ch1_four_h.csv"},
+    {"gridwave", "-cl", "ch1_four", "ch1_four.csv"},
+    {"gridwave", "-ac", "ch1_four", "ch1_four.csv"},
+    {"gridwave", "-c", "xy_six", "xy_six.csv"},
+    {"gridwave", "-e", "xy_six", "xy_six_e.csv"},
+    {"gridwave", "-ch", "xy_six", "xy_six_h.csv"},
+    // The lone Y value that ends an odd curve gets no row here either.
+    {"gridwave", "-c", "xy_odd", "xy_six.csv"},
 }};
+
+// ".txt", ".adf" or ".csv": the extension of the case's golden file.
+inline std::string golden_extension(const GoldenCase& c) {
+  std::string golden = c.golden;
+  return golden.substr(golden.rfind('.'));
+}
 
 inline std::string golden_case_name(const GoldenCase& c) {
   std::string name = std::string(c.tool) + "_" + c.waveform;
   for (const char* o = c.options; *o; ++o)
     if (*o != '-') name += std::string("_") + *o;
+  if (golden_extension(c) == ".csv") name += "_csv";
   return name;
 }
 
