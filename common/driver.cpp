@@ -1,5 +1,6 @@
 // The tool driver: parses the command line, checks it in a fixed order,
 // names and opens every file, and calls the tool's hooks at fixed points.
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -102,6 +103,16 @@ std::string_view output_extension(const ToolDescriptor& tool, const CommandLine&
   return tool.default_extension;
 }
 
+// A title is cut, not refused. Control characters are dropped: the plot
+// writes the title as a label, which a control character would end early
+// (ETX) and follow with plotter commands of the user's.
+void copy_title(const char* text, Path& title) {
+  std::size_t n = 0;
+  for (const char* c = text; *c != '\0' && n < MAX_PATH_TEXT; ++c)
+    if (!std::iscntrl(static_cast<unsigned char>(*c))) title[n++] = *c;
+  title[n] = '\0';
+}
+
 CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv) {
   CommandLine cl{argc, argv, tool.flags, 0, 0, 0, {}, ""};
   int last = argc - 1;  // arguments are counted from 1
@@ -116,9 +127,7 @@ CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv
     cl.first_input = p == last ? p : p + 1;
   } else if ((cl.flags & TOOL_HAS_START) && (cl.options & OPT_TITLE)) {
     if (last < p + 1) fatal_error(E_MISSING_INPUT, "");
-    std::size_t n = std::min(std::strlen(argv[p]), MAX_PATH_TEXT);  // a title is cut, not refused
-    std::memcpy(cl.title.data(), argv[p], n);
-    cl.title[n] = '\0';
+    copy_title(argv[p], cl.title);
     cl.first_input = p + 1;
   } else {
     if (last < p) fatal_error(E_MISSING_INPUT, "");

@@ -320,6 +320,13 @@ TEST_F(Driver, PlotwaveTitleAndOutputNames) {
   run(PLOT_LIKE, {"-t", long_title, "a"});
   EXPECT_EQ(events[1], "begin out opt=32 title=" + std::string(79, 'T'));
   EXPECT_TRUE(fake::file_exists("a.plt"));
+
+  // Control characters are dropped, and the 79 characters are counted
+  // after that.
+  SetUp();
+  files({"a.wfm"});
+  run(PLOT_LIKE, {"-t", "\x03" + std::string(40, 'a') + "\r\n\x7f" + std::string(40, 'b'), "a"});
+  EXPECT_EQ(events[1], "begin out opt=32 title=" + std::string(40, 'a') + std::string(39, 'b'));
 }
 
 TEST_F(Driver, PlotwaveEachInputWithEndHook) {

@@ -48,6 +48,9 @@ TEST(PlotGolden, PlotFilesByteForByte) {
       {{"-gx", "in"}, "", CH1_EXAMPLE, "in.plt", "ch1_x.plt"},
       {{"-xg", "in"}, "", CH1_EXAMPLE, "in.plt", "ch1_x.plt"},
       {{"-t", "XY", "in", "xy"}, "PLOTPENS=3,4,5\r\n", XY_EXAMPLE, "xy.plt", "xy.plt"},
+      // Control characters in a title are dropped: an ETX would end the label
+      // and send the rest to the plotter as commands.
+      {{"-t", "X\x03\x1b\tY\r\n", "in", "xy"}, "PLOTPENS=3,4,5\r\n", XY_EXAMPLE, "xy.plt", "xy.plt"},
   };
   for (const auto& c : cases) {
     TempDir dir;
