@@ -1,5 +1,5 @@
-// plotwave as a user runs it: plot files compared byte for byte with the
-// golden files, and one plot per input with -a.
+// plotwave as a user runs it: plot files and pictures compared byte for byte
+// with the golden files, and one plot per input with -a.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -48,6 +48,11 @@ TEST(PlotGolden, PlotFilesByteForByte) {
       {{"-gx", "in"}, "", CH1_EXAMPLE, "in.plt", "ch1_x.plt"},
       {{"-xg", "in"}, "", CH1_EXAMPLE, "in.plt", "ch1_x.plt"},
       {{"-t", "XY", "in", "xy"}, "PLOTPENS=3,4,5\r\n", XY_EXAMPLE, "xy.plt", "xy.plt"},
+      {{"-v", "in"}, "", CH1_EXAMPLE, "in.svg", "ch1.svg"},
+      {{"in", "pic.svg"}, "", CH1_EXAMPLE, "pic.svg", "ch1.svg"},
+      {{"in", "Pic.SVG"}, "", CH1_EXAMPLE, "Pic.SVG", "ch1.svg"},
+      {{"-v", "in", "pic"}, "", CH1_EXAMPLE, "pic.svg", "ch1.svg"},
+      {{"-tv", "XY", "in", "xy"}, "PLOTPENS=3,4,5\r\n", XY_EXAMPLE, "xy.svg", "xy.svg"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -68,6 +73,10 @@ TEST(PlotGolden, EachInputIsAPlotOfItsOwnWithA) {
   RunResult r = run_program({PLOTWAVE, "-a", "?.wfm"}, in_dir(dir));
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* name : {"a.plt", "b.plt", "c.plt"}) EXPECT_EQ(dir.read(name), golden("ch1.plt")) << name;
+
+  r = run_program({PLOTWAVE, "-av", "?.wfm"}, in_dir(dir));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"a.svg", "b.svg", "c.svg"}) EXPECT_EQ(dir.read(name), golden("ch1.svg")) << name;
 }
 
 }  // namespace
