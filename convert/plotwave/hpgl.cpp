@@ -24,7 +24,7 @@ void hpgl_label(plat::TextFile* out, float x, float y, std::string_view text) {
   // horizontally.
   write_formatted(out, "CS 0; SS; DT%c; ", LABEL_TERMINATOR);
   write_formatted(out, "SR %g, %g; ", LABEL_WIDTH_PERCENT, LABEL_HEIGHT_PERCENT);
-  write_formatted(out, "DR 1, 0; ");
+  plat::text_write(out, "DR 1, 0; ");
   hpgl_move(out, x, y);
   write_formatted(out, "CP %d, 0; ", -label_back_cells(text.size()));
   // The line end before the terminator belongs to the label.
