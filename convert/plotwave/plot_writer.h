@@ -1,5 +1,6 @@
-// The five drawing calls a plot is made of, and the writers behind them:
-// HP-GL for the plotter, SVG for a picture. The drawing says what to draw in
+// The calls a plot is drawn with (scale, pen, move, draw, label, and the
+// finish that a picture needs to close), and the writers behind them: HP-GL
+// for the plotter, SVG for a picture. The drawing says what to draw in
 // graticule units, relative to the lower left corner of the graticule; a
 // writer adds the offset and puts it in its own form.
 #pragma once
