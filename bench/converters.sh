@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# What one gridwave (table and CSV) and one tagwave run on a 1024-sample
-# waveform costs: instructions counted by callgrind, and 100 sequential runs
-# of each timed against 100 runs of cat on the same file. Goal: within 1.5
-# times cat.
+# What one gridwave (table and CSV), one tagwave and one plotwave -v (SVG
+# picture) run on a 1024-sample waveform costs: instructions counted by
+# callgrind, and 100 sequential runs of each timed against 100 runs of cat on
+# the same file. Goal: within 1.5 times cat.
 #
 #   bench/converters.sh [directory of the built programs]   (default: build/default/bin)
 set -euo pipefail
@@ -12,9 +12,9 @@ bin=$(cd "${1:-$here/build/default/bin}" && pwd)
 runs=100
 goal=1.5
 # Each case: a program and its options.
-cases=("gridwave" "gridwave -c" "tagwave")
+cases=("gridwave" "gridwave -c" "tagwave" "plotwave -v")
 
-for program in gridwave tagwave; do
+for program in gridwave tagwave plotwave; do
   [[ -x $bin/$program ]] || { echo "converters.sh: $bin/$program is not built" >&2; exit 1; }
 done
 

@@ -1,5 +1,5 @@
-#include "convert/plotwave/hpgl.h"
 #include "convert/plotwave/plot_parts.h"
+#include "convert/plotwave/plot_writer.h"
 #include "convert/plotwave/plotwave.h"
 
 namespace {
@@ -18,29 +18,29 @@ constexpr int CENTRE_TICK_LONG = 6;
 constexpr int CENTRE_TICK_SHORT = 3;
 constexpr int MARKS_PER_DIVISION = DIVISION / MINOR_DIVISION;
 
-void rectangle(plat::TextFile* out, int left, int bottom, int right, int top) {
-  plot_move(out, left, bottom);
-  plot_draw(out, right, bottom);
-  plot_draw(out, right, top);
-  plot_draw(out, left, top);
-  plot_draw(out, left, bottom);
+void rectangle(const Plot& plot, int left, int bottom, int right, int top) {
+  plot_move(plot, left, bottom);
+  plot_draw(plot, right, bottom);
+  plot_draw(plot, right, top);
+  plot_draw(plot, left, top);
+  plot_draw(plot, left, bottom);
 }
 
-void line(plat::TextFile* out, int x0, int y0, int x1, int y1) {
-  plot_move(out, x0, y0);
-  plot_draw(out, x1, y1);
+void line(const Plot& plot, int x0, int y0, int x1, int y1) {
+  plot_move(plot, x0, y0);
+  plot_draw(plot, x1, y1);
 }
 
-void centre_lines_and_edge_ticks(plat::TextFile* out) {
-  line(out, 0, GRATICULE_HEIGHT / 2, GRATICULE_WIDTH, GRATICULE_HEIGHT / 2);
-  line(out, GRATICULE_WIDTH / 2, 0, GRATICULE_WIDTH / 2, GRATICULE_HEIGHT);
+void centre_lines_and_edge_ticks(const Plot& plot) {
+  line(plot, 0, GRATICULE_HEIGHT / 2, GRATICULE_WIDTH, GRATICULE_HEIGHT / 2);
+  line(plot, GRATICULE_WIDTH / 2, 0, GRATICULE_WIDTH / 2, GRATICULE_HEIGHT);
   for (int y = 0; y <= GRATICULE_HEIGHT; y += DIVISION) {
-    line(out, 0, y, EDGE_TICK, y);
-    line(out, GRATICULE_WIDTH, y, GRATICULE_WIDTH - EDGE_TICK, y);
+    line(plot, 0, y, EDGE_TICK, y);
+    line(plot, GRATICULE_WIDTH, y, GRATICULE_WIDTH - EDGE_TICK, y);
   }
   for (int x = 0; x <= GRATICULE_WIDTH; x += DIVISION) {
-    line(out, x, 0, x, EDGE_TICK);
-    line(out, x, GRATICULE_HEIGHT, x, GRATICULE_HEIGHT - EDGE_TICK);
+    line(plot, x, 0, x, EDGE_TICK);
+    line(plot, x, GRATICULE_HEIGHT, x, GRATICULE_HEIGHT - EDGE_TICK);
   }
 }
 
@@ -53,22 +53,22 @@ int mark_half(int i, int grid_half, bool ticks_only) {
 
 }  // namespace
 
-void draw_graticule(plat::TextFile* out, uint16_t options, int16_t pen) {
-  plot_pen(out, pen);
-  if (!(options & option_bit(PLOTWAVE_TOOL, 's'))) rectangle(out, FRAME_LEFT, FRAME_BOTTOM, FRAME_RIGHT, FRAME_TOP);
-  rectangle(out, 0, 0, GRATICULE_WIDTH, GRATICULE_HEIGHT);
+void draw_graticule(const Plot& plot, uint16_t options, int16_t pen) {
+  plot_pen(plot, pen);
+  if (!(options & option_bit(PLOTWAVE_TOOL, 's'))) rectangle(plot, FRAME_LEFT, FRAME_BOTTOM, FRAME_RIGHT, FRAME_TOP);
+  rectangle(plot, 0, 0, GRATICULE_WIDTH, GRATICULE_HEIGHT);
   if (options & option_bit(PLOTWAVE_TOOL, 'x')) return;
 
   bool ticks_only = options & option_bit(PLOTWAVE_TOOL, 'g');
-  if (ticks_only) centre_lines_and_edge_ticks(out);
+  if (ticks_only) centre_lines_and_edge_ticks(plot);
   const int cx = GRATICULE_WIDTH / 2;
   const int cy = GRATICULE_HEIGHT / 2;
   for (int i = 0; i * MINOR_DIVISION <= GRATICULE_HEIGHT; ++i) {
     int h = mark_half(i, GRATICULE_WIDTH / 2, ticks_only);
-    line(out, cx - h, i * MINOR_DIVISION, cx + h, i * MINOR_DIVISION);
+    line(plot, cx - h, i * MINOR_DIVISION, cx + h, i * MINOR_DIVISION);
   }
   for (int i = 0; i * MINOR_DIVISION <= GRATICULE_WIDTH; ++i) {
     int v = mark_half(i, GRATICULE_HEIGHT / 2, ticks_only);
-    line(out, i * MINOR_DIVISION, cy - v, i * MINOR_DIVISION, cy + v);
+    line(plot, i * MINOR_DIVISION, cy - v, i * MINOR_DIVISION, cy + v);
   }
 }

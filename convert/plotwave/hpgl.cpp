@@ -1,23 +1,8 @@
 #include "convert/plotwave/hpgl.h"
 
-#include <cstdio>
-
-#include "common/paths.h"
+#include "convert/plotwave/formatted.h"
 
 namespace {
-
-// Longest line a writer formats: the label command with a title of
-// MAX_PATH_TEXT characters and its terminator.
-constexpr std::size_t HPGL_LINE_SIZE = MAX_PATH_TEXT + 16;
-
-template <typename... Args>
-void write_formatted(plat::TextFile* out, const char* format, Args... args) {
-  char line[HPGL_LINE_SIZE];
-  int n = std::snprintf(line, sizeof line, format, args...);
-  if (n < 0) return;
-  std::size_t length = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
-  plat::text_write(out, std::string_view(line, length));
-}
 
 // Absolute position with the pen up or down; single-precision sums, as the
 // plot's coordinates are.
@@ -26,28 +11,32 @@ void plot_to(plat::TextFile* out, const char* pen_state, float x, float y) {
                   static_cast<double>(y + GRATICULE_OFFSET_Y));
 }
 
-}  // namespace
+void hpgl_move(plat::TextFile* out, float x, float y) { plot_to(out, "PU", x, y); }
 
-void plot_move(plat::TextFile* out, float x, float y) { plot_to(out, "PU", x, y); }
+void hpgl_draw(plat::TextFile* out, float x, float y) { plot_to(out, "PD", x, y); }
 
-void plot_draw(plat::TextFile* out, float x, float y) { plot_to(out, "PD", x, y); }
+void hpgl_pen(plat::TextFile* out, int pen) { write_formatted(out, "SP %d;\n", pen); }
 
-void plot_pen(plat::TextFile* out, int pen) { write_formatted(out, "SP %d;\n", pen); }
+void hpgl_scale(plat::TextFile* out) { write_formatted(out, "IP; SC 0, %d, 0, %d;\n", USER_WIDTH, USER_HEIGHT); }
 
-void plot_scale(plat::TextFile* out) { write_formatted(out, "IP; SC 0, %d, 0, %d;\n", USER_WIDTH, USER_HEIGHT); }
-
-void plot_label(plat::TextFile* out, float x, float y, std::string_view text) {
+void hpgl_label(plat::TextFile* out, float x, float y, std::string_view text) {
   // Standard character set, ETX ends the label, small characters running
   // horizontally.
   write_formatted(out, "CS 0; SS; DT%c; ", LABEL_TERMINATOR);
-  write_formatted(out, "SR 0.5, 1; ");
-  write_formatted(out, "DR 1, 0; ");
-  plot_move(out, x, y);
-  // Back by half the text so that it is centred on the point.
-  int half = static_cast<int>(text.size()) / 2;
-  write_formatted(out, "CP %d, 0; ", -half);
+  write_formatted(out, "SR %g, %g; ", LABEL_WIDTH_PERCENT, LABEL_HEIGHT_PERCENT);
+  plat::text_write(out, "DR 1, 0; ");
+  hpgl_move(out, x, y);
+  write_formatted(out, "CP %d, 0; ", -label_back_cells(text.size()));
   // The line end before the terminator belongs to the label.
-  plat::text_write(out, "LB ");
+  plat::text_write(out, "LB");
+  plat::text_write(out, LABEL_LEAD);
   plat::text_write(out, text);
   write_formatted(out, "\n%c\n", LABEL_TERMINATOR);
 }
+
+// The plot ends with the pen put away after its last trace: nothing to close.
+void hpgl_finish(plat::TextFile*) {}
+
+}  // namespace
+
+const PlotWriter HPGL_WRITER = {hpgl_scale, hpgl_pen, hpgl_move, hpgl_draw, hpgl_label, hpgl_finish};

@@ -1,5 +1,5 @@
 // plotwave: waveform files drawn over one screen-like graticule as an HP-GL
-// plot, sent to a pen plotter with -p.
+// plot, sent to a pen plotter with -p, or as an SVG picture with -v.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -28,6 +28,7 @@ constexpr const char* DEFAULT_TITLE = "AMBERVALE           Q57 Series           
 void plotwave_on_start();
 void plotwave_on_output_begin(plat::TextFile* out, uint16_t options, const char* title);
 void plotwave_process_file(const FileJob& job);
+void plotwave_on_output_finish(plat::TextFile* out, uint16_t options);
 void plotwave_on_output_end(plat::TextFile* out);
 
 inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
@@ -49,5 +50,6 @@ inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
     .on_start = plotwave_on_start,
     .on_output_begin = plotwave_on_output_begin,
     .process_file = plotwave_process_file,
+    .on_output_finish = plotwave_on_output_finish,
     .on_output_end = plotwave_on_output_end,
 };

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "convert/plotwave/hpgl.h"
 #include "convert/plotwave/plot_parts.h"
+#include "convert/plotwave/plot_writer.h"
 #include "convert/volts.h"
 
 namespace {
@@ -35,32 +35,32 @@ void convert_xy(const WaveRecord& record, double* coords) {
   }
 }
 
-void draw_yt_trace(plat::TextFile* out, const double* coords, int length, int16_t pen) {
-  plot_pen(out, pen);
+void draw_yt_trace(const Plot& plot, const double* coords, int length, int16_t pen) {
+  plot_pen(plot, pen);
   int points = std::min(length, MAX_YT_POINTS);
   for (int i = 0; i < points; ++i) {
     auto x = static_cast<float>(i);
     auto y = static_cast<float>(coords[i]);
     if (i == 0)
-      plot_move(out, x, y);
+      plot_move(plot, x, y);
     else
-      plot_draw(out, x, y);
+      plot_draw(plot, x, y);
   }
-  plot_pen(out, 0);
+  plot_pen(plot, 0);
 }
 
 // A last value without a partner is dropped.
-void draw_xy_trace(plat::TextFile* out, const double* coords, int length, int16_t pen) {
-  plot_pen(out, pen);
+void draw_xy_trace(const Plot& plot, const double* coords, int length, int16_t pen) {
+  plot_pen(plot, pen);
   for (int k = 0; k + 1 < length; k += 2) {
     auto x = static_cast<float>(coords[k + 1]);
     auto y = static_cast<float>(coords[k]);
     if (k == 0) {
-      plot_move(out, x, y);
+      plot_move(plot, x, y);
       continue;
     }
-    plot_draw(out, x, y);
+    plot_draw(plot, x, y);
     if (xy_curve_stops_after(coords, length, k + 1, 0)) break;
   }
-  plot_pen(out, 0);
+  plot_pen(plot, 0);
 }

@@ -304,14 +304,16 @@ TEST_F(Driver, PlotwaveGathersInputsIntoOneOutput) {
   Outcome o = run(PLOT_LIKE, {"-p", "a", "b", "c", "out"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=256 title=", "process a.wfm loc= index=0",
-                                               "process b.wfm loc= index=1", "process c.wfm loc= index=2", "end"}));
+                                               "process b.wfm loc= index=1", "process c.wfm loc= index=2", "finish opt=256",
+                                               "end"}));
   EXPECT_EQ(fake::file("out.plt"), "a.wfm;b.wfm;c.wfm;");
 }
 
 TEST_F(Driver, PlotwaveTitleAndOutputNames) {
   files({"a.wfm", "b.wfm"});
   run(PLOT_LIKE, {"a", "b"});
-  EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=0 title=", "process a.wfm loc= index=0"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=0 title=", "process a.wfm loc= index=0",
+                                               "finish opt=0"}));
   EXPECT_TRUE(fake::file_exists("b.plt"));
 
   SetUp();
@@ -332,7 +334,8 @@ TEST_F(Driver, PlotwaveTitleAndOutputNames) {
 TEST_F(Driver, PlotwaveEachInputWithEndHook) {
   files({"a.wfm", "b.wfm"});
   run(PLOT_LIKE, {"-ap", "a", "b"});  // b is the output argument, which -a does not use
-  EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=384 title=", "process a.wfm loc= index=0", "end"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=384 title=", "process a.wfm loc= index=0",
+                                               "finish opt=384", "end"}));
 }
 
 TEST_F(Driver, TransferToolsLocationsAndFiles) {

@@ -23,8 +23,8 @@ class PlotFixture : public ::testing::Test {
   // The settings file that the pens and the plotter are read from.
   void settings_file(const std::string& text) { fake::set_file("pens.txt", text); }
 
-  // One plot file of the waves, as the driver would make it; returns its
-  // bytes as on disk. Exit status of a failure in status_.
+  // One plot file of the waves (a picture with -v), as the driver would make
+  // it; returns its bytes as on disk. Exit status of a failure in status_.
   std::string plot(const std::vector<std::string>& waves, uint16_t options = 0, const char* title = "") {
     plotwave_on_start();
     plat::TextFile* out = plat::text_create("out.plt");
@@ -38,6 +38,7 @@ class PlotFixture : public ::testing::Test {
         plat::text_close(in);
         in = nullptr;
       }
+      plotwave_on_output_finish(out, options);
       if (options & option_bit(PLOTWAVE_TOOL, 'p')) plotwave_on_output_end(out);
     } catch (const plat::ProcessEnd& e) {
       status_ = e.status;

@@ -1,5 +1,5 @@
-// plotwave as a user runs it: plot files compared byte for byte with the
-// golden files, and one plot per input with -a.
+// plotwave as a user runs it: plot files and pictures compared byte for byte
+// with the golden files, and one plot per input with -a.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +51,11 @@ TEST(PlotGolden, PlotFilesByteForByte) {
       // Control characters in a title are dropped: an ETX would end the label
       // and send the rest to the plotter as commands.
       {{"-t", "X\x03\x1b\tY\r\n", "in", "xy"}, "PLOTPENS=3,4,5\r\n", XY_EXAMPLE, "xy.plt", "xy.plt"},
+      {{"-v", "in"}, "", CH1_EXAMPLE, "in.svg", "ch1.svg"},
+      {{"in", "pic.svg"}, "", CH1_EXAMPLE, "pic.svg", "ch1.svg"},
+      {{"in", "Pic.SVG"}, "", CH1_EXAMPLE, "Pic.SVG", "ch1.svg"},
+      {{"-v", "in", "pic"}, "", CH1_EXAMPLE, "pic.svg", "ch1.svg"},
+      {{"-tv", "XY", "in", "xy"}, "PLOTPENS=3,4,5\r\n", XY_EXAMPLE, "xy.svg", "xy.svg"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -71,6 +76,10 @@ TEST(PlotGolden, EachInputIsAPlotOfItsOwnWithA) {
   RunResult r = run_program({PLOTWAVE, "-a", "?.wfm"}, in_dir(dir));
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* name : {"a.plt", "b.plt", "c.plt"}) EXPECT_EQ(dir.read(name), golden("ch1.plt")) << name;
+
+  r = run_program({PLOTWAVE, "-av", "?.wfm"}, in_dir(dir));
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"a.svg", "b.svg", "c.svg"}) EXPECT_EQ(dir.read(name), golden("ch1.svg")) << name;
 }
 
 }  // namespace

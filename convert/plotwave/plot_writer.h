@@ -1,0 +1,51 @@
+// The calls a plot is drawn with (scale, pen, move, draw, label, and the
+// finish that a picture needs to close), and the writers behind them: HP-GL
+// for the plotter, SVG for a picture. The drawing says what to draw in
+// graticule units, relative to the lower left corner of the graticule; a
+// writer adds the offset and puts it in its own form.
+#pragma once
+#include <cstddef>
+#include <string_view>
+
+#include "platform/files.h"
+
+// User space set by the scaling command, and where the graticule sits in it.
+constexpr int USER_WIDTH = 1000;
+constexpr int USER_HEIGHT = 800;
+constexpr float GRATICULE_OFFSET_X = 250;
+constexpr float GRATICULE_OFFSET_Y = 200;
+
+// Label characters, in per cent of the user space's width and height.
+constexpr double LABEL_WIDTH_PERCENT = 0.5;
+constexpr double LABEL_HEIGHT_PERCENT = 1;
+
+// Character cells a label starts back from its point, so that it is centred
+// on it.
+constexpr int label_back_cells(std::size_t length) { return static_cast<int>(length) / 2; }
+// What the plotter draws before the text of every label: the blank that
+// follows the label command is the label's first character.
+constexpr std::string_view LABEL_LEAD = " ";
+
+struct PlotWriter {
+  void (*scale)(plat::TextFile* out);  // opens every plot
+  void (*pen)(plat::TextFile* out, int pen);
+  void (*move)(plat::TextFile* out, float x, float y);
+  void (*draw)(plat::TextFile* out, float x, float y);
+  void (*label)(plat::TextFile* out, float x, float y, std::string_view text);  // centred on (x, y)
+  void (*finish)(plat::TextFile* out);  // after the last trace of the plot
+};
+
+// A plot being written: its file and the writer of its form.
+struct Plot {
+  const PlotWriter& writer;
+  plat::TextFile* out;
+};
+
+inline void plot_scale(const Plot& plot) { plot.writer.scale(plot.out); }
+inline void plot_pen(const Plot& plot, int pen) { plot.writer.pen(plot.out, pen); }
+inline void plot_move(const Plot& plot, float x, float y) { plot.writer.move(plot.out, x, y); }
+inline void plot_draw(const Plot& plot, float x, float y) { plot.writer.draw(plot.out, x, y); }
+inline void plot_label(const Plot& plot, float x, float y, std::string_view text) {
+  plot.writer.label(plot.out, x, y, text);
+}
+inline void plot_finish(const Plot& plot) { plot.writer.finish(plot.out); }
