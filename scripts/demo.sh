@@ -51,9 +51,10 @@ else
   exit 1
 fi
 
-step "gridwave and tagwave over every fetched waveform"
+step "gridwave and tagwave over every fetched waveform; ch1 also as comma-separated values"
 "$bin/gridwave" -a '*.wfm'
 "$bin/tagwave" -a '*.wfm'
+"$bin/gridwave" ch1 ch1.csv
 
 step "plotwave -pt 'Q57 demo' ch1 ch2 ref1 plot: plot.plt, also sent to the plotter on LPT1"
 "$bin/plotwave" -pt "Q57 demo" ch1 ch2 ref1 plot
@@ -62,6 +63,13 @@ if command -v hp2xx >/dev/null; then
   # The plotter's landscape sheet, pens 1 to 4 in black, red, green, blue.
   hp2xx -q -m png -a 1.768 -d 100 -c 12345671 -f plot.png plot.plt
   echo "rendered plot.plt to plot.png"
+fi
+
+step "plotwave -t 'Q57 demo' ch1 ch2 ref1 plot.svg: the same plot as an SVG picture"
+"$bin/plotwave" -t "Q57 demo" ch1 ch2 ref1 plot.svg
+if command -v rsvg-convert >/dev/null; then
+  rsvg-convert -o plot-svg.png plot.svg
+  echo "rendered plot.svg to plot-svg.png"
 fi
 
 step "The sample waveforms of examples/, converted the same way"
