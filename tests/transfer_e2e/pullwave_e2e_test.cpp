@@ -128,7 +128,7 @@ const std::vector<FailureCase> FAILURE_CASES = {
      std::string(HANDSHAKE) + "CURV? REF1;"},
     {"ErrorReply", {"--error-reply"}, FIXED_9600, {"CH1", "t"}, 200, "", "Scope error: STA ERR 7,NO ACQUISITION;\n",
      SENT_CH1},
-    {"SilentToTheQuery", {"--silent-query"}, FIXED_9600, {"CH1", "t"}, 203, "", "No response from instrument\n",
+    {"SilentToTheQuery", {"--silent-query"}, FIXED_9600, {"CH1", "t"}, 201, "", "Incomplete reply from instrument\n",
      SENT_CH1},
     {"MuteOnFixedPort", {"--mute"}, FIXED_9600, {"CH1", "t"}, 203, "", "No response from instrument\n", HANDSHAKE},
     {"MuteWhileSearchingPorts", {"--mute"}, "PULLWAVE=AUTO,9600\r\n", {"CH1", "t"}, 205, "", "Can't find instrument\n",
