@@ -28,12 +28,12 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
   const int64_t start = posix::monotonic_us();
   const uint16_t modem_at_start = d ? posix::modem_status(*d, true) : 0;
   const bool watch_modem = d && d->lines == posix::ModemLines::reported;
+  const bool watch_line = d != nullptr;
   int key_fd = posix::keyboard_fd();
 
   for (int64_t elapsed = 0; elapsed < budget; elapsed = posix::monotonic_us() - start) {
     pollfd fds[2];
     nfds_t n = 0;
-    const bool watch_line = d != nullptr;
     if (watch_line) fds[n++] = {d->fd, POLLIN, 0};
     const nfds_t key_slot = n;
     if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
@@ -53,7 +53,8 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
         else if (r & POLLIN) break;
       }
     }
-    if (watch_modem && posix::modem_status(*d, true) != modem_at_start) break;
+    // A modem-line read that finds the device gone ends the wait as well.
+    if (watch_modem && (posix::modem_status(*d, true) != modem_at_start || d->lost)) break;
   }
   int64_t passes = (posix::monotonic_us() - start) / IDLE_PASS_US;
   return static_cast<unsigned>(std::clamp<int64_t>(passes, 1, max_passes));
