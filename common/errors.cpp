@@ -16,7 +16,7 @@ struct ErrorMessage {
   bool usage;          // the tool's usage line follows
 };
 
-constexpr std::array<ErrorMessage, 31> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 33> ERROR_MESSAGES = {{
     {E_USER_ABORT, "%s\n", false},
     {E_OUTPUT_OPEN, "Cannot open output file: %s\n", false},
     {E_PREAMBLE_NEVER_ENDS, "Error in input - Preamble never ends", false},
@@ -39,10 +39,12 @@ constexpr std::array<ErrorMessage, 31> ERROR_MESSAGES = {{
     {E_PARALLEL_TIMEOUT, "Parallel port timeout; check conneciton %s\n", false},
     {E_PRINTER_OFF_LINE, "Printer off line %s\n", false},
     {E_PRINTER_NO_PAPER, "Printer out of paper %s\n", false},
+    {E_CONNECTION_LOST, "Connection to instrument lost\n", false},
     {E_NO_INSTRUMENT, "Can't find instrument\n", false},
     {E_HANDSHAKE, "Comm port handshake error; check connection\n", false},
     {E_NO_RESPONSE, "No response from instrument\n", false},
     {E_GARBLED, "Garbled data; check baud rates\n", false},
+    {E_INCOMPLETE_REPLY, "Incomplete reply from instrument\n", false},
     {E_SCOPE_ERROR, "Scope error: %s\n", false},
     {E_PLOTTER_SETUP, "Missing or illegal plotter setup; Run setup utility. %s\n", false},
     // The original table had no text for this code; pushwave's detail

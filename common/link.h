@@ -70,7 +70,8 @@ PortTable build_port_table();
 
 // Sends command (NUL-terminated, may be empty) and collects the reply, both
 // interleaved in one polling loop. Returns EXCHANGE_INVALID when an invalid
-// character came in (or a character that no longer fitted the reply).
+// character came in (or a character that no longer fitted the reply). A
+// line that is lost meanwhile ends the program at once (E_CONNECTION_LOST).
 int16_t link_exchange(const char* command, ReplyBuffer& reply, int port);
 
 // Prepares one port and finds a baud rate at which the instrument answers

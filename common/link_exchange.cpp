@@ -3,6 +3,7 @@
 // in which waiting characters are always taken first.
 #include <cstring>
 
+#include "common/errors.h"
 #include "common/escape_key.h"
 #include "common/link.h"
 #include "platform/clock.h"
@@ -35,11 +36,20 @@ void check_keyboard() {
   if (escape_pressed()) plat::exit_process(0);
 }
 
-// Polls until DSR and CTS are both on, however long that takes.
+// A line that has gone (the adapter unplugged, the far end closed) will
+// bring nothing more: no reply, no XON, no modem lines. Waiting on it would
+// only end after the idle passes, with a reply that passes for a whole one.
+void check_line(int port) {
+  if (plat::serial_line_lost(port)) fatal_error(E_CONNECTION_LOST, "");
+}
+
+// Polls until DSR and CTS are both on, however long that takes, unless the
+// line itself is gone.
 uint16_t poll_until_ready(int port) {
   for (;;) {
     uint16_t status = plat::serial_status(port);
     check_keyboard();
+    check_line(port);
     if ((status & HANDSHAKE_LINES) == HANDSHAKE_LINES) return status;
     plat::delay_ms(MODEM_WAIT_MS);
   }
@@ -82,6 +92,7 @@ bool send_phase(Exchange& x, int port) {
   if (x.sent >= x.length || !x.may_send) return false;
   plat::delay_ms(SEND_PACE_MS);
   plat::serial_send(port, static_cast<uint8_t>(x.command[x.sent]));
+  check_line(port);
   ++x.sent;
   return true;
 }
@@ -89,22 +100,27 @@ bool send_phase(Exchange& x, int port) {
 // A pass that neither took nor sent anything: the run of such passes that
 // follows is waited out in one wait, which ends early when a character or a
 // key comes in, so the idle count stays what pass-by-pass polling gives.
+// A wait ends at once when the line is lost, which is then reported before
+// the idle count can end the exchange.
 void quiet_pass(Exchange& x, int port) {
   if (x.sent >= x.length) {
     x.idle += plat::serial_idle_wait(port, IDLE_LIMIT - x.idle);
+    check_line(port);
     return;
   }
   // Held back by XOFF: the idle count stays 0 until XON comes.
   x.idle = 0;
   if (x.last != CHAR_END) {
     plat::serial_idle_wait(port, IDLE_LIMIT);
+    check_line(port);
     return;
   }
   // A semicolon has ended reading, so no XON can come any more: only ESC
-  // ends this wait, and the keyboard is watched here since the receive
-  // phase no longer runs.
+  // (or the line's loss) ends this wait, and the keyboard is watched here
+  // since the receive phase no longer runs.
   plat::delay_ms(MODEM_WAIT_MS);
   check_keyboard();
+  check_line(port);
 }
 
 }  // namespace

@@ -73,6 +73,13 @@ uint16_t serial_receive(int port);
 // Service 3: line status and modem status.
 uint16_t serial_status(int port);
 
+// True once the port's line has gone for good: its device was unplugged,
+// or the far end of a pseudo-terminal closed. The service word cannot say
+// so (a gone line reads as a quiet one), hence this question of its own.
+// Nothing comes in or goes out on a lost line again, and what was waiting
+// on it is gone. An absent port is never lost.
+bool serial_line_lost(int port);
+
 // Byte access to an I/O port: the modem control registers of COM1 to COM4
 // (base + 4) are reached through the device's modem-line controls; any other
 // address reads 0xFF and ignores writes.
@@ -84,9 +91,10 @@ void io_write(uint16_t address, uint8_t value);
 constexpr unsigned IDLE_PASS_US = 100;
 
 // Waits out at most max_passes idle passes in one wait on the line and the
-// keyboard together: returns early when a character or a key is waiting.
-// Returns how many passes went by, at least 1; a line that has hung up is
-// waited out in full, never spun on.
+// keyboard together: returns early when a character or a key is waiting,
+// and when the line is lost (which the caller must take as the end of
+// whatever it waits for, since every later wait returns at once too).
+// Returns how many passes went by, at least 1.
 unsigned serial_idle_wait(int port, unsigned max_passes);
 
 }  // namespace plat

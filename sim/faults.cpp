@@ -11,6 +11,12 @@ constexpr std::string_view HIGH_BIT_NOISE = "\xC1\xE9\xB5\xFE\xA3\x8D";
 
 char cycle(std::string_view noise, std::size_t n) { return noise[n % noise.size()]; }
 
+// Characters of an answer that go out before it breaks off; 0: all of them.
+std::size_t answer_limit(const FaultOptions& faults) {
+  int limit = faults.vanish_after > 0 ? faults.vanish_after : faults.cut_after;
+  return limit > 0 ? static_cast<std::size_t>(limit) : 0;
+}
+
 }  // namespace
 
 std::string render_reply(const Reply& reply, const FaultOptions& faults) {
@@ -25,5 +31,11 @@ std::string render_reply(const Reply& reply, const FaultOptions& faults) {
     if (faults.crlf) bytes += "\r\n";
     if (faults.nul) bytes.push_back('\0');
   }
+  std::size_t limit = answer_limit(faults);
+  if (reply.kind == ReplyKind::Answer && limit > 0 && bytes.size() > limit) bytes.resize(limit);
   return bytes;
+}
+
+bool leaves_after(const Reply& reply, const FaultOptions& faults) {
+  return reply.kind == ReplyKind::Answer && faults.vanish_after > 0;
 }

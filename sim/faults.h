@@ -16,6 +16,9 @@ struct FaultOptions {
   bool error_reply = false;     // every CURV? query answered with an error report
   bool no_ready = false;        // the handshake is answered without READY
   bool mute = false;            // nothing is ever answered
+  int cut_after = 0;            // answers to queries break off after this many characters (0: never)
+  int vanish_after = 0;         // ... and the instrument then leaves the line for good (0: never)
+  int vanish_receiving = 0;     // leaves the line once this many characters of a command came in (0: never)
 };
 
 enum class ReplyKind {
@@ -30,5 +33,9 @@ struct Reply {
   std::vector<std::string> parts;
 };
 
-// The bytes that go on the line for `reply`.
+// The bytes that go on the line for `reply`: an answer to a query cut
+// short where cut_after or vanish_after says.
 std::string render_reply(const Reply& reply, const FaultOptions& faults);
+
+// Whether the instrument leaves the line once the answer to `reply` is out.
+bool leaves_after(const Reply& reply, const FaultOptions& faults);

@@ -32,6 +32,14 @@ const char* const HELP_TEXT =
     "  --error-reply     answer every CURV? query with an STA error report\n"
     "  --no-ready        answer the handshake with BUSY instead of READY\n"
     "  --mute            never answer anything\n"
+    "  --cut-after N     break off every answer to a query after N characters, and\n"
+    "                    stay on the line\n"
+    "  --vanish-after N  break off the answer to a query after N characters, then\n"
+    "                    leave the line for good: close it once the far end has read\n"
+    "                    them, and end\n"
+    "  --vanish-receiving N\n"
+    "                    leave the line for good once N characters of one command\n"
+    "                    have come in, and end\n"
     "Tests:\n"
     "  --log FILE        append every byte received, exactly as received\n"
     "  --verbose         tell each command and reply on the error stream\n"
@@ -82,7 +90,7 @@ bool set_flag(std::string_view arg, FaultOptions& faults) {
 }
 
 constexpr long MAX_XOFF_MS = 600000;
-constexpr long MAX_XOFF_AFTER = 1000000;
+constexpr long MAX_CHARACTER_COUNT = 1000000;  // characters into a command or a reply
 constexpr long MAX_SEED = 0x7FFFFFFF;
 
 // Takes the value of the option `name`; "" when it is not a value option.
@@ -99,8 +107,14 @@ std::string apply_value(std::string_view name, std::string_view value, SimOption
     if (!parse_number(value, 0, MAX_SEED, number)) return "bad seed: ";
     options.seed = static_cast<uint64_t>(number);
   } else if (name == "--xoff-after") {
-    if (!parse_number(value, 1, MAX_XOFF_AFTER, number)) return "bad character count: ";
+    if (!parse_number(value, 1, MAX_CHARACTER_COUNT, number)) return "bad character count: ";
     options.faults.xoff_after = static_cast<int>(number);
+  } else if (name == "--cut-after" || name == "--vanish-after" || name == "--vanish-receiving") {
+    if (!parse_number(value, 1, MAX_CHARACTER_COUNT, number)) return "bad character count: ";
+    int FaultOptions::*field = name == "--cut-after"      ? &FaultOptions::cut_after
+                               : name == "--vanish-after" ? &FaultOptions::vanish_after
+                                                          : &FaultOptions::vanish_receiving;
+    options.faults.*field = static_cast<int>(number);
   } else if (name == "--xoff-ms") {
     if (!parse_number(value, 0, MAX_XOFF_MS, number)) return "bad time: ";
     options.faults.xoff_ms = static_cast<int>(number);
@@ -117,8 +131,9 @@ std::string apply_value(std::string_view name, std::string_view value, SimOption
   return "";
 }
 
-constexpr std::string_view VALUE_OPTIONS[] = {"--baud", "--samples", "--seed", "--xoff-after", "--xoff-ms", "--link",
-                                              "--log",  "--ref1",    "--ref2", "--ref3",       "--ref4"};
+constexpr std::string_view VALUE_OPTIONS[] = {
+    "--baud", "--samples", "--seed", "--xoff-after", "--xoff-ms", "--cut-after", "--vanish-after", "--vanish-receiving",
+    "--link", "--log",     "--ref1", "--ref2",       "--ref3",    "--ref4"};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "sim/pty.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -9,12 +10,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "sim/line.h"
 
 namespace {
 
 constexpr std::size_t PATH_BUFFER = 128;
+// What we write reaches the far end's input queue a moment later, so the
+// queue is looked at only after this pause, and then at this interval.
+constexpr long READ_CHECK_NS = 5'000'000;
 
 std::string failure(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
@@ -50,6 +55,18 @@ void discard_unread_output(const Pty& pty) {
   int fd = open(pty.far_end.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return;
   tcflush(fd, TCIFLUSH);
+  close(fd);
+}
+
+void wait_until_read(const Pty& pty, int timeout_ms) {
+  int fd = open(pty.far_end.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return;
+  const timespec pause{0, READ_CHECK_NS};
+  for (long waited_ns = 0; waited_ns < timeout_ms * 1'000'000L; waited_ns += READ_CHECK_NS) {
+    nanosleep(&pause, nullptr);
+    int unread = 0;
+    if (ioctl(fd, FIONREAD, &unread) != 0 || unread == 0) break;
+  }
   close(fd);
 }
 

@@ -16,6 +16,10 @@ void close_pty(Pty& pty);
 // opens the line does not find the last one's leftovers.
 void discard_unread_output(const Pty& pty);
 
+// Waits until the far end has read everything we sent, or timeout_ms have
+// passed: what is still unread when the master closes is lost to it.
+void wait_until_read(const Pty& pty, int timeout_ms);
+
 // Makes `link` a symbolic link to `target`; an old symbolic link there is
 // replaced, anything else is left alone and refused.
 bool make_link(const std::string& link, const std::string& target, std::string& error);

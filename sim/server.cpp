@@ -23,11 +23,13 @@ constexpr int64_t CLOSED_LINE_RECHECK_NS = 20'000'000;
 constexpr std::size_t GARBLED_ANSWER_LENGTH = 8;
 constexpr int64_t NS_PER_MS = 1'000'000;
 constexpr std::size_t TRACE_NOTE_SIZE = 96;
+// Longest wait for the far end to read the last answer before we leave.
+constexpr int LEAVE_READ_WAIT_MS = 2000;
 
 struct Session {
   const SimOptions& options;
   Instrument& instrument;
-  const Pty& pty;
+  Pty& pty;
   ByteLog& log;
   const sigset_t& waiting_mask;
   CommandAssembler assembler{};
@@ -36,7 +38,19 @@ struct Session {
   int64_t xon_due = 0;     // 0: no XON owed
   bool held = false;       // the computer sent XOFF
   bool line_open = false;  // a program has the far end open
+  bool leave_when_sent = false;  // the answer going out is the last thing we say
+  bool leave_now = false;        // stop taking bytes and leave the line
+  bool gone = false;             // we left the line for good
 };
+
+// The instrument vanishes, as when its cable is pulled: the line closes
+// under the program, once it has read what was sent to it.
+void leave_line(Session& s) {
+  wait_until_read(s.pty, LEAVE_READ_WAIT_MS);
+  close_pty(s.pty);
+  s.gone = true;
+  trace_text("left the line");
+}
 
 void send_control(const Session& s, uint8_t byte) {
   // Flow control goes ahead of any queued reply; a full line just loses it.
@@ -78,12 +92,18 @@ void handle_command(Session& s) {
   }
   Reply reply = answer_command(s.instrument, command);
   if (reply.kind != ReplyKind::None) queue_reply(s, render_reply(reply, s.options.faults));
+  if (leaves_after(reply, s.options.faults)) s.leave_when_sent = true;
 }
 
 void take_byte(Session& s, uint8_t byte) {
   if (byte == XOFF) s.held = true;
   if (byte == XON) s.held = false;
   bool complete = feed_command_byte(s.assembler, byte);
+  int vanish_receiving = s.options.faults.vanish_receiving;
+  if (vanish_receiving > 0 && s.assembler.received == static_cast<std::size_t>(vanish_receiving)) {
+    s.leave_now = true;
+    return;
+  }
   int xoff_after = s.options.faults.xoff_after;
   if (xoff_after > 0 && s.assembler.received == static_cast<std::size_t>(xoff_after) && !complete) {
     send_control(s, XOFF);
@@ -114,8 +134,11 @@ bool read_line(Session& s) {
     ssize_t n = read(s.pty.master, buffer.data(), buffer.size());
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
     if (n <= 0) return false;
-    log_received(s.log, buffer.data(), static_cast<std::size_t>(n));
-    for (ssize_t i = 0; i < n; ++i) take_byte(s, buffer[static_cast<std::size_t>(i)]);
+    // Bytes after the moment we leave the line never reached us.
+    std::size_t taken = 0;
+    while (taken < static_cast<std::size_t>(n) && !s.leave_now) take_byte(s, buffer[taken++]);
+    log_received(s.log, buffer.data(), taken);
+    if (s.leave_now) return true;
   }
 }
 
@@ -157,19 +180,23 @@ bool serve_once(Session& s) {
     open = read_line(s);
   else if (pfd.revents & (POLLHUP | POLLERR))
     open = false;
-  if (open && (pfd.revents & POLLOUT) && !write_due_output(s.output, s.pty.master, monotonic_ns())) open = false;
-  if (!open) hang_up(s);
+  if (open && !s.leave_now && (pfd.revents & POLLOUT) && !write_due_output(s.output, s.pty.master, monotonic_ns()))
+    open = false;
+  if (!open)
+    hang_up(s);
+  else if (s.leave_now || (s.leave_when_sent && !output_pending(s.output)))
+    leave_line(s);
   return true;
 }
 
 }  // namespace
 
-int serve(const SimOptions& options, Instrument& instrument, const Pty& pty, ByteLog& log,
+int serve(const SimOptions& options, Instrument& instrument, Pty& pty, ByteLog& log,
           const sigset_t& waiting_mask) {
   Session s{options, instrument, pty, log, waiting_mask};
   s.garbage_rng = make_rng(options.seed + 1);
   if (options.paced) s.output.character_ns = character_time_ns(options.baud);
-  while (!stop_requested()) {
+  while (!stop_requested() && !s.gone) {
     bool ok = s.line_open ? serve_once(s) : wait_for_far_end(s);
     if (!ok) {
       std::perror("q57sim: waiting on the line");

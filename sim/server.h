@@ -8,6 +8,7 @@
 #include "sim/options.h"
 #include "sim/pty.h"
 
-// Returns the exit status: 0 once a stop signal came, 1 when the line failed.
-int serve(const SimOptions& options, Instrument& instrument, const Pty& pty, ByteLog& log,
+// Returns the exit status: 0 once a stop signal came or the instrument left
+// the line (a fault that closes it), 1 when the line failed.
+int serve(const SimOptions& options, Instrument& instrument, Pty& pty, ByteLog& log,
           const sigset_t& waiting_mask);

@@ -43,6 +43,12 @@ void abort_on_escape() {
   if (escape_pressed()) fatal_error(E_USER_ABORT, "");
 }
 
+// A serial plotter whose line has gone (unplugged, the far end closed)
+// takes nothing more: the plot would otherwise pass for sent.
+void check_com_line() {
+  if (plat::serial_line_lost(com_port)) fatal_error(E_SERIAL_TIMEOUT, "");
+}
+
 void check_serial_port(const PlotterSetup& setup) {
   uint16_t word = com_open(setup.port - PLOTTER_COM1, plotter_baud_rate(setup.baud_code), setup.parity,
                            setup.stop_bits, setup.data_bits);
@@ -103,6 +109,7 @@ void com_put(uint8_t ch) {
   for (;;) {
     uint16_t word = plat::serial_status(com_port);
     abort_on_escape();
+    check_com_line();
     if (word & plat::SERIAL_DATA_READY) {
       auto received = static_cast<uint8_t>(plat::serial_receive(com_port));
       if (received == plat::XOFF) com_xon = false;
@@ -112,6 +119,7 @@ void com_put(uint8_t ch) {
     plat::serial_idle_wait(com_port, COM_WAIT_PASSES);
   }
   plat::serial_send(com_port, ch);
+  check_com_line();
 }
 
 // Checks the port, then sends the plot as the plotter reads it: text with

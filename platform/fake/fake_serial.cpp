@@ -4,6 +4,7 @@
 #include "platform/fake/fake_serial.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/fake/fake.h"
 #include "platform/keyboard.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr uint16_t MODEM_BITS = 0x00FF;
 constexpr uint8_t DEFAULT_MCR = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;
+constexpr uint64_t NEVER = std::numeric_limits<uint64_t>::max();
 
 struct Arrival {
   uint64_t at_us;
@@ -42,6 +44,8 @@ struct FakePort {
   TimedBits line{fake::SERIAL_LINE_IDLE, {}};
   uint8_t mcr = DEFAULT_MCR;
   int init_byte = -1;
+  uint64_t unplugged_at = NEVER;
+  unsigned lost_calls = 0;
   std::vector<fake::SerialSent> sent;
   std::vector<fake::SerialInit> inits;
   std::vector<fake::McrWrite> mcr_writes;
@@ -83,12 +87,16 @@ void schedule(FakePort& p, uint64_t at_us, uint16_t word) {
   p.pending.insert(later, Arrival{at_us, word});
 }
 
-void schedule_text(FakePort& p, uint64_t at_us, std::string_view bytes, uint64_t gap_us) {
+// Returns when a next character would come.
+uint64_t schedule_text(FakePort& p, uint64_t at_us, std::string_view bytes, uint64_t gap_us) {
   for (char c : bytes) {
     schedule(p, at_us, static_cast<uint8_t>(c));
     at_us += gap_us;
   }
+  return at_us;
 }
+
+bool line_lost(const FakePort& p) { return fake::now_us() >= p.unplugged_at; }
 
 uint16_t bits_now(TimedBits& t) {
   uint64_t now = fake::now_us();
@@ -113,7 +121,9 @@ void bits_at(TimedBits& t, uint64_t at_us, uint16_t bits) {
 // The word of initialise, send and status before "a character is waiting".
 uint16_t status_now(FakePort& p) { return static_cast<uint16_t>(bits_now(p.line) | bits_now(p.modem)); }
 
-bool char_due(const FakePort& p) { return !p.pending.empty() && p.pending.front().at_us <= fake::now_us(); }
+bool char_due(const FakePort& p) {
+  return !line_lost(p) && !p.pending.empty() && p.pending.front().at_us <= fake::now_us();
+}
 
 void fire_rules(FakePort& p) {
   std::string sent;
@@ -125,7 +135,8 @@ void fire_rules(FakePort& p) {
     if (sent.size() - r.from < trigger.size()) continue;
     if (sent.compare(sent.size() - trigger.size(), trigger.size(), trigger) != 0) continue;
     if (r.rule.whole && sent.size() > trigger.size() && sent[sent.size() - trigger.size() - 1] != ';') continue;
-    schedule_text(p, fake::now_us() + r.rule.delay_us, r.rule.reply, r.rule.gap_us);
+    uint64_t after = schedule_text(p, fake::now_us() + r.rule.delay_us, r.rule.reply, r.rule.gap_us);
+    if (r.rule.unplug) p.unplugged_at = std::min(p.unplugged_at, after);
     r.from = sent.size();
     ++r.fired;
   }
@@ -149,6 +160,7 @@ uint64_t next_event(FakePort& p, uint64_t limit) {
   uint64_t now = fake::now_us();
   uint64_t next = limit;
   if (!p.pending.empty()) next = std::min(next, p.pending.front().at_us);
+  next = std::min(next, p.unplugged_at);
   for (const TimedBits* t : {&p.modem, &p.line})
     if (!t->changes.empty()) next = std::min(next, t->changes.front().at_us);
   if (auto key = fake::next_key_time()) next = std::min(next, std::max(*key, now));
@@ -186,6 +198,11 @@ void serial_line_at(int port, uint64_t at_us, uint16_t line_bits) {
 
 void serial_set_mcr(int port, uint8_t value) { checked_port(port).mcr = value; }
 
+void serial_unplug_at(int port, uint64_t at_us) {
+  FakePort& p = checked_port(port);
+  p.unplugged_at = std::min(p.unplugged_at, at_us);
+}
+
 const std::vector<SerialSent>& serial_sent(int port) { return checked_port(port).sent; }
 
 std::string serial_sent_text(int port) {
@@ -197,6 +214,7 @@ std::string serial_sent_text(int port) {
 const std::vector<SerialInit>& serial_inits(int port) { return checked_port(port).inits; }
 const std::vector<McrWrite>& serial_mcr_writes(int port) { return checked_port(port).mcr_writes; }
 std::size_t serial_untaken(int port) { return checked_port(port).pending.size(); }
+unsigned serial_lost_calls(int port) { return checked_port(port).lost_calls; }
 unsigned serial_wait_calls() { return serial().wait_calls; }
 unsigned serial_status_calls() { return serial().status_calls; }
 
@@ -211,6 +229,10 @@ void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
 uint16_t serial_init(int port, uint8_t init_byte) {
   FakePort* p = port_at(port);
   if (!p) return SERIAL_TIMEOUT;
+  if (line_lost(*p)) {
+    ++p->lost_calls;
+    return SERIAL_TIMEOUT;  // as a device that is gone refuses its settings
+  }
   p->init_byte = init_byte;
   p->inits.push_back({init_byte, fake::now_us()});
   return status_now(*p);
@@ -219,6 +241,10 @@ uint16_t serial_init(int port, uint8_t init_byte) {
 uint16_t serial_send(int port, uint8_t ch) {
   FakePort* p = port_at(port);
   if (!p) return SERIAL_TIMEOUT;
+  if (line_lost(*p)) {
+    ++p->lost_calls;
+    return static_cast<uint16_t>(status_now(*p) | SERIAL_TIMEOUT);
+  }
   p->sent.push_back({ch, fake::now_us()});
   fire_rules(*p);
   return status_now(*p);
@@ -240,6 +266,11 @@ uint16_t serial_status(int port) {
   uint16_t word = status_now(*p);
   if (char_due(*p)) word |= SERIAL_DATA_READY;
   return word;
+}
+
+bool serial_line_lost(int port) {
+  FakePort* p = port_at(port);
+  return p && line_lost(*p);
 }
 
 uint8_t io_read(uint16_t address) {
@@ -267,7 +298,7 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
   uint64_t now = fake::now_us();
   uint64_t limit = now + uint64_t{max_passes} * IDLE_PASS_US;
   unsigned passes = max_passes;
-  if (p && (char_due(*p) || key_waiting())) {
+  if (p && (char_due(*p) || key_waiting() || line_lost(*p))) {
     passes = 1;
   } else if (p) {
     uint64_t event = next_event(*p, limit);

@@ -4,7 +4,8 @@
 // Time is the fake clock of fake.h. A character becomes waiting once the
 // clock reaches its arrival time; plat::serial_idle_wait moves the clock in
 // whole idle passes up to the next scripted event (a character, a change of
-// the modem lines, a key), so a wait never runs past what it should see.
+// the modem lines, a key, the line's loss), so a wait never runs past what
+// it should see.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -35,8 +36,16 @@ struct SerialRule {
   int init_byte = -1;  // fires only while the port was last initialised so; -1: any
   int times = -1;      // how often it fires; -1: every time
   bool whole = false;  // trigger is a whole command: all sent since the previous ";"
+  bool unplug = false;  // the line is lost once the reply is in, when a next character would come
 };
 void serial_add_rule(int port, const SerialRule& rule);
+
+// The line is lost from at_us on, as when the instrument's adapter is
+// unplugged: nothing arrives any more (what had not been taken is gone),
+// sends and initialisations reach nothing, the modem lines stay as
+// scripted, and plat::serial_line_lost says so. Calls on a lost line are
+// not recorded with the traffic below; serial_lost_calls counts them.
+void serial_unplug_at(int port, uint64_t at_us);
 
 // Modem status bits (DSR, CTS, RI, DCD: the low byte) from now on, or from
 // at_us on. A port starts with DSR and CTS on.
@@ -75,6 +84,8 @@ const std::vector<SerialInit>& serial_inits(int port);
 const std::vector<McrWrite>& serial_mcr_writes(int port);
 // Characters scripted to arrive that nobody has taken yet (due or not).
 std::size_t serial_untaken(int port);
+// Sends and initialisations made on the port after its line was lost.
+unsigned serial_lost_calls(int port);
 // How often plat::serial_idle_wait and plat::serial_status were called.
 unsigned serial_wait_calls();
 unsigned serial_status_calls();

@@ -8,7 +8,7 @@ enum class ModemLines { unknown, reported, none };
 
 struct SerialDevice {
   int fd = -1;
-  bool hung_up = false;  // the far end has gone: no character will come
+  bool lost = false;  // the line has gone for good: nothing comes or goes again
   ModemLines lines = ModemLines::unknown;
   uint16_t modem_bits = 0;  // last modem status read
   int64_t modem_read_us = 0;
@@ -26,9 +26,14 @@ void close_serial_devices();
 constexpr int64_t MODEM_CACHE_US = 1000;
 uint16_t modem_status(SerialDevice& device, bool fresh);
 
-// True once the far end has hung up; a hung-up line never has a character
-// waiting.
-bool line_hung_up(SerialDevice& device);
+// True once the line is lost: the terminal was hung up (the far end of a
+// pseudo-terminal closed, a USB adapter was unplugged) or a call on it
+// failed as calls fail on a device that is gone. A lost line never has a
+// character waiting.
+bool line_lost(SerialDevice& device);
+// Takes note of a call on the device that failed with errno: the errors of
+// a device that is gone (unplugged, hung up) make the line lost.
+void note_failure(SerialDevice& device, int error);
 
 int64_t monotonic_us();
 

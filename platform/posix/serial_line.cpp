@@ -21,11 +21,17 @@ constexpr tcflag_t WORD_SIZES[4] = {CS5, CS6, CS7, CS8};
 constexpr int SEND_TIMEOUT_MS = 1000;  // for a full output queue
 constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
 
+// Errors with which calls on a terminal fail once its device has gone.
+constexpr int GONE_ERRORS[] = {EIO, ENODEV, ENXIO};
+
 uint16_t line_status(SerialDevice& d) {
   uint16_t status = 0;
-  if (!plat::posix::line_hung_up(d)) {
+  if (!plat::posix::line_lost(d)) {
     int waiting = 0;
-    if (ioctl(d.fd, FIONREAD, &waiting) == 0 && waiting > 0) status |= plat::SERIAL_DATA_READY;
+    if (ioctl(d.fd, FIONREAD, &waiting) != 0)
+      plat::posix::note_failure(d, errno);
+    else if (waiting > 0)
+      status |= plat::SERIAL_DATA_READY;
   }
   int queued = 0;
   if (ioctl(d.fd, TIOCOUTQ, &queued) != 0 || queued == 0) status |= TX_EMPTY_BITS;
@@ -36,11 +42,16 @@ uint16_t line_status(SerialDevice& d) {
 
 namespace plat::posix {
 
-bool line_hung_up(SerialDevice& d) {
-  if (d.hung_up) return true;
+bool line_lost(SerialDevice& d) {
+  if (d.lost) return true;
   pollfd p{d.fd, POLLIN, 0};
-  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) d.hung_up = true;
-  return d.hung_up;
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) d.lost = true;
+  return d.lost;
+}
+
+void note_failure(SerialDevice& d, int error) {
+  for (int gone : GONE_ERRORS)
+    if (error == gone) d.lost = true;
 }
 
 }  // namespace plat::posix
@@ -54,7 +65,10 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   posix::SerialDevice* d = posix::serial_device(port);
   if (!d) return SERIAL_TIMEOUT;
   termios t;
-  if (tcgetattr(d->fd, &t) != 0) return SERIAL_TIMEOUT;
+  if (tcgetattr(d->fd, &t) != 0) {
+    posix::note_failure(*d, errno);
+    return SERIAL_TIMEOUT;
+  }
   cfmakeraw(&t);
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
@@ -68,7 +82,10 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   speed_t speed = BAUD_SPEEDS[init_byte >> INIT_BAUD_SHIFT];
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
-  if (tcsetattr(d->fd, TCSANOW, &t) != 0) return SERIAL_TIMEOUT;
+  if (tcsetattr(d->fd, TCSANOW, &t) != 0) {
+    posix::note_failure(*d, errno);
+    return SERIAL_TIMEOUT;
+  }
   return static_cast<uint16_t>(line_status(*d) | posix::modem_status(*d, true));
 }
 
@@ -80,15 +97,18 @@ uint16_t serial_send(int port, uint8_t ch) {
     pollfd p{d->fd, POLLOUT, 0};
     if (poll(&p, 1, SEND_TIMEOUT_MS) > 0 && (p.revents & POLLOUT)) n = write(d->fd, &ch, 1);
   }
+  if (n < 0) posix::note_failure(*d, errno);
   uint16_t status = line_status(*d);
   return n == 1 ? status : static_cast<uint16_t>(status | SERIAL_TIMEOUT);
 }
 
 uint16_t serial_receive(int port) {
   posix::SerialDevice* d = posix::serial_device(port);
-  if (!d || posix::line_hung_up(*d)) return SERIAL_TIMEOUT;
+  if (!d || posix::line_lost(*d)) return SERIAL_TIMEOUT;
   unsigned char ch;
-  if (read(d->fd, &ch, 1) != 1) return SERIAL_TIMEOUT;
+  ssize_t n = read(d->fd, &ch, 1);
+  if (n < 0) posix::note_failure(*d, errno);
+  if (n != 1) return SERIAL_TIMEOUT;
   return ch;
 }
 
@@ -96,6 +116,11 @@ uint16_t serial_status(int port) {
   posix::SerialDevice* d = posix::serial_device(port);
   if (!d) return SERIAL_TIMEOUT;
   return static_cast<uint16_t>(line_status(*d) | posix::modem_status(*d, false));
+}
+
+bool serial_line_lost(int port) {
+  posix::SerialDevice* d = posix::serial_device(port);
+  return d && posix::line_lost(*d);
 }
 
 }  // namespace plat

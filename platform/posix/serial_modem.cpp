@@ -2,6 +2,8 @@
 // modem control register's DTR and RTS through the device's line controls.
 #include <sys/ioctl.h>
 
+#include <cerrno>
+
 #include "platform/posix/posix_serial.h"
 #include "platform/serial.h"
 
@@ -39,7 +41,8 @@ int port_of_register(uint16_t address) {
 namespace plat::posix {
 
 // A device without modem lines (a pseudo-terminal), or one that has gone,
-// reads as DSR and CTS on: the link then meets silence, not a hang.
+// reads as DSR and CTS on: a wait for the lines then never outlasts the
+// line itself, whose loss the caller learns from serial_line_lost.
 uint16_t modem_status(SerialDevice& d, bool fresh) {
   constexpr uint16_t assumed = SERIAL_DSR | SERIAL_CTS;
   if (d.lines == ModemLines::none) return assumed;
@@ -47,6 +50,7 @@ uint16_t modem_status(SerialDevice& d, bool fresh) {
   if (!fresh && d.lines == ModemLines::reported && now - d.modem_read_us < MODEM_CACHE_US) return d.modem_bits;
   int bits = 0;
   if (ioctl(d.fd, TIOCMGET, &bits) != 0) {
+    note_failure(d, errno);
     d.lines = ModemLines::none;
     return assumed;
   }

@@ -23,32 +23,38 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
   max_passes = std::max(max_passes, 1u);
   if (posix::keyboard_pending()) return 1;
   posix::SerialDevice* d = posix::serial_device(port);
+  if (d && posix::line_lost(*d)) return 1;  // nothing will come: the caller ends
   const int64_t budget = static_cast<int64_t>(max_passes) * IDLE_PASS_US;
   const int64_t start = posix::monotonic_us();
   const uint16_t modem_at_start = d ? posix::modem_status(*d, true) : 0;
   const bool watch_modem = d && d->lines == posix::ModemLines::reported;
+  const bool watch_line = d != nullptr;
   int key_fd = posix::keyboard_fd();
 
   for (int64_t elapsed = 0; elapsed < budget; elapsed = posix::monotonic_us() - start) {
     pollfd fds[2];
     nfds_t n = 0;
-    const bool watch_line = d && !posix::line_hung_up(*d);
     if (watch_line) fds[n++] = {d->fd, POLLIN, 0};
     const nfds_t key_slot = n;
     if (key_fd >= 0) fds[n++] = {key_fd, POLLIN, 0};
     int64_t slice = budget - elapsed;
     if (watch_modem) slice = std::min(slice, MODEM_SLICE_US);
     if (posix::poll_us(fds, n, slice) > 0) {
-      // A line that hangs up is left out from now on and waited out in full.
-      if (watch_line && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) d->hung_up = true;
-      else if (watch_line && (fds[0].revents & POLLIN)) break;
+      // A line that hangs up ends the wait like a character: nothing more
+      // is coming, which the caller learns at once.
+      if (watch_line && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        d->lost = true;
+        break;
+      }
+      if (watch_line && (fds[0].revents & POLLIN)) break;
       if (key_fd >= 0) {
         short r = fds[key_slot].revents;
         if (r & (POLLHUP | POLLERR | POLLNVAL)) key_fd = -1;  // the terminal has gone
         else if (r & POLLIN) break;
       }
     }
-    if (watch_modem && posix::modem_status(*d, true) != modem_at_start) break;
+    // A modem-line read that finds the device gone ends the wait as well.
+    if (watch_modem && (posix::modem_status(*d, true) != modem_at_start || d->lost)) break;
   }
   int64_t passes = (posix::monotonic_us() - start) / IDLE_PASS_US;
   return static_cast<unsigned>(std::clamp<int64_t>(passes, 1, max_passes));

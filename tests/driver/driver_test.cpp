@@ -391,7 +391,7 @@ TEST_F(Driver, OutputThatCannotBeCreated) {
 }
 
 TEST(FatalError, CodesOutsideTheTablePrintNothing) {
-  for (int code : {-1, -12, -55, -61, -100}) {
+  for (int code : {-1, -12, -41, -61, -100}) {
     fake::reset();
     try {
       fatal_error(static_cast<int16_t>(code), "detail");
@@ -414,6 +414,8 @@ TEST(FatalError, MessagesAndStatuses) {
       {-40, "Illegal command: D\nUsage:  gridwave [-alhe] infile [outfile]\n"},
       {-43, "Not enough parameters in setup file entry D\n"},
       {-47, "Parallel port timeout; check conneciton D\n"},
+      {-50, "Connection to instrument lost\n"},
+      {-55, "Incomplete reply from instrument\n"},
       {-56, "Scope error: D\n"},
       {-57, "Missing or illegal plotter setup; Run setup utility. D\n"},
       {-58, "Comm port not available; check setup entry D\n"},

@@ -195,6 +195,20 @@ TEST_F(Connect, AutoPassesOverSlotsWithoutHandshakeOrWithInvalidReplies) {
   EXPECT_EQ(fake::serial_inits(1).size(), 2u);
 }
 
+// A line lost during the handshake is not a port without an instrument:
+// the search stops there, with no further slot or rate tried.
+TEST_F(Connect, LineLostDuringTheHandshakeEndsTheSearch) {
+  fake::set_serial_table({0x3F8, 0x2F8, 0, 0});
+  answers_ready(1, INIT_9600);
+  fake::SerialRule vanishes{"\x11;", "REA", ANSWER_DELAY_US, CHAR_GAP_US};
+  vanishes.unplug = true;
+  fake::serial_add_rule(0, vanishes);
+  EXPECT_EQ(connect().status, 256 + E_CONNECTION_LOST);
+  EXPECT_EQ(fake::err_text(), "Connection to instrument lost\n");
+  EXPECT_EQ(fake::serial_sent_text(0), "\x11;");
+  EXPECT_TRUE(fake::serial_inits(1).empty());
+}
+
 TEST_F(Connect, PortKeepsTheRateAtWhichTheInstrumentAnswered) {
   fake::set_serial_table({0x3F8, 0, 0, 0});
   entry("COM1,AUTO");

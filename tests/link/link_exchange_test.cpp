@@ -197,6 +197,62 @@ TEST_F(Exchange, XoffBeforeTheSemicolonStillLetsEscEndTheWait) {
   EXPECT_EQ(fake::serial_sent_text(PORT), "A");
 }
 
+// A line that is lost ends the program at once, whatever the exchange is
+// waiting for at the time: never by the idle count, never by a wait that
+// has no limit.
+struct LossCase {
+  const char* name;
+  const char* command;
+  const char* arrives;  // from 1 ms on, 1 ms apart
+  uint16_t modem;
+  uint64_t unplug_at;
+  const char* sent;  // what reached the instrument
+};
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr uint16_t LINES_ON = plat::SERIAL_DSR | plat::SERIAL_CTS;
+
+class LostLine : public Exchange, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(LostLine, EndsTheProgramAtOnce) {
+  const LossCase& c = GetParam();
+  fake::serial_arrive(PORT, 1 * MS, c.arrives, 1 * MS);
+  fake::serial_set_modem(PORT, c.modem);
+  fake::serial_unplug_at(PORT, c.unplug_at);
+  int status = -1;
+  try {
+    exchange(c.command);
+  } catch (const plat::ProcessEnd& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, 256 - 50);
+  EXPECT_EQ(fake::err_text(), "Connection to instrument lost\n");
+  EXPECT_EQ(fake::out_text(), "");
+  EXPECT_EQ(fake::serial_sent_text(PORT), c.sent);
+  EXPECT_LE(fake::serial_lost_calls(PORT), 1u) << "went on sending to a line that was gone";
+  EXPECT_GE(fake::now_us(), c.unplug_at);
+  EXPECT_LE(fake::now_us(), c.unplug_at + SEND_PACE_MS * MS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchange, LostLine,
+    ::testing::Values(LossCase{"in_the_middle_of_a_reply", "", "CURV CH1:0A1B", LINES_ON, 50 * MS, ""},
+                      LossCase{"before_the_query_is_answered", "CURV? CH1;", "", LINES_ON, 100 * MS, "CURV? CH1;"},
+                      LossCase{"while_dsr_and_cts_are_off", "", "", 0, 2 * SEC, ""},
+                      LossCase{"while_sending", "CURV? CH1;", "", LINES_ON, 10 * MS, "CUR"},
+                      LossCase{"while_xoff_holds_sending", "ABCDEF", "\x13", LINES_ON, 1 * SEC, "A"},
+                      LossCase{"while_xoff_holds_sending_after_the_semicolon", "ABCDEF", "\x13;", LINES_ON, 1 * SEC,
+                               "A"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Exchange, ALineLostAfterTheReplyEndedIsNotLookedAt) {
+  fake::serial_arrive(PORT, 1 * MS, "READY;");
+  fake::serial_unplug_at(PORT, 1 * SEC);
+  EXPECT_EQ(exchange(""), EXCHANGE_CLEAN);
+  EXPECT_EQ(text(), "READY;");
+  EXPECT_LT(fake::now_us(), 1 * SEC);
+}
+
 TEST_F(Exchange, LongReplyIsCutAtTheBufferAndCountsAsRejected) {
   fake::serial_arrive(PORT, 0, std::string(MAX_REPLY + 20, 'A') + ";");
   EXPECT_EQ(exchange(""), EXCHANGE_INVALID);

@@ -1,7 +1,8 @@
 // plotwave -p to a serial plotter on the pseudo-terminal that UTILCOM1
 // names. A small plotter stand-in on the other end pauses the sender with
 // XOFF, checks that nothing comes while it is paused, and resumes it with
-// XON; every byte of the plot must arrive, with LF line ends.
+// XON; every byte of the plot must arrive, with LF line ends. Another
+// stand-in closes its end in the middle of the plot.
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -38,10 +39,11 @@ struct Pty {
   int slave = -1;  // held open so that the line stays up after plotwave ends
   std::string slave_path;
   Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
+    // Not inherited by plotwave: only closing our own master ends the line.
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
     slave_path = ptsname(master);
-    slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+    slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   }
   ~Pty() {
     if (slave >= 0) close(slave);
@@ -90,17 +92,21 @@ void plotter_stand_in(int master, const std::atomic<bool>& done, StandIn& s) {
   }
 }
 
-TEST(PlotCom, PausedWithXoffResumedWithXonEveryByteArrives) {
-  Pty pty;
-  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
-  TempDir dir;
-  // Ten long traces (the most one plot takes) make a plot far larger than the line holds.
+// Ten long traces (the most one plot takes) make a plot far larger than the line holds.
+void write_long_traces(const TempDir& dir) {
   for (int i = 0; i < 10; ++i) {
     std::vector<int> samples;
     for (int k = 0; k < 1024; ++k) samples.push_back(static_cast<int>(127 + 60 * std::sin(k / (10.0 + i))));
     std::string name = "w" + std::to_string(i) + ".wfm";
     dir.write(name, ch1_wave(samples));
   }
+}
+
+TEST(PlotCom, PausedWithXoffResumedWithXonEveryByteArrives) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  TempDir dir;
+  write_long_traces(dir);
   std::vector<std::string> argv = {PLOTWAVE, "-p", "w?.wfm", "plot"};
   dir.write("set.txt", "PLOTTER=2,7,0,8,1\r\n");
 
@@ -123,6 +129,39 @@ TEST(PlotCom, PausedWithXoffResumedWithXonEveryByteArrives) {
   EXPECT_EQ(s.received.size(), expected.size());
   EXPECT_TRUE(s.received == expected) << "the plot arrived changed";
   EXPECT_EQ(s.received.find('\r'), std::string::npos);
+}
+
+// The plotter's end of the line closes in the middle of the plot: the
+// line is gone, which is the serial time-out, not a plot that was sent.
+TEST(PlotCom, LineThatGoesInTheMiddleOfThePlotIsATimeOut) {
+  constexpr std::size_t GONE_AFTER = 2000;
+  Pty pty;
+  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  TempDir dir;
+  write_long_traces(dir);
+  dir.write("set.txt", "PLOTTER=2,7,0,8,1\r\n");
+
+  std::string received;
+  std::thread plotter([&] {
+    int idle_ms = 0;
+    while (received.size() < GONE_AFTER && idle_ms < GIVE_UP_MS)
+      idle_ms = read_for(pty.master, 50, received) ? 0 : idle_ms + 50;
+    close(pty.master);
+    pty.master = -1;
+  });
+  RunOptions opts;
+  opts.cwd = dir.path();
+  opts.env = {{"UTILCOM1", pty.slave_path}, {"UTILSET", dir.file("set.txt")}};
+  RunResult r = run_program({PLOTWAVE, "-p", "w?.wfm", "plot"}, opts);
+  plotter.join();
+
+  ASSERT_GE(received.size(), GONE_AFTER) << "the plot never came";
+  EXPECT_EQ(r.status, 256 - 45);
+  EXPECT_NE(r.out.find("Plotting...(ESC to abort)"), std::string::npos);
+  EXPECT_EQ(r.err, "Serial port timeout; check connection \n");
+  const std::string plot = dir.read("plot.plt");
+  ASSERT_GT(plot.size(), 100000u);
+  EXPECT_EQ(plot.substr(plot.size() - 7), "SP 0;\r\n") << "the plot file stays complete";
 }
 
 }  // namespace

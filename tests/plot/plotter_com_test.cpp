@@ -1,6 +1,6 @@
 // Sending a plot to a serial plotter: the initialisation byte, the checks
 // after it, and the waits before every character (transmitter, modem lines,
-// XON/XOFF) with ESC.
+// XON/XOFF) with ESC, and a line that goes in the middle of a plot.
 #include <string>
 #include <vector>
 
@@ -183,6 +183,47 @@ TEST_F(PlotterCom, EscapeDuringXoffEndsWithAnEmptyLine) {
   EXPECT_EQ(fake::serial_sent_text(0), "IP;");
   EXPECT_EQ(bytes.substr(bytes.size() - 7), "SP 0;\r\n") << "the plot file stays complete";
 }
+
+// A line that goes in the middle of a plot is the serial time-out, as soon
+// as the loss shows, whatever the plotter was waiting for; the plot file
+// stays whole on disk.
+struct LossCase {
+  const char* name;
+  uint64_t xon_at;       // 0: no XOFF after "IP;"
+  uint64_t modem_off_at;  // 0: CTS and DSR stay on
+  uint64_t unplug_at;     // 0: once "IP;" has gone out
+};
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+class PlotterComLoss : public PlotterCom, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(PlotterComLoss, EndsWithTheSerialTimeOut) {
+  const LossCase& c = GetParam();
+  settings_file("PLOTTER=2,7,0,8,1\r\n");
+  if (c.xon_at > 0) {
+    fake::serial_add_rule(0, {.trigger = "IP;", .reply = std::string(1, XOFF), .times = 1});
+    fake::serial_arrive(0, c.xon_at, std::string(1, XON));
+  }
+  if (c.modem_off_at > 0) fake::serial_modem_at(0, c.modem_off_at, 0);
+  if (c.unplug_at > 0)
+    fake::serial_unplug_at(0, c.unplug_at);
+  else
+    fake::serial_add_rule(0, {.trigger = "IP;", .reply = "", .times = 1, .unplug = true});
+  std::string bytes = plot_one();
+  EXPECT_EQ(status_, 256 - 45);
+  EXPECT_EQ(fake::out_text(), ANNOUNCE);
+  EXPECT_EQ(fake::err_text(), "Serial port timeout; check connection \n");
+  EXPECT_EQ(fake::serial_sent_text(0), "IP;");
+  EXPECT_EQ(fake::serial_lost_calls(0), 0u);
+  EXPECT_EQ(fake::now_us(), c.unplug_at) << "ended as the line went";
+  EXPECT_EQ(bytes.substr(bytes.size() - 7), "SP 0;\r\n") << "the plot file stays complete";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, PlotterComLoss,
+                         ::testing::Values(LossCase{"while_sending", 0, 0, 0},
+                                           LossCase{"while_xoff_holds_the_plot", 20000, 0, 9000},
+                                           LossCase{"while_cts_and_dsr_are_off", 20000, 10000, 50000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlotterCom, EveryPlotInitialisesThePortAgain) {
   settings_file("PLOTTER=3,7,0,8,1\r\n");

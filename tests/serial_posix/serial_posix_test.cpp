@@ -1,15 +1,15 @@
 // The POSIX serial service on a pseudo-terminal: the port table, the line
 // settings, bytes both ways with DC1 and DC3 untouched, the status word,
-// and a far end that hangs up.
+// and a far end that hangs up, which loses the line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/serial.h"
 
@@ -134,23 +134,46 @@ TEST_F(PtyPort, IdleWaitEndsWhenACharacterArrives) {
   EXPECT_EQ(plat::serial_idle_wait(PORT, 5000), 1u);  // already waiting
 }
 
-double cpu_seconds() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-TEST_F(PtyPort, HungUpLineIsQuietAndNeverSpunOn) {
+TEST_F(PtyPort, HungUpLineIsLostAndEndsEveryWaitAtOnce) {
   plat::serial_init(PORT, 0xE3);
   ASSERT_EQ(write(master, "AB", 2), 2);
   close(master);
   master = -1;
+  EXPECT_TRUE(plat::serial_line_lost(PORT));
   EXPECT_EQ(plat::serial_status(PORT) & plat::SERIAL_DATA_READY, 0);
   EXPECT_EQ(plat::serial_status(PORT) & LINES_ON, LINES_ON);
   EXPECT_EQ(plat::serial_receive(PORT), plat::SERIAL_TIMEOUT);
-  double cpu = cpu_seconds();
-  EXPECT_EQ(plat::serial_idle_wait(PORT, 2000), 2000u);  // waited out in full
-  EXPECT_LT(cpu_seconds() - cpu, 0.05);
+  EXPECT_EQ(plat::serial_idle_wait(PORT, 2000), 1u);
+  EXPECT_EQ(plat::serial_idle_wait(PORT, 2000), 1u) << "and every wait after it";
+  EXPECT_NE(plat::serial_send(PORT, 'A') & plat::SERIAL_TIMEOUT, 0);
+  EXPECT_TRUE(plat::serial_line_lost(PORT));
+}
+
+TEST_F(PtyPort, HangUpDuringAWaitEndsIt) {
+  constexpr unsigned TEN_SECONDS = 100000;
+  plat::serial_init(PORT, 0xE3);
+  ASSERT_FALSE(plat::serial_line_lost(PORT));
+  std::thread far_end([this] {
+    usleep(50000);
+    close(master);
+  });
+  unsigned passes = plat::serial_idle_wait(PORT, TEN_SECONDS);
+  far_end.join();
+  master = -1;
+  EXPECT_LT(passes, TEN_SECONDS);
+  EXPECT_TRUE(plat::serial_line_lost(PORT));
+}
+
+TEST_F(PtyPort, LineOfAPtyWithoutModemLinesIsNotLost) {
+  // Its modem-line calls fail (ENOTTY), which is not a device that has gone.
+  plat::serial_init(PORT, 0xE3);
+  const uint16_t mcr = plat::COM_BASE[PORT] + plat::MODEM_CONTROL_OFFSET;
+  plat::io_write(mcr, 0x0A);
+  plat::io_read(mcr);
+  plat::serial_status(PORT);
+  EXPECT_EQ(plat::serial_idle_wait(PORT, 20), 20u);
+  EXPECT_FALSE(plat::serial_line_lost(PORT));
+  EXPECT_FALSE(plat::serial_line_lost(0)) << "an absent port is never lost";
 }
 
 }  // namespace

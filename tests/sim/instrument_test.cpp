@@ -127,4 +127,32 @@ TEST(RenderReply, FaultsGoBetweenPartsAndTheLinkFilterTakesThemOut) {
   EXPECT_EQ(render_reply(ready, both), std::string("READY\r\n\0;", 9));
 }
 
+// Answers to queries break off after so many characters of what goes on
+// the line, faults included; the handshake is answered whole.
+TEST(RenderReply, AnswersBreakOffWhereTheFaultSays) {
+  Instrument instrument{{}, 100, 0, make_rng(1), {}};
+  Reply curve = answer_command(instrument, parse_command("CURV? CH1"));
+  Reply ready = answer_command(instrument, parse_command(""));
+  const std::string whole = render_reply(curve, {});
+  FaultOptions cut, vanish, lower_cut, receiving;
+  cut.cut_after = 20;
+  vanish.vanish_after = 15;
+  lower_cut.cut_after = 20;
+  lower_cut.lowercase = true;
+  receiving.vanish_receiving = 5;
+
+  EXPECT_EQ(render_reply(curve, cut), whole.substr(0, 20));
+  EXPECT_EQ(render_reply(curve, vanish), whole.substr(0, 15));
+  EXPECT_EQ(render_reply(curve, lower_cut), render_reply(curve, {.lowercase = true}).substr(0, 20));
+  EXPECT_EQ(render_reply(curve, receiving), whole) << "leaving while receiving cuts no answer";
+  FaultOptions longer;
+  longer.cut_after = static_cast<int>(whole.size()) + 1;
+  EXPECT_EQ(render_reply(curve, longer), whole);
+  for (const FaultOptions& f : {cut, vanish}) EXPECT_EQ(render_reply(ready, f), "READY;");
+
+  EXPECT_TRUE(leaves_after(curve, vanish));
+  EXPECT_FALSE(leaves_after(ready, vanish)) << "only once an answer to a query is out";
+  EXPECT_FALSE(leaves_after(curve, cut));
+}
+
 }  // namespace

@@ -60,11 +60,27 @@ TEST(SimOptions, EveryFaultFlag) {
   }
 }
 
+TEST(SimOptions, CharacterCountsOfTheFaultsThatBreakOffOrLeave) {
+  SimOptions options;
+  std::string error;
+  ASSERT_EQ(parse({"--cut-after", "12", "--vanish-after=30", "--vanish-receiving", "45"}, options, error),
+            OptionsOutcome::Run)
+      << error;
+  EXPECT_EQ(options.faults.cut_after, 12);
+  EXPECT_EQ(options.faults.vanish_after, 30);
+  EXPECT_EQ(options.faults.vanish_receiving, 45);
+  SimOptions defaults;
+  EXPECT_EQ(defaults.faults.cut_after, 0);
+  EXPECT_EQ(defaults.faults.vanish_after, 0);
+  EXPECT_EQ(defaults.faults.vanish_receiving, 0);
+}
+
 TEST(SimOptions, RefusesBadValues) {
   const std::vector<std::vector<const char*>> bad = {
       {"--baud", "4800"}, {"--baud", "96OO"}, {"--baud"},          {"--samples", "4097"}, {"--samples", "-1"},
       {"--xoff-after", "0"}, {"--xoff-ms", "x"}, {"--link"},       {"--log="},            {"--ref5", "a"},
       {"--frobnicate"},   {"extra"},
+      {"--cut-after", "0"}, {"--vanish-after", "x"}, {"--vanish-receiving"},
   };
   for (const auto& args : bad) {
     SimOptions options;
@@ -80,7 +96,8 @@ TEST(SimOptions, HelpNamesEveryOption) {
   EXPECT_EQ(parse({"--crlf", "--help"}, options, error), OptionsOutcome::Help);
   for (const char* name : {"--baud", "--paced", "--link", "--samples", "--ref1", "--seed", "--xoff-after", "--xoff-ms",
                            "--lowercase", "--highbit", "--crlf", "--nul", "--silent-query", "--error-reply",
-                           "--no-ready", "--mute", "--log", "--verbose"})
+                           "--no-ready", "--mute", "--cut-after", "--vanish-after", "--vanish-receiving", "--log",
+                           "--verbose"})
     EXPECT_NE(std::string(HELP_TEXT).find(name), std::string::npos) << name;
 }
 

@@ -74,3 +74,14 @@ bool RawLine::byte_waiting() {
   pollfd pfd{fd_, POLLIN, 0};
   return poll(&pfd, 1, 0) == 1 && (pfd.revents & POLLIN);
 }
+
+bool RawLine::wait_hung_up(int timeout_ms) {
+  pollfd pfd{fd_, POLLIN, 0};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    if (poll(&pfd, 1, static_cast<int>(left.count())) <= 0) continue;
+    return (pfd.revents & POLLHUP) != 0;  // a byte that came first is no hang-up
+  }
+}

@@ -26,6 +26,9 @@ class RawLine {
   std::string read_count(std::size_t count, int timeout_ms = REPLY_WAIT_MS);
   // True when a byte is waiting to be read right now.
   bool byte_waiting();
+  // True once the simulator's end has closed (the line hung up); false when
+  // a byte comes first, or the line is still up after timeout_ms.
+  bool wait_hung_up(int timeout_ms = REPLY_WAIT_MS);
   void close_line();
 
  private:

@@ -165,6 +165,42 @@ TEST(SimLine, SilentToQueriesWhenAskedTo) {
   EXPECT_EQ(line.read_reply(), "READY;") << "nothing came for the query";
 }
 
+TEST(SimLine, CutAfterBreaksOffAnswersAndStaysOnTheLine) {
+  SimProcess sim({"--cut-after", "20"});
+  RawLine line(sim.far_end());
+  line.send("CURV? CH1;");
+  const std::string cut = line.read_count(20);
+  EXPECT_EQ(cut.substr(0, 9), "CURV CH1:");
+  EXPECT_EQ(cut.size(), 20u);
+  EXPECT_EQ(cut.find(';'), std::string::npos);
+  line.send(";");
+  EXPECT_EQ(line.read_reply(), "READY;") << "nothing more of the answer came, and the instrument is still there";
+}
+
+TEST(SimLine, VanishAfterBreaksOffTheAnswerAndLeavesTheLine) {
+  SimProcess sim({"--vanish-after", "20", "--verbose"});
+  RawLine line(sim.far_end());
+  line.send(";");
+  EXPECT_EQ(line.read_reply(), "READY;") << "the handshake is answered whole";
+  line.send("CURV? CH1;");
+  const std::string cut = line.read_count(20);
+  EXPECT_EQ(cut.substr(0, 9), "CURV CH1:");
+  EXPECT_EQ(cut.size(), 20u) << "every character before the break reaches the far end";
+  EXPECT_TRUE(line.wait_hung_up());
+  EXPECT_TRUE(sim.wait_error_output("left the line"));
+  EXPECT_EQ(sim.stop(), 0);
+}
+
+TEST(SimLine, VanishReceivingLeavesTheLineInTheMiddleOfACommand) {
+  SimProcess sim({"--vanish-receiving", "12"});
+  RawLine line(sim.far_end());
+  line.send(";");
+  EXPECT_EQ(line.read_reply(), "READY;");
+  line.send("CURV REF1:0102030405000000;");
+  EXPECT_TRUE(line.wait_hung_up());
+  EXPECT_EQ(sim.received(), ";CURV REF1:01") << "nothing after the twelfth character reached it";
+}
+
 TEST(SimLine, ErrorReplyAndFaultyBytesWhenAskedTo) {
   SimProcess sim({"--error-reply", "--crlf", "--nul", "--lowercase"});
   RawLine line(sim.far_end());

@@ -1,5 +1,6 @@
 // pullwave through the driver: the query, the file written in one piece,
-// and every way the fetch fails with the output file left empty.
+// and every way the fetch fails with the output file left empty: a reply
+// cut short among them, and a line lost in the middle of one.
 #include <string>
 
 #include "common/errors.h"
@@ -104,8 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailCase{"scope_error", nullptr, "CURV CH1:STA 2;", ON, 256 + E_SCOPE_ERROR, "",
                  "Scope error: CURV CH1:STA 2;\n"},
-        FailCase{"silence_to_the_query", nullptr, nullptr, ON, 256 + E_NO_RESPONSE, "",
-                 "No response from instrument\n"},
+        FailCase{"silence_to_the_query", nullptr, nullptr, ON, 256 + E_INCOMPLETE_REPLY, "",
+                 "Incomplete reply from instrument\n"},
+        FailCase{"reply_cut_short", nullptr, "CURV CH1:0A1B2C", ON, 256 + E_INCOMPLETE_REPLY, "",
+                 "Incomplete reply from instrument\n"},
+        FailCase{"cut_short_after_rejected_characters", nullptr, "CURV CH1:0a1B", ON, 256 + E_INCOMPLETE_REPLY, "",
+                 "Incomplete reply from instrument\n"},
         FailCase{"only_rejected_characters", nullptr, "curvxyz", ON, 256 + E_GARBLED, "",
                  "Garbled data; check baud rates\n"},
         FailCase{"port_not_present", "PULLWAVE=COM3,9600\r\n", nullptr, ON, 1,
@@ -118,6 +123,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"auto_search_fails", "PULLWAVE=AUTO,300\r\n", nullptr, ON, 256 + E_NO_INSTRUMENT, "",
                  "Can't find instrument\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The instrument's line goes in the middle of its reply: the run ends as
+// soon as the loss shows, not once the idle passes have run out.
+TEST_F(Pull, LineLostInTheMiddleOfTheReplyEndsAtOnce) {
+  fake::SerialRule vanishes{"CURV? CH1;", "CURV CH1:0A1B", ANSWER_DELAY_US, CHAR_GAP_US};
+  vanishes.whole = true;
+  vanishes.unplug = true;
+  fake::serial_add_rule(COM1, vanishes);
+  EXPECT_EQ(pull({"-d", "CH1", "trace"}), 256 + E_CONNECTION_LOST);
+  EXPECT_EQ(fake::file("trace.wfm"), "");
+  EXPECT_EQ(fake::out_text(), BANNER);
+  EXPECT_EQ(fake::err_text(), "Connection to instrument lost\n");
+  const uint64_t query_sent = fake::serial_sent(COM1).back().at_us;
+  const uint64_t lost_at = query_sent + ANSWER_DELAY_US + 13 * CHAR_GAP_US;
+  EXPECT_EQ(fake::now_us(), lost_at);
+}
 
 TEST_F(Pull, WithoutSettingsFileThePortAndRateAreSearched) {
   fake::remove_file("utilset.txt");

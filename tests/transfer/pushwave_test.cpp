@@ -1,5 +1,6 @@
 // pushwave through the driver: the command built from the file's first
-// line, the first-line rule, and the reports that end the store.
+// line, the first-line rule, and the reports that end the store, a lost
+// line among them.
 #include <string>
 
 #include "common/errors.h"
@@ -136,6 +137,40 @@ TEST_F(Push, OnlyTheFirstMatchingFileIsSent) {
   EXPECT_EQ(push({"REF1", "*.wfm"}), 0);
   EXPECT_EQ(command_sent(), "CURV REF1:BB;");
 }
+
+// The instrument's line goes while the store is on its way, or while its
+// answer is awaited: the run ends as soon as the loss shows, and nothing
+// more is sent to a line that is gone.
+struct LossCase {
+  const char* name;
+  const char* lost_after;  // what was sent when the line went
+  bool whole;              // the whole command: the loss comes while listening
+  std::string sent;        // after the handshake
+};
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+
+class PushLoss : public Push, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(PushLoss, EndsWithConnectionLost) {
+  const LossCase& c = GetParam();
+  fake::set_file("trace.wfm", "CURV CH1:0102030405;");
+  fake::SerialRule vanishes{c.lost_after, "", ANSWER_DELAY_US};
+  vanishes.whole = c.whole;
+  vanishes.unplug = true;
+  fake::serial_add_rule(COM1, vanishes);
+  EXPECT_EQ(push({"REF1", "trace"}), 256 + E_CONNECTION_LOST);
+  EXPECT_EQ(fake::out_text(), BANNER);
+  EXPECT_EQ(fake::err_text(), "Connection to instrument lost\n");
+  EXPECT_EQ(command_sent(), c.sent);
+  EXPECT_LE(fake::serial_lost_calls(COM1), 1u) << "went on sending to a line that was gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PushLoss,
+    ::testing::Values(LossCase{"while_the_store_goes_out", "CURV REF1:0102", false, "CURV REF1:0102"},
+                      LossCase{"while_its_answer_is_awaited", "CURV REF1:0102030405;", true,
+                               "CURV REF1:0102030405;"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Push, LinkFailureComesBeforeTheFileIsRead) {
   fake::set_file("trace.wfm", "");

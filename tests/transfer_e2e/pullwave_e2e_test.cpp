@@ -128,8 +128,20 @@ const std::vector<FailureCase> FAILURE_CASES = {
      std::string(HANDSHAKE) + "CURV? REF1;"},
     {"ErrorReply", {"--error-reply"}, FIXED_9600, {"CH1", "t"}, 200, "", "Scope error: STA ERR 7,NO ACQUISITION;\n",
      SENT_CH1},
-    {"SilentToTheQuery", {"--silent-query"}, FIXED_9600, {"CH1", "t"}, 203, "", "No response from instrument\n",
+    {"SilentToTheQuery", {"--silent-query"}, FIXED_9600, {"CH1", "t"}, 201, "", "Incomplete reply from instrument\n",
      SENT_CH1},
+    // The answer breaks off: after the idle passes the reply lacks its ";".
+    {"ReplyCutShort", {"--cut-after", "100"}, FIXED_9600, {"CH1", "t"}, 201, "", "Incomplete reply from instrument\n",
+     SENT_CH1},
+    {"ReplyCutShortWithRejectedCharacters", {"--cut-after", "100", "--lowercase"}, FIXED_9600, {"-d", "CH1", "t"}, 201,
+     PULL_WARNING, "Incomplete reply from instrument\n", SENT_CH1},
+    // The instrument leaves the line in the middle of its answer. That the
+    // status is not 201 shows the run ended on the loss, not on the idle
+    // passes that would have followed.
+    {"InstrumentVanishesMidReply", {"--vanish-after", "100"}, FIXED_9600, {"CH1", "t"}, 206, "",
+     "Connection to instrument lost\n", SENT_CH1},
+    {"InstrumentVanishesAfterTheFirstCharacter", {"--vanish-after", "1"}, FIXED_9600, {"REF2", "t"}, 206, "",
+     "Connection to instrument lost\n", std::string(HANDSHAKE) + "CURV? REF2;"},
     {"MuteOnFixedPort", {"--mute"}, FIXED_9600, {"CH1", "t"}, 203, "", "No response from instrument\n", HANDSHAKE},
     {"MuteWhileSearchingPorts", {"--mute"}, "PULLWAVE=AUTO,9600\r\n", {"CH1", "t"}, 205, "", "Can't find instrument\n",
      HANDSHAKE},

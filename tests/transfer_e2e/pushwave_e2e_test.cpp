@@ -116,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Warning, PushwaveWarning, testing::ValuesIn(WARNING_CAS
 
 struct FailureCase {
   const char* name;
+  std::vector<std::string> sim_options;
   const char* settings;
   const char* file;  // short.wfm
   int status;
@@ -124,22 +125,28 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
+const std::string SHORT_STORE = "CURV REF1" + curve_data(SHORT_WAVEFORM);
+
 const std::vector<FailureCase> FAILURE_CASES = {
-    {"PortNotPresent", "PUSHWAVE=COM3,9600\r\n", SHORT_WAVEFORM, 198,
+    {"PortNotPresent", {}, "PUSHWAVE=COM3,9600\r\n", SHORT_WAVEFORM, 198,
      "Comm port not available; check setup entry PUSHWAVE: COM3\n", ""},
-    {"BaudNotInTable", "PUSHWAVE=COM1,4800\r\n", SHORT_WAVEFORM, 199,
+    {"BaudNotInTable", {}, "PUSHWAVE=COM1,4800\r\n", SHORT_WAVEFORM, 199,
      "Missing or illegal plotter setup; Run setup utility. PUSHWAVE: baud rate 4800 is not AUTO, 300, 1200, 2400 or "
      "9600\n",
      ""},
     // The file is looked at only once the instrument has answered.
-    {"NotAWaveform", SETTINGS_9600, "CURV:0101;", 237, "Input file not waveform data\n", HANDSHAKE},
+    {"NotAWaveform", {}, SETTINGS_9600, "CURV:0101;", 237, "Input file not waveform data\n", HANDSHAKE},
+    // The instrument leaves the line while the store comes in: without the
+    // loss the store would end normally, with status 0.
+    {"InstrumentVanishesDuringTheStore", {"--vanish-receiving", "20"}, SETTINGS_9600, SHORT_WAVEFORM, 206,
+     "Connection to instrument lost\n", HANDSHAKE + SHORT_STORE.substr(0, 20)},
 };
 
 class PushwaveFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(PushwaveFailure, EndsWithItsStatus) {
   const FailureCase& c = GetParam();
-  SimProcess sim;
+  SimProcess sim(c.sim_options);
   TransferSession session(sim, c.settings);
   session.dir().write("short.wfm", c.file);
   RunResult push = session.run("pushwave", {"REF1", "short"});

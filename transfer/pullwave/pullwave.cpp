@@ -23,6 +23,11 @@ constexpr LinkReports PULLWAVE_REPORTS{
     {"PULLWAVE: baud rate ", " is not AUTO, 300, 1200, 2400 or 9600"},
 };
 
+bool ends_with_semicolon(const ReplyBuffer& reply) {
+  const std::size_t length = std::strlen(reply.data());
+  return length > 0 && reply[length - 1] == static_cast<char>(CHAR_END);
+}
+
 }  // namespace
 
 void pullwave_process_file(const FileJob& job) {
@@ -39,9 +44,12 @@ void pullwave_process_file(const FileJob& job) {
   const int16_t result = link_exchange(query.data(), reply, port);
   if (result == EXCHANGE_INVALID && (job.options & OPT_INVALID_WARNING)) plat::out_write(INVALID_WARNING);
   if (std::strstr(reply.data(), SCOPE_ERROR_MARK)) fatal_error(E_SCOPE_ERROR, reply.data());
-  // The instrument answered READY but the query brought nothing back: an
-  // empty file would pass for a fetch that worked. When what came was all
-  // rejected characters, the line is garbled (most likely the wrong rate).
-  if (reply[0] == '\0') fatal_error(result == EXCHANGE_INVALID ? E_GARBLED : E_NO_RESPONSE, "");
+  // When what came was all rejected characters, the line is garbled (most
+  // likely the wrong rate).
+  if (reply[0] == '\0' && result == EXCHANGE_INVALID) fatal_error(E_GARBLED, "");
+  // A reply ends with its ";": one that stopped short of it (silence, or an
+  // instrument that stopped answering mid-way) would pass for a waveform
+  // that was fetched whole.
+  if (!ends_with_semicolon(reply)) fatal_error(E_INCOMPLETE_REPLY, "");
   plat::text_write(job.out, reply.data());
 }
