@@ -41,7 +41,7 @@ const char* const HELP_TEXT =
     "\n"
     "Exit status: 0 stopped by a signal, also after --help and --version; 1 it\n"
     "could not start (the terminal, the link or the log) or the line failed;\n"
-    "2 a bad option or a --ref file that cannot be used.\n"
+    "2 a bad option, or a --ref1 to --ref4 file that cannot be used.\n"
     "\n"
     "See q57sim(1).\n";
 
