@@ -132,8 +132,8 @@ TEST(GridwaveOptions, DashQuestionMarkIsStillAnInvalidOption) {
   dir.write("x.wfm", test_waveform("ch1_four"));
   RunOptions options;
   options.cwd = dir.path();
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"gridwave", "-?"},
-                                               std::vector<std::string>{"gridwave", "-?", "x"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"gridwave", "-?"}, std::vector<std::string>{"gridwave", "-?", "x"}}) {
     RunResult run = run_program(args, options);
     EXPECT_EQ(run.status, INVALID_OPTION_STATUS);
     EXPECT_EQ(run.err, "Invalid option: -?\n" + std::string(PROGRAMS[0].usage));
