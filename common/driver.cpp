@@ -6,6 +6,7 @@
 #include <new>
 
 #include "common/errors.h"
+#include "common/help.h"
 #include "common/paths.h"
 #include "common/tool.h"
 #include "common/version.h"
@@ -257,6 +258,7 @@ const ToolDescriptor* running_tool() { return current_tool; }
 const char* first_argument() { return current_first_argument; }
 
 void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
+  answer_help_or_version({tool.banner, tool.usage, tool.help}, argc, argv);
   current_tool = &tool;
   current_first_argument = argc > 1 ? argv[1] : "";
   print_banner(tool);

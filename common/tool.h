@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/help.h"
 #include "common/waveform.h"
 #include "platform/files.h"
 
@@ -57,6 +58,9 @@ struct ToolDescriptor {
   std::string_view banner;
   std::string_view usage;
   UsageStream usage_stream;
+  // What --help prints after the banner, the version line and the usage
+  // line: the options, files, settings, environment and exit statuses.
+  HelpText help = {};
   uint16_t flags;
   int max_input_args;
   int max_files;
@@ -115,6 +119,7 @@ int run_tool_program(const ToolDescriptor& tool, int argc, char** argv);
 template <const ToolDescriptor& tool>
 int tool_main(int argc, char** argv) {
   static_assert(options_fit_driver(tool), "an option bit of this tool collides with another");
+  static_assert(!tool.help.empty(), "a program answers --help");
   return run_tool_program(tool, argc, argv);
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, where
-# they are missing. Does nothing on a machine that has them all.
+# they are missing (mandoc lints the manual pages). Does nothing on a machine
+# that has them all.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev googletest hp2xx python3 python3-numpy librsvg2-bin)
+packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-numpy librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

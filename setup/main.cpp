@@ -1,6 +1,14 @@
-// setup: writes the settings file interactively. It takes no arguments and
-// ends only by ESC or a failed save, with status 1 either way.
+// setup: writes the settings file interactively. It takes no arguments (it
+// ignores any, but answers --help or --version given alone) and ends only by
+// ESC or a failed save, with status 1 either way.
+#include "common/help.h"
 #include "platform/streams.h"
 #include "setup/run_setup.h"
+#include "setup/setup_help.h"
 
-int main() { return plat::run_process(run_setup); }
+int main(int argc, char** argv) {
+  return plat::run_process([&] {
+    answer_help_or_version({SETUP_BANNER, SETUP_USAGE, SETUP_HELP}, argc, argv);
+    run_setup();
+  });
+}

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* SETUP_BANNER = "SETUP - Q57 Series utility software setup\n";
 constexpr unsigned SAVED_PAUSE_MS = 1000;
 
 std::size_t ask_group() {

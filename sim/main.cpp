@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "common/version.h"
 #include "sim/curve.h"
 #include "sim/instrument.h"
 #include "sim/log.h"
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
   switch (parse_options(argc, argv, options, error)) {
     case OptionsOutcome::Help:
       std::fputs(HELP_TEXT, stdout);
+      return 0;
+    case OptionsOutcome::Version:
+      std::fwrite(VERSION_LINE.data(), 1, VERSION_LINE.size(), stdout);
       return 0;
     case OptionsOutcome::Error:
       std::fprintf(stderr, "q57sim: %s (see q57sim --help)\n", error.c_str());

@@ -6,13 +6,14 @@
 
 const char* const HELP_TEXT =
     "Usage: q57sim [options]\n"
-    "Plays a Q57 Series instrument on a pseudo-terminal. The first line printed on the\n"
-    "standard output is the device path of the terminal's far end; open it as the\n"
-    "instrument's serial port. Runs until SIGTERM or SIGINT.\n"
+    "Plays a Q57 Series instrument on a pseudo-terminal. The first line printed on\n"
+    "the standard output is the device path of the terminal's far end; open it as\n"
+    "the instrument's serial port: UTILCOM1=PATH pullwave CH1 trace. Runs until\n"
+    "SIGTERM, SIGINT or SIGHUP. Reads no settings file and no environment variable.\n"
     "\n"
     "Line:\n"
-    "  --baud N          the instrument's rate: 300, 1200, 2400 or 9600 (default 9600);\n"
-    "                    at any other line speed every reply arrives as garbage\n"
+    "  --baud N          the instrument's rate: 300, 1200, 2400 or 9600 (default\n"
+    "                    9600); at any other line speed every reply is garbage\n"
     "  --paced           send at the line's pace (10 bits per character)\n"
     "  --link PATH       make PATH a symbolic link to the far end (removed at exit)\n"
     "Waveforms:\n"
@@ -43,7 +44,14 @@ const char* const HELP_TEXT =
     "Tests:\n"
     "  --log FILE        append every byte received, exactly as received\n"
     "  --verbose         tell each command and reply on the error stream\n"
-    "  --help            this text\n";
+    "  --help, -h        this text\n"
+    "  --version         the version line (as the only argument)\n"
+    "\n"
+    "Exit status: 0 stopped by a signal, also after --help and --version; 1 it\n"
+    "could not start (the terminal, the link or the log) or the line failed;\n"
+    "2 a bad option, or a --ref1 to --ref4 file that cannot be used.\n"
+    "\n"
+    "See q57sim(1).\n";
 
 namespace {
 
@@ -138,6 +146,9 @@ constexpr std::string_view VALUE_OPTIONS[] = {
 }  // namespace
 
 OptionsOutcome parse_options(int argc, const char* const* argv, SimOptions& options, std::string& error) {
+  // Alone, as every program of the suite answers it; among other options it
+  // is not one of ours.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") return OptionsOutcome::Version;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") return OptionsOutcome::Help;

@@ -21,7 +21,7 @@ struct SimOptions {
   FaultOptions faults;
 };
 
-enum class OptionsOutcome { Run, Help, Error };
+enum class OptionsOutcome { Run, Help, Version, Error };
 
 // Fills `options` from argv; on Error, `error` says what was wrong.
 OptionsOutcome parse_options(int argc, const char* const* argv, SimOptions& options, std::string& error);

@@ -2,6 +2,7 @@
 // one row per sample) for spreadsheets, or with -c as comma-separated values.
 #pragma once
 #include "common/tool.h"
+#include "convert/gridwave/gridwave_help.h"
 
 void gridwave_process_file(const FileJob& job);
 
@@ -9,6 +10,7 @@ inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .banner = "GRIDWAVE - Q57 Series waveform format converter\n",
     .usage = "Usage:  gridwave [-alhe] infile [outfile]\n",
     .usage_stream = UsageStream::error,
+    .help = GRIDWAVE_HELP,
     .flags = TOOL_WRITES_OUTPUT | TOOL_READS_INPUT,
     .max_input_args = 1,
     .max_files = 1,

@@ -6,6 +6,7 @@
 
 #include "common/tool.h"
 #include "common/waveform.h"
+#include "convert/plotwave/plotwave_help.h"
 #include "platform/files.h"
 
 constexpr int MAX_TRACES = 10;
@@ -35,6 +36,7 @@ inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
     .banner = "PLOTWAVE - Q57 Series waveform format converter\n",
     .usage = "  Usage:  plotwave [-asgtpx] infile [infile...] [outfile]\n",
     .usage_stream = UsageStream::error,
+    .help = PLOTWAVE_HELP,
     .flags = TOOL_WRITES_OUTPUT | TOOL_HAS_START | TOOL_READS_INPUT | TOOL_HAS_OUTPUT_END,
     .max_input_args = 6,
     .max_files = MAX_TRACES,

@@ -2,6 +2,7 @@
 // every value in volts.
 #pragma once
 #include "common/tool.h"
+#include "convert/tagwave/tagwave_help.h"
 
 void tagwave_process_file(const FileJob& job);
 
@@ -9,6 +10,7 @@ inline constexpr ToolDescriptor TAGWAVE_TOOL = {
     .banner = "TAGWAVE - Q57 Series waveform format converter\n",
     .usage = "Usage: tagwave [-a] infile [outfile]\n",
     .usage_stream = UsageStream::error,
+    .help = TAGWAVE_HELP,
     .flags = TOOL_WRITES_OUTPUT | TOOL_READS_INPUT,
     .max_input_args = 1,
     .max_files = 1,

@@ -97,8 +97,17 @@ TEST(SimOptions, HelpNamesEveryOption) {
   for (const char* name : {"--baud", "--paced", "--link", "--samples", "--ref1", "--seed", "--xoff-after", "--xoff-ms",
                            "--lowercase", "--highbit", "--crlf", "--nul", "--silent-query", "--error-reply",
                            "--no-ready", "--mute", "--cut-after", "--vanish-after", "--vanish-receiving", "--log",
-                           "--verbose"})
+                           "--verbose", "--version"})
     EXPECT_NE(std::string(HELP_TEXT).find(name), std::string::npos) << name;
+}
+
+// --version only as the only argument; among others it is no option of ours.
+TEST(SimOptions, VersionAlone) {
+  SimOptions options;
+  std::string error;
+  EXPECT_EQ(parse({"--version"}, options, error), OptionsOutcome::Version);
+  EXPECT_EQ(parse({"--version", "--crlf"}, options, error), OptionsOutcome::Error);
+  EXPECT_EQ(error, "unknown option: --version");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 #include "common/link.h"
 #include "common/tool.h"
+#include "transfer/pullwave/pullwave_help.h"
 
 // The fetch: connect, query the location, check the reply, write the file.
 void pullwave_process_file(const FileJob& job);
@@ -10,6 +11,7 @@ inline constexpr ToolDescriptor PULLWAVE_TOOL = {
     .banner = "PULLWAVE - Q57 Series waveform transfer utility\n",
     .usage = "Usage: pullwave [-dm] wfm_location outfile\n",
     .usage_stream = UsageStream::output,
+    .help = PULLWAVE_HELP,
     .flags = TOOL_WRITES_OUTPUT | TOOL_ANY_LOCATION,
     .max_input_args = 1,
     .max_files = 1,

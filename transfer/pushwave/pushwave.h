@@ -3,6 +3,7 @@
 #pragma once
 #include "common/link.h"
 #include "common/tool.h"
+#include "transfer/pushwave/pushwave_help.h"
 
 // The store: connect, read the file's first line, send it as "CURV " with
 // the target.
@@ -12,6 +13,7 @@ inline constexpr ToolDescriptor PUSHWAVE_TOOL = {
     .banner = "PUSHWAVE - Q57 Series waveform transfer utility\n",
     .usage = "Usage: pushwave [-dm] REF1-4 infile\n",
     .usage_stream = UsageStream::output,
+    .help = PUSHWAVE_HELP,
     .flags = TOOL_READS_INPUT | TOOL_REF_LOCATION,
     .max_input_args = 1,
     .max_files = 1,
