@@ -78,10 +78,18 @@ void install_handlers() {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   // The steps run once, one signal at a time.
   sigfillset(&action.sa_mask);
+  // Each handler goes in with one call, and the rare disposition that was
+  // not the default is put back. Meanwhile every signal is held: one that
+  // comes in between waits, and is dropped if it turns out to be ignored.
+  sigset_t all, previous_mask;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous_mask);
   for (int i = 0; i < count; ++i) {
-    struct sigaction current{};
-    if (sigaction(signals[i], nullptr, &current) == 0 && is_default(current)) sigaction(signals[i], &action, nullptr);
+    struct sigaction previous{};
+    if (sigaction(signals[i], &action, &previous) == 0 && !is_default(previous))
+      sigaction(signals[i], &previous, nullptr);
   }
+  sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
 }  // namespace
