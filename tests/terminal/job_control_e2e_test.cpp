@@ -14,6 +14,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terminal/stalled_plotter.h"
 #include "tests/terminal/terminal_modes.h"
 
 namespace {
@@ -27,6 +28,7 @@ constexpr const char* CTRL_Z = "\x1a";
 constexpr const char* ESC = "\x1b";
 constexpr const char* SETUP_SCREEN = "\x1b[H\x1b[2JSETUP - Q57 Series utility software setup\n";
 constexpr const char* SETUP_QUESTION = "(ESC to EXIT)";
+constexpr const char* PLOTTING = "Plotting...(ESC to abort)";
 // What a shell says of a job that has stopped.
 constexpr const char* STOPPED = "Stopped";
 
@@ -127,6 +129,31 @@ TEST_P(JobControl, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
 
   shell.line("exit");
   EXPECT_EQ(shell.terminal().wait_exit(), 0);
+}
+
+TEST_P(JobControl, CtrlZStopsAPlotAndEscAbortsItAfterFg) {
+  StalledPlotter plotter(dir_);
+  ASSERT_NE(plotter.path(), "") << "no plotter stand-in";
+  dir_.write("a.wfm", read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/sine_ch1.wfm"));
+  dir_.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
+  ShellSession shell(GetParam(), dir_, {{"UTILSET", dir_.file("utilset.txt")}, {"UTILLPT1", plotter.path()}});
+  ASSERT_TRUE(shell.prompt());
+  shell.line(program_path("plotwave") + " -p a");
+  ASSERT_TRUE(shell.terminal().wait_for(PLOTTING));
+  ASSERT_TRUE(shell.terminal().wait_for_local_modes(0, ECHO | ICANON)) << "plotwave holds the keyboard";
+
+  shell.terminal().send(CTRL_Z);
+  ASSERT_TRUE(shell.prompt()) << shell.screen();
+  EXPECT_NE(shell.screen().find(STOPPED), std::string::npos) << "the shell saw plotwave stop";
+  EXPECT_EQ(modes_difference(before_, shell.terminal().modes()), "");
+
+  shell.line("fg");
+  ASSERT_TRUE(shell.terminal().wait_for_local_modes(0, ECHO | ICANON)) << "plotwave holds the keyboard again";
+  shell.terminal().send(ESC);
+  ASSERT_TRUE(shell.prompt()) << "ESC ended the plot: " << shell.screen();
+  EXPECT_EQ(shell.last_status(), 0) << "ESC while plotting";
+  EXPECT_EQ(modes_difference(before_, shell.terminal().modes()), "");
+  EXPECT_TRUE(dir_.exists("a.plt"));
 }
 
 TEST_P(JobControl, StoppedThenSentToTheBackgroundSetupEndsWithoutAKeyboard) {

@@ -1,13 +1,10 @@
 // A signal that ends setup, or plotwave -p waiting on a plotter, while it
 // holds the keyboard: the terminal has the modes it had before the program
 // started, and the program ends by that very signal.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -15,13 +12,10 @@
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/terminal/stalled_plotter.h"
 #include "tests/terminal/terminal_modes.h"
 
 namespace {
-
-// A plotter that takes a page of the plot and then no more: the pipe's
-// buffer is cut down to one page, and nothing reads it.
-constexpr int PLOTTER_BUFFER = 4096;
 
 struct SignalCase {
   const char* name;
@@ -60,19 +54,8 @@ void without_core_dumps() {
 
 class SignalOnTerminal : public testing::TestWithParam<SignalCase> {
  protected:
-  void TearDown() override {
-    if (plotter_ >= 0) close(plotter_);
-  }
-  // The plotter UTILLPT1 names: a FIFO held open for reading, never read.
-  std::string stalled_plotter() {
-    std::string fifo = dir_.file("plotter.fifo");
-    if (mkfifo(fifo.c_str(), 0600) != 0) return "";
-    plotter_ = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-    if (plotter_ < 0 || fcntl(plotter_, F_SETPIPE_SZ, PLOTTER_BUFFER) < 0) return "";
-    return fifo;
-  }
   TempDir dir_;
-  int plotter_ = -1;
+  StalledPlotter plotter_{dir_};
 };
 
 TEST_P(SignalOnTerminal, GivesTheTerminalBackThenEndsBySignal) {
@@ -82,9 +65,8 @@ TEST_P(SignalOnTerminal, GivesTheTerminalBackThenEndsBySignal) {
   if (c.program == std::string("plotwave")) {
     dir_.write("a.wfm", read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/sine_ch1.wfm"));
     dir_.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
-    std::string plotter = stalled_plotter();
-    ASSERT_NE(plotter, "") << "no plotter stand-in";
-    env.push_back({"UTILLPT1", plotter});
+    ASSERT_NE(plotter_.path(), "") << "no plotter stand-in";
+    env.push_back({"UTILLPT1", plotter_.path()});
     argv.insert(argv.end(), {"-p", "a"});
   }
   const termios before = new_terminal_modes();
