@@ -4,7 +4,8 @@
 // KEY_BACKSPACE, Enter as KEY_ENTER. The escape sequence that an arrow,
 // function or editing key sends is one KEY_IGNORED, never ESC: only a lone
 // ESC reads as KEY_ESC. When standard input is not a terminal no key is ever
-// waiting and nothing is read from it.
+// waiting and nothing is read from it; while the program runs in the
+// background of the terminal's job control nothing is read from it either.
 #pragma once
 
 namespace plat {
@@ -15,7 +16,8 @@ constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESC = 27;
 
 bool key_waiting();
-// Waits for a key and returns it.
+// Waits for a key and returns it; KEY_ESC when none can come (no terminal,
+// or the program is in the background).
 int read_key();
 
 }  // namespace plat

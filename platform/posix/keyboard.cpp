@@ -1,20 +1,18 @@
 // Keys without echo and without waiting, from the terminal on standard input.
 //
-// The terminal is put into non-canonical mode at the first key test and
-// restored on every way out: normal exit, and the signals that would skip
-// atexit handlers. Keys are translated to what a PC keyboard gives: the
+// The terminal is taken into raw mode at the first key test while this
+// program is in its foreground, and given back on every way out
+// (terminal.cpp). Keys are translated to what a PC keyboard gives: the
 // erase key is backspace, Enter is CR, and the escape sequence of an arrow,
 // function or editing key is one ignored key (only a lone ESC is ESC).
+// Keys already read are the program's to take even in the background; new
+// ones are read only in the foreground.
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
-
-#include <csignal>
-#include <initializer_list>
-#include <cstdlib>
 
 #include "platform/keyboard.h"
 #include "platform/posix/posix_keyboard.h"
+#include "platform/posix/posix_terminal.h"
 
 namespace {
 
@@ -23,45 +21,8 @@ constexpr int ESC_FOLLOW_MS = 50;  // a lone ESC: nothing follows within this ti
 constexpr int KEY_QUEUE_SIZE = 8;
 constexpr int CSI_MAX_LENGTH = 16;  // bytes of one sequence we are willing to swallow
 
-enum class Terminal { unknown, raw, none };
-
-Terminal terminal = Terminal::unknown;
-termios saved_termios;
-unsigned char erase_char = 0x7F;
-
 int queue[KEY_QUEUE_SIZE];
 int queue_head = 0, queue_count = 0;
-
-void restore_terminal() {
-  if (terminal == Terminal::raw) tcsetattr(STDIN_FD, TCSANOW, &saved_termios);
-}
-
-void restore_and_reraise(int sig) {
-  restore_terminal();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
-}
-
-void enter_raw_mode() {
-  if (terminal != Terminal::unknown) return;
-  if (!isatty(STDIN_FD) || tcgetattr(STDIN_FD, &saved_termios) != 0) {
-    terminal = Terminal::none;
-    return;
-  }
-  erase_char = saved_termios.c_cc[VERASE];
-  termios raw = saved_termios;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
-  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FD, TCSANOW, &raw) != 0) {
-    terminal = Terminal::none;
-    return;
-  }
-  terminal = Terminal::raw;
-  std::atexit(restore_terminal);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, restore_and_reraise);
-}
 
 // A byte read ahead that belongs to the next key.
 int held_byte = -1;
@@ -72,6 +33,7 @@ bool byte_within(int ms, unsigned char& byte) {
     held_byte = -1;
     return true;
   }
+  if (!plat::posix::hold_terminal()) return false;
   pollfd p{STDIN_FD, POLLIN, 0};
   if (poll(&p, 1, ms) <= 0 || !(p.revents & POLLIN)) return false;
   return read(STDIN_FD, &byte, 1) == 1;
@@ -114,7 +76,7 @@ bool decode_one() {
     push_key(plat::KEY_IGNORED);
     return true;
   }
-  if (b == erase_char || b == 0x7F) b = plat::KEY_BACKSPACE;
+  if (b == plat::posix::terminal_erase_char() || b == 0x7F) b = plat::KEY_BACKSPACE;
   if (b == '\n') b = plat::KEY_ENTER;
   push_key(b);
   return true;
@@ -125,20 +87,20 @@ bool decode_one() {
 namespace plat {
 
 bool key_waiting() {
-  enter_raw_mode();
-  if (terminal != Terminal::raw) return false;
   if (queue_count == 0) decode_one();
   return queue_count > 0;
 }
 
 int read_key() {
-  enter_raw_mode();
-  // Without a terminal no key will ever come: read it as ESC, which ends
-  // an interactive program instead of leaving it waiting for ever.
-  if (terminal != Terminal::raw) return KEY_ESC;
   while (queue_count == 0) {
-    pollfd p{STDIN_FD, POLLIN, 0};
-    if (held_byte < 0 && poll(&p, 1, -1) < 0) continue;
+    if (held_byte < 0) {
+      // Without a terminal, or in the background, no key will come: read it
+      // as ESC, which ends an interactive program instead of leaving it
+      // waiting for ever.
+      if (!posix::hold_terminal()) return KEY_ESC;
+      pollfd p{STDIN_FD, POLLIN, 0};
+      if (poll(&p, 1, -1) < 0) continue;  // a signal: the program may have been stopped meanwhile
+    }
     // A terminal that has gone away gives no more keys: read it as ESC.
     if (!decode_one()) return KEY_ESC;
   }
@@ -150,10 +112,7 @@ int read_key() {
 
 namespace posix {
 
-int keyboard_fd() {
-  enter_raw_mode();
-  return terminal == Terminal::raw ? STDIN_FD : -1;
-}
+int keyboard_fd() { return hold_terminal() ? STDIN_FD : -1; }
 
 bool keyboard_pending() { return queue_count > 0 || held_byte >= 0; }
 

@@ -22,4 +22,9 @@ bool is_system_console(dev_t device);
 // poll with a time-out in microseconds.
 int poll_us(pollfd* fds, nfds_t count, int64_t timeout_us);
 
+// Each Unix has signals of its own too: those beyond the POSIX ones whose
+// default action ends a program on this system. Writes at most room of them
+// into signals and returns how many it wrote.
+int system_fatal_signals(int* signals, int room);
+
 }  // namespace plat::posix

@@ -23,8 +23,11 @@ std::vector<std::string> session_environment(const std::vector<std::pair<std::st
   std::vector<std::string> result;
   for (char** e = environ; *e; ++e)
     if (std::string_view(*e).substr(0, 4) != "UTIL") result.emplace_back(*e);
-  for (const char* port : {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4", "UTILLPT1", "UTILLPT2"})
-    result.push_back(std::string(port) + "=");
+  for (const char* port : {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4", "UTILLPT1", "UTILLPT2"}) {
+    bool named = false;
+    for (const auto& given : env) named = named || given.first == port;
+    if (!named) result.push_back(std::string(port) + "=");
+  }
   for (const auto& [name, value] : env) result.push_back(name + "=" + value);
   return result;
 }
@@ -32,8 +35,13 @@ std::vector<std::string> session_environment(const std::vector<std::pair<std::st
 }  // namespace
 
 PtySession::PtySession(const std::string& program, const std::string& cwd,
+                       const std::vector<std::pair<std::string, std::string>>& env, void (*in_child)())
+    : PtySession(std::vector<std::string>{program}, cwd, env, in_child) {}
+
+PtySession::PtySession(const std::vector<std::string>& argv, const std::string& cwd,
                        const std::vector<std::pair<std::string, std::string>>& env, void (*in_child)()) {
   std::vector<std::string> envs = session_environment(env);
+  std::vector<std::string> args = argv;
   pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -42,8 +50,10 @@ PtySession::PtySession(const std::string& program, const std::string& cwd,
     std::vector<char*> envp;
     for (auto& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-    execve(program.c_str(), argv, envp.data());
+    std::vector<char*> arg_pointers;
+    for (auto& a : args) arg_pointers.push_back(a.data());
+    arg_pointers.push_back(nullptr);
+    execve(args[0].c_str(), arg_pointers.data(), envp.data());
     _exit(127);
   }
 }
@@ -79,12 +89,33 @@ bool PtySession::wait_until_raw() {
 
 void PtySession::type(std::string_view keys) {
   if (!wait_until_raw()) throw std::runtime_error("the program never took the keyboard");
+  send(keys);
+}
+
+void PtySession::send(std::string_view keys) {
   while (!keys.empty()) {
     ssize_t n = write(master_, keys.data(), keys.size());
     if (n <= 0) throw std::runtime_error("typing failed");
     keys.remove_prefix(static_cast<std::size_t>(n));
   }
 }
+
+bool PtySession::wait_for_local_modes(unsigned on, unsigned off) {
+  for (int i = 0; i < RAW_MODE_TRIES; ++i) {
+    unsigned local = modes().c_lflag;
+    if ((local & on) == on && (local & off) == 0) return true;
+    read_some(RAW_MODE_POLL_MS);
+  }
+  return false;
+}
+
+termios PtySession::modes() const {
+  termios t{};
+  if (tcgetattr(master_, &t) != 0) throw std::runtime_error("the terminal has no modes");
+  return t;
+}
+
+void PtySession::send_signal(int sig) { kill(pid_, sig); }
 
 int PtySession::count_of(const std::string& screen, std::string_view text) {
   int count = 0;

@@ -2,6 +2,7 @@
 // them, and the screen text it writes.
 #pragma once
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <string_view>
@@ -11,9 +12,13 @@
 class PtySession {
  public:
   // Starts program in cwd with the environment of the test, less every
-  // UTIL... variable, plus env; UTILCOM1..4 and UTILLPT1..2 are empty.
+  // UTIL... variable, plus env; UTILCOM1..4 and UTILLPT1..2 are empty
+  // unless env names them.
   // in_child, if given, runs in the new process just before the program.
   PtySession(const std::string& program, const std::string& cwd,
+             const std::vector<std::pair<std::string, std::string>>& env, void (*in_child)() = nullptr);
+  // The same for a program with arguments: argv[0] is the program.
+  PtySession(const std::vector<std::string>& argv, const std::string& cwd,
              const std::vector<std::pair<std::string, std::string>>& env, void (*in_child)() = nullptr);
   ~PtySession();
   PtySession(const PtySession&) = delete;
@@ -21,6 +26,16 @@ class PtySession {
 
   // Types keys once the program reads the terminal without echo.
   void type(std::string_view keys);
+  // Types keys at once, whatever the terminal's modes (to a shell reading
+  // lines, say).
+  void send(std::string_view keys);
+  // Waits until the terminal's local modes have every bit of on and none of
+  // off; false when they never do.
+  bool wait_for_local_modes(unsigned on, unsigned off);
+  // The terminal's modes now (both ends share them).
+  termios modes() const;
+  // Sends sig to the program.
+  void send_signal(int sig);
   // Waits until the screen holds text at least count times; false when it
   // never does (the program ended or stopped writing).
   bool wait_for(std::string_view text, int count = 1);
