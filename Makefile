@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`.
-.PHONY: all deps build build-asan demo test test-default test-asan bench clean
+.PHONY: all deps build build-asan demo test test-default test-asan fuzz bench clean
 
 all: build
 
@@ -27,6 +27,13 @@ test-default: build
 
 test-asan: build-asan
 	ctest --preset asan
+
+# Each fuzz target for FUZZ_SECONDS, in a clang build of its own.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	./tests/fuzz/run_targets.sh build/fuzz $(FUZZ_SECONDS)
 
 bench: build
 	./bench/run-all.sh build/default/bin

@@ -1,6 +1,6 @@
 #include "common/text_lines.h"
 
-bool read_piece(plat::TextFile* file, char* piece, std::size_t size) {
+std::size_t read_piece(plat::TextFile* file, char* piece, std::size_t size) {
   std::size_t length = 0;
   while (length + 1 < size) {
     int c = plat::text_getc(file);
@@ -9,5 +9,5 @@ bool read_piece(plat::TextFile* file, char* piece, std::size_t size) {
     if (c == '\n') break;
   }
   piece[length] = '\0';
-  return length > 0;
+  return length;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 
-// Reads into piece, NUL-terminated, keeping the LF that ends a line. False
-// at the end of the file when nothing was read.
-bool read_piece(plat::TextFile* file, char* piece, std::size_t size);
+// Reads into piece, NUL-terminated, keeping the LF that ends a line, and
+// returns its length: a file may hold NUL bytes, so only the length says
+// where a piece ends. 0 at the end of the file.
+std::size_t read_piece(plat::TextFile* file, char* piece, std::size_t size);

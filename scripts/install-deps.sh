@@ -3,7 +3,9 @@
 # they are missing (mandoc lints the manual pages). Does nothing on a machine
 # that has them all.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-numpy librsvg2-bin)
+# clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz
+# targets.
+packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-numpy librsvg2-bin clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

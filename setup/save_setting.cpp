@@ -44,8 +44,11 @@ bool build_text(const char* path, std::string_view entry_line, SettingsText& tex
   bool matched = false;
   bool fits = true;
   char piece[SAVE_PIECE + 1];
-  while (fits && read_piece(file, piece, sizeof piece)) {
-    std::string_view p = piece;
+  // A piece is taken by its length: a NUL byte in a line is kept like any
+  // other byte, and a key name after it is still found.
+  std::size_t length = 0;
+  while (fits && (length = read_piece(file, piece, sizeof piece)) > 0) {
+    std::string_view p(piece, length);
     if (p.find(key_name) == std::string_view::npos) {
       fits = text.append(p);
     } else if (!matched) {

@@ -62,6 +62,44 @@ TEST(SaveSetting, PiecesKeptReplacedAndDropped) {
   }
 }
 
+// Bytes a hand-edited or damaged file may hold: the pieces that do not hold
+// the key name go back to disk exactly as they came.
+TEST(SaveSetting, OtherPiecesKeepEveryByte) {
+  using namespace std::string_literals;
+  std::string high_bytes;
+  for (int b = 0x80; b <= 0xFF; ++b) high_bytes += static_cast<char>(b);
+  // 71 characters with a NUL inside: the first piece of a long line.
+  const std::string long_nul = "L="s + std::string(30, 'n') + "\0"s + std::string(38, 'n');
+  const std::string entry = "PLOTTER=0,7,0,8,1\n";
+  const std::string saved = "PLOTTER=0,7,0,8,1\r\n";
+  const std::vector<SaveCase> cases = {
+      {"NUL in a kept line", "X=1\0junk\r\nPULLWAVE=COM1,9600\r\n"s, entry,
+       "X=1\0junk\r\nPULLWAVE=COM1,9600\r\n"s + saved},
+      {"NUL in a line after the entry", "PLOTTER=2\r\nZ\0Z\r\n"s, entry, saved + "Z\0Z\r\n"s},
+      {"a line of NULs only", std::string(5, '\0') + "\r\nA=1\r\n", entry,
+       std::string(5, '\0') + "\r\nA=1\r\n" + saved},
+      {"NUL as the last byte, no line end", "A=1\r\nB\0"s, entry, "A=1\r\nB\0\r\n"s + saved},
+      {"NUL before the key name: the piece is the entry's", "A=1\r\n\0PLOTTER=2,7,0,8,1\r\nB=2\r\n"s, entry,
+       "A=1\r\n" + saved + "B=2\r\n"},
+      {"a later match after a NUL is dropped", "PLOTTER=1\r\nX\0PLOTTER=2\r\nY=1\r\n"s, entry,
+       saved + "Y=1\r\n"},
+      {"bytes 0x80 to 0xFF", "H=" + high_bytes + "\r\nA=1\r\n", entry, "H=" + high_bytes + "\r\nA=1\r\n" + saved},
+      {"lone CRs", "A=1\rB=2\r\n\r\rC\r"s, entry, "A=1\rB=2\r\n\r\rC\r\r\n"s + saved},
+      {"CR CR LF", "A=1\r\r\nPLOTTER=2\r\n"s, entry, "A=1\r\r\n" + saved},
+      {"long line with NUL and high bytes kept whole", long_nul + "\xFF\x80tail\r\n", entry,
+       long_nul + "\xFF\x80tail\r\n" + saved},
+      {"long line: key in the piece after a NUL", long_nul + "PLOTTER=2\r\n", entry, long_nul + "\r\n" + saved},
+  };
+  for (const SaveCase& c : cases) {
+    fake::reset();
+    fake::set_file("utilset.txt", *c.before);
+    FakeRun run = run_with_keys("", [&] { save_setting(c.entry); });
+    EXPECT_EQ(run.status, -1) << c.what;
+    EXPECT_EQ(fake::file("utilset.txt"), c.after) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+  }
+}
+
 TEST(SaveSetting, PathFromUtilset) {
   fake::reset();
   fake::set_env("UTILSET", "conf/q57.set");

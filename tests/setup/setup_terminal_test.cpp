@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/support/pty_session.h"
 #include "tests/setup/question_line.h"
@@ -169,6 +170,32 @@ TEST_F(SetupOnTerminal, SaveKeepsPermissionsAndLinks) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.exists() ? 1 : 0;
   EXPECT_EQ(files, 2);
+}
+
+// The plotter entry saved into files that hold bytes a hand-edited or
+// damaged file may hold: every other line comes back byte for byte.
+TEST_F(SetupOnTerminal, SaveKeepsEveryByteOfTheOtherLines) {
+  using namespace std::string_literals;
+  const std::string saved = "PLOTTER=0,7,0,8,1\r\n";
+  const std::string long_line = "L="s + std::string(40, 'n') + "\0\xFF"s + std::string(40, 'n') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"NUL in a line", "X=1\0junk\r\nPULLWAVE=COM1,9600\r\n"s, "X=1\0junk\r\nPULLWAVE=COM1,9600\r\n"s + saved},
+      {"NUL before the key name", "\0PLOTTER=2,7,0,8,1\r\nB=2\r\n"s, saved + "B=2\r\n"},
+      {"bytes 0x80 to 0xFF", "N=\x80\xA0\xFF caf\xE9\r\n", "N=\x80\xA0\xFF caf\xE9\r\n" + saved},
+      {"lone CRs", "A=1\rB=2\r\n\rC\r\n", "A=1\rB=2\r\n\rC\r\n" + saved},
+      {"a line over 70 characters with NUL", long_line + "PLOTTER=2\r\n", long_line + saved},
+  };
+  for (const Case& c : cases) {
+    dir.write("u.txt", c.before);
+    Outcome o = run("2\r\r" + ESC, {{"UTILSET", "u.txt"}});
+    EXPECT_EQ(o.status, 1) << c.what;
+    EXPECT_EQ(dir.read("u.txt"), c.after) << c.what;
+  }
 }
 
 // Files may grow to 16 bytes only: writing the new text fails half way.

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs each fuzz target of a fuzz build (every folder of tests/fuzz/corpus/
+# names one) for a number of seconds, from its kept corpus, and reports its
+# executions. What libFuzzer adds goes to the build folder, never into the
+# kept corpus. An input that fails is left in the build folder and ends the
+# run with status 1; once its fault is mended it belongs in the kept corpus.
+set -euo pipefail
+[ $# -eq 2 ] || { echo "usage: $0 fuzz-build-folder seconds" >&2; exit 2; }
+build=$1
+seconds=$2
+kept="$(cd "$(dirname "$0")" && pwd)/corpus"
+
+status=0
+for corpus in "$kept"/*/; do
+  target=$(basename "$corpus")
+  work="$build/fuzz-runs/$target"
+  mkdir -p "$work/corpus" "$work/failed"
+  log="$work/log.txt"
+  if "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+       -artifact_prefix="$work/failed/" "$work/corpus" "$corpus" >"$log" 2>&1; then
+    executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    printf '%-14s %10s executions in %s s\n' "$target" "$executions" "$seconds"
+  else
+    tail -n 30 "$log"
+    echo "$target: FAILED; the input is in $work/failed/, the whole log in $log"
+    echo "  once mended, keep it as tests/fuzz/corpus/$target/regression-<what it shows>"
+    status=1
+  fi
+done
+exit $status
