@@ -75,7 +75,7 @@ TEST_P(GoldenText, MatchesTheGoldenFile) {
 INSTANTIATE_TEST_SUITE_P(Converters, GoldenText, testing::ValuesIn(GOLDEN_CASES),
                          [](const auto& info) { return golden_case_name(info.param); });
 
-// A waveform that cannot be read leaves its output empty.
+// A waveform that cannot be read leaves no output.
 struct BadInput {
   const char* tool;
   const char* output;
@@ -95,12 +95,12 @@ constexpr std::array<BadInput, 5> BAD_INPUTS = {{
 
 class UnreadableWaveform : public OnFakePlatform<BadInput> {};
 
-TEST_P(UnreadableWaveform, EndsWithTheReadersErrorAndAnEmptyOutput) {
+TEST_P(UnreadableWaveform, EndsWithTheReadersErrorAndNoOutput) {
   const BadInput& b = GetParam();
   fake::set_file("in.wfm", b.waveform);
   EXPECT_EQ(run_fake(tool_named(b.tool), {b.tool, "in.wfm", b.output}), b.status);
   EXPECT_EQ(fake::err_text(), b.message);
-  EXPECT_EQ(fake::file(b.output), std::optional<std::string>(""));
+  EXPECT_EQ(fake::file_names(), std::vector<std::string>{"in.wfm"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Converters, UnreadableWaveform, testing::ValuesIn(BAD_INPUTS));
@@ -251,6 +251,7 @@ TEST_P(NumberText, IsWhatPrintfWrites) {
       text.text("|");
     }
   }
+  plat::text_commit(out);
   plat::text_close(out);
   EXPECT_EQ(fake::file("numbers"), expected);
 }

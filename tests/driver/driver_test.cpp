@@ -275,8 +275,8 @@ TEST_F(Driver, OutputNamingOfTheConverters) {
        {"begin out opt=128 title=", "process a.wfm loc= index=0", "begin out opt=128 title=", "process b.wfm loc= index=0"}},
       {{"-a", "*.wfm", "tables"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0"}},
       {{"-a", "*.wfm", "out.txt"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0"}},
-      // Input and output the same file, without regard to case: passed over.
-      {{"x.txt", "X.TXT"}, {"x.txt"}, {}, {}},
+      // Input and output the same file, by another spelling: passed over.
+      {{"x.txt", "./x.txt"}, {"x.txt"}, {}, {}},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -381,7 +381,7 @@ TEST_F(Driver, OutputThatCannotBeCreated) {
 }
 
 TEST(FatalError, CodesOutsideTheTablePrintNothing) {
-  for (int code : {-1, -12, -55, -61, -100}) {
+  for (int code : {-1, -14, -55, -61, -100}) {
     fake::reset();
     try {
       fatal_error(static_cast<int16_t>(code), "detail");
@@ -400,6 +400,7 @@ TEST(FatalError, MessagesAndStatuses) {
   const std::vector<Case> cases = {
       {0, "\n"},
       {-11, "Error in input - Preamble never ends"},
+      {-12, "Cannot write output file: D\n"},
       {-31, "Missing output file\nUsage:  gridwave [-alhe] infile [outfile]\n"},
       {-40, "Illegal command: D\nUsage:  gridwave [-alhe] infile [outfile]\n"},
       {-43, "Not enough parameters in setup file entry D\n"},
