@@ -16,6 +16,7 @@
 #include "platform/fake/fake.h"
 #include "tests/convert/golden_cases.h"
 #include "tests/convert/golden_files.h"
+#include "tests/support/run_on_fake.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ const ToolDescriptor& tool_named(const std::string& name) {
   return name == "gridwave" ? GRIDWAVE_TOOL : TAGWAVE_TOOL;
 }
 
-// Runs a command line on the fake platform and gives the exit status.
-int run_fake(const ToolDescriptor& tool, std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  try {
-    run_tool(tool, static_cast<int>(args.size()), argv.data());
-  } catch (const plat::ProcessEnd& e) {
-    return e.status;
-  }
-}
 
 // gridwave [options] in.wfm out.txt; with -a the output is named after the
 // input instead.
@@ -65,7 +55,7 @@ class GoldenText : public OnFakePlatform<GoldenCase> {};
 TEST_P(GoldenText, MatchesTheGoldenFile) {
   const GoldenCase& c = GetParam();
   fake::set_file("in.wfm", test_waveform(c.waveform));
-  EXPECT_EQ(run_fake(tool_named(c.tool), command_line(c)), 0);
+  EXPECT_EQ(run_on_fake(tool_named(c.tool), command_line(c)), 0);
   EXPECT_EQ(fake::err_text(), "");
   std::optional<std::string> text = fake::file(output_name(c));
   ASSERT_TRUE(text.has_value());
@@ -98,7 +88,7 @@ class UnreadableWaveform : public OnFakePlatform<BadInput> {};
 TEST_P(UnreadableWaveform, EndsWithTheReadersErrorAndNoOutput) {
   const BadInput& b = GetParam();
   fake::set_file("in.wfm", b.waveform);
-  EXPECT_EQ(run_fake(tool_named(b.tool), {b.tool, "in.wfm", b.output}), b.status);
+  EXPECT_EQ(run_on_fake(tool_named(b.tool), {b.tool, "in.wfm", b.output}), b.status);
   EXPECT_EQ(fake::err_text(), b.message);
   EXPECT_EQ(fake::file_names(), std::vector<std::string>{"in.wfm"});
 }

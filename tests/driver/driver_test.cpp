@@ -13,6 +13,7 @@
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
 #include "platform/fake/fake.h"
+#include "tests/support/run_on_fake.h"
 #include "transfer/pullwave/pullwave.h"
 #include "transfer/pushwave/pushwave.h"
 
@@ -70,17 +71,8 @@ struct Outcome {
 
 Outcome run(const ToolDescriptor& tool, std::vector<std::string> args) {
   events.clear();
-  std::vector<std::string> storage = {"tool"};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int status = -1;
-  try {
-    run_tool(tool, static_cast<int>(storage.size()), argv.data());
-  } catch (const plat::ProcessEnd& e) {
-    status = e.status;
-  }
+  args.insert(args.begin(), "tool");
+  int status = run_on_fake(tool, args);
   std::string head = std::string(tool.banner) + std::string(VERSION_LINE);
   std::string out = fake::out_text();
   EXPECT_EQ(out.substr(0, head.size()), head) << "banner and version line come first";
