@@ -128,9 +128,9 @@ void plotwave_on_output_end(plat::TextFile* plot) {
   bool serial = setup.port >= PLOTTER_COM1;
   // A negative port code names no port at all, like one above COM2.
   if (setup.port < PLOTTER_LPT1) fatal_error(E_SERIAL_NOT_READY, "");
-  if (serial)
+  if (serial) {
     check_serial_port(setup);
-  else {
+  } else {
     check_printer_device(setup.port);
     check_printer_port(setup.port);
   }

@@ -275,4 +275,23 @@ TEST_F(OutputFiles, PlotwaveNeverPrintsIntoAFileOfItsRun) {
   }
 }
 
+// ESC while the plot goes to the plotter: the plot file was whole before
+// the first character went, and stays so; one from before is replaced.
+TEST_F(OutputFiles, EscWhileSendingLeavesThePlotWhole) {
+  for (bool earlier_plot : {false, true}) {
+    SetUp();
+    put_files({{"a.wfm", CH1_WAVE}, {"pens.txt", "PLOTTER=0,7,0,8,1\r\n"}});
+    if (earlier_plot) fake::set_file("a.plt", "an earlier plot");
+    fake::set_env("UTILSET", "pens.txt");
+    fake::push_keys("\x1b");
+    Outcome o = run(PLOTWAVE_TOOL, {"-p", "a"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "\n");
+    EXPECT_EQ(fake::printer_output(0), "") << "ESC before the first character";
+    ASSERT_TRUE(fake::file_exists("a.plt"));
+    EXPECT_EQ(fake::file("a.plt")->substr(fake::file("a.plt")->size() - 7), "SP 0;\r\n");
+    EXPECT_EQ(fake::file_names().size(), 3u) << "nothing beside the plot";
+  }
+}
+
 }  // namespace
