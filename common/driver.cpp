@@ -1,6 +1,7 @@
 // The tool driver: parses the command line, checks it in a fixed order,
 // names and opens every file, and calls the tool's hooks at fixed points.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +18,11 @@ namespace {
 
 constexpr std::string_view INPUT_EXTENSION = ".wfm";
 constexpr int ONE_PER_INPUT_LIMIT = 10;
+// What follows the name of an output that would be a waveform file: most
+// often the last match of a pattern that the shell expanded.
+constexpr const char* WAVEFORM_OUTPUT_HINT = "%s (a waveform file; quote a pattern: %.*s -a '*%.*s')";
+constexpr std::size_t HINT_TEXT_MAX = 64;    // the hint and the tool's name
+constexpr std::size_t REASON_TEXT_MAX = 80;  // the system's reason for a failed write
 
 const ToolDescriptor* current_tool = nullptr;
 const char* current_first_argument = "";
@@ -75,6 +81,24 @@ bool complete_and_search(const char* argument, Path& completed, InputSearch& sea
   return search.state != nullptr;
 }
 
+// The files one input argument matches, one after the other.
+struct InputMatches {
+  Path completed;
+  InputSearch search;
+  PathParts parts;
+  bool found;
+
+  explicit InputMatches(const char* argument) : found(complete_and_search(argument, completed, search)) {
+    split_path(completed.data(), parts);
+  }
+  // The current match with the argument's drive and directory; false when
+  // it does not fit a path.
+  bool path(Path& input_path) const {
+    return join_path(parts.drive.data(), parts.dir.data(), search.name, "", input_path);
+  }
+  void next() { found = plat::find_next(search.state, search.name); }
+};
+
 const char* match_location(const CommandLine& cl) {
   if (!(cl.flags & (TOOL_ANY_LOCATION | TOOL_REF_LOCATION))) return "";
   std::size_t first = (cl.flags & TOOL_ANY_LOCATION) ? 0 : 2;
@@ -112,6 +136,20 @@ void copy_title(const char* text, Path& title) {
   for (const char* c = text; *c != '\0' && n < MAX_PATH_TEXT; ++c)
     if (!std::iscntrl(static_cast<unsigned char>(*c))) title[n++] = *c;
   title[n] = '\0';
+}
+
+// A converter's output never takes the name of a waveform file: it would
+// overwrite one. Refused before any file is opened.
+void refuse_waveform_output(const ToolDescriptor& tool, const CommandLine& cl) {
+  if (!has(cl.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) || (cl.flags & TOOL_ONE_PER_INPUT)) return;
+  if (cl.argc - 1 <= cl.first_input) return;  // the one file argument is also the input
+  const char* argument = cl.argv[cl.argc - 1];
+  // A longer name is refused as any overlong output path is.
+  if (std::strlen(argument) > MAX_PATH_TEXT || !ends_with_ignoring_case(argument, INPUT_EXTENSION)) return;
+  std::array<char, PATH_SIZE + HINT_TEXT_MAX> detail;
+  std::snprintf(detail.data(), detail.size(), WAVEFORM_OUTPUT_HINT, argument, static_cast<int>(tool.name.size()),
+                tool.name.data(), static_cast<int>(INPUT_EXTENSION.size()), INPUT_EXTENSION.data());
+  fatal_error(E_OUTPUT_OPEN, detail.data());
 }
 
 CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv) {
@@ -172,7 +210,9 @@ void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* 
   } else if (!separate && (cl.flags & TOOL_READS_INPUT)) {
     joined = join_path("", "", o.base.data(), extension, out);
   } else {
-    std::string_view ext = o.ext[0] ? std::string_view(o.ext.data()) : extension;
+    // A device, FIFO or terminal is written as it is named.
+    bool own_extension = o.ext[0] != '\0' || plat::is_device(argument);
+    std::string_view ext = own_extension ? std::string_view(o.ext.data()) : extension;
     joined = join_path(o.drive.data(), o.dir.data(), o.base.data(), ext, out);
   }
   if (!joined) fatal_error(E_OUTPUT_OPEN, argument);
@@ -186,13 +226,34 @@ struct RunState {
   int count = 0;
   plat::OwnedTextFile output{};
   bool output_opened = false;
+  Path output_path{};  // of the open output
 };
 
+// The run under way, for is_file_of_run.
+const RunState* current_run = nullptr;
+
+struct CurrentRun {
+  explicit CurrentRun(const RunState& run) { current_run = &run; }
+  ~CurrentRun() { current_run = nullptr; }
+};
+
+// The output takes its name only once it is whole; when a write failed the
+// run ends, and the file of that name stays as it was.
+void commit_output(RunState& run) {
+  if (plat::text_commit(run.output.get())) return;
+  std::array<char, PATH_SIZE + REASON_TEXT_MAX> detail;
+  std::snprintf(detail.data(), detail.size(), "%s: %s", run.output_path.data(), plat::text_error(run.output.get()));
+  fatal_error(E_OUTPUT_WRITE, detail.data());
+}
+
+// The end hook sees the output committed, read back through the open file.
 void end_output(RunState& run) {
   if (run.tool.on_output_finish) run.tool.on_output_finish(run.output.get(), run.cl.options);
+  commit_output(run);
   if (has(run.cl.flags, TOOL_HAS_OUTPUT_END) && (run.cl.options & OPT_OUTPUT_END) && run.tool.on_output_end)
     run.tool.on_output_end(run.output.get());
   run.output.reset();
+  run.output_path[0] = '\0';
 }
 
 void process_one(RunState& run, const char* input_path) {
@@ -206,14 +267,15 @@ void process_one(RunState& run, const char* input_path) {
   Path input_name;
   join_path("", "", input_parts.base.data(), input_parts.ext.data(), input_name);
   name_output(tool, cl, input_name.data(), output_path);
-  // Never convert a file onto itself.
-  if (output_path[0] != '\0' && equal_ignoring_case(input_path, output_path.data())) return;
+  // Never convert a file onto itself, by whatever name.
+  if (output_path[0] != '\0' && plat::same_file(input_path, output_path.data())) return;
 
   if (run.count == 0 || one_per_input) {
     if (cl.flags & TOOL_WRITES_OUTPUT) {
       run.output.reset(plat::text_create(output_path.data()));
       if (!run.output) fatal_error(E_OUTPUT_OPEN, output_path.data());
       run.output_opened = true;
+      run.output_path = output_path;
     }
     if (tool.on_output_begin) tool.on_output_begin(run.output.get(), cl.options, cl.title.data());
   }
@@ -237,17 +299,12 @@ void run_inputs(RunState& run) {
       if (run.count < run.limit) process_one(run, "");
       continue;
     }
-    Path completed;
-    InputSearch search;
-    bool found = complete_and_search(cl.argv[i], completed, search);
-    PathParts parts;
-    split_path(completed.data(), parts);
-    while (found && run.count < run.limit) {
+    InputMatches matches(cl.argv[i]);
+    while (matches.found && run.count < run.limit) {
       Path input_path;
-      if (!join_path(parts.drive.data(), parts.dir.data(), search.name, "", input_path))
-        fatal_error(E_INPUT_OPEN, search.name);
+      if (!matches.path(input_path)) fatal_error(E_INPUT_OPEN, matches.search.name);
       process_one(run, input_path.data());
-      found = plat::find_next(search.state, search.name);
+      matches.next();
     }
   }
 }
@@ -256,6 +313,21 @@ void run_inputs(RunState& run) {
 
 const ToolDescriptor* running_tool() { return current_tool; }
 const char* first_argument() { return current_first_argument; }
+
+bool is_file_of_run(const char* path) {
+  if (current_run == nullptr || path[0] == '\0') return false;
+  const RunState& run = *current_run;
+  if (run.output_path[0] != '\0' && plat::same_file(path, run.output_path.data())) return true;
+  const CommandLine& cl = run.cl;
+  if (!(cl.flags & TOOL_READS_INPUT)) return false;
+  for (int i = cl.first_input; i <= cl.last_input; ++i) {
+    for (InputMatches matches(cl.argv[i]); matches.found; matches.next()) {
+      Path input_path;
+      if (matches.path(input_path) && plat::same_file(path, input_path.data())) return true;
+    }
+  }
+  return false;
+}
 
 void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
   answer_help_or_version({tool.banner, tool.usage, tool.help}, argc, argv);
@@ -270,11 +342,13 @@ void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
   buffers->record.samples = buffers->samples;
 
   CommandLine cl = parse_command_line(tool, argc, argv);
+  refuse_waveform_output(tool, cl);
   check_inputs(cl);
   int limit = (cl.flags & TOOL_ONE_PER_INPUT) ? ONE_PER_INPUT_LIMIT : tool.max_files;
   if ((cl.flags & TOOL_HAS_START) && tool.on_start) tool.on_start();
 
   RunState run{tool, cl, *buffers, limit};
+  CurrentRun current(run);
   run_inputs(run);
   if ((cl.flags & TOOL_WRITES_OUTPUT) && !(cl.flags & TOOL_ONE_PER_INPUT) && run.output_opened) end_output(run);
   buffers.reset();

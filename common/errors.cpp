@@ -16,10 +16,11 @@ struct ErrorMessage {
   bool usage;          // the tool's usage line follows
 };
 
-constexpr std::array<ErrorMessage, 33> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 34> ERROR_MESSAGES = {{
     {E_USER_ABORT, "%s\n", false},
     {E_OUTPUT_OPEN, "Cannot open output file: %s\n", false},
     {E_PREAMBLE_NEVER_ENDS, "Error in input - Preamble never ends", false},
+    {E_OUTPUT_WRITE, "Cannot write output file: %s\n", false},
     {E_INVALID_CHARACTER, "Invalid character in input: %s\n", false},
     {E_PREMATURE_END, "Premature end of input\n", false},
     {E_INPUT_OPEN, "Cannot open input file: %s\n", false},

@@ -7,6 +7,7 @@ enum ErrorCode : int16_t {
   E_USER_ABORT = 0,               // ESC while plotting; prints the detail alone
   E_OUTPUT_OPEN = -10,
   E_PREAMBLE_NEVER_ENDS = -11,
+  E_OUTPUT_WRITE = -12,
   E_INVALID_CHARACTER = -13,
   E_PREMATURE_END = -15,
   E_INPUT_OPEN = -17,

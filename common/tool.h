@@ -55,6 +55,7 @@ struct FileJob {
 };
 
 struct ToolDescriptor {
+  std::string_view name;  // the program's name, as a user types it
   std::string_view banner;
   std::string_view usage;
   UsageStream usage_stream;
@@ -126,6 +127,11 @@ int tool_main(int argc, char** argv) {
 // The running tool and its first argument, for fatal_error.
 const ToolDescriptor* running_tool();
 const char* first_argument();
+
+// True when path names the output being finished or a file that one of the
+// run's input arguments matches, whatever its name: a tool that sends an
+// output on to a file of its own choosing never sends it into one of these.
+bool is_file_of_run(const char* path);
 
 void print_banner(const ToolDescriptor& tool);
 void print_usage(const ToolDescriptor& tool);

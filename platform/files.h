@@ -11,17 +11,34 @@ struct TextFile;  // opaque; owned by the caller until text_close
 
 constexpr int TEXT_EOF = -1;
 
-// Opens an existing file for reading ("r"). nullptr when it cannot be opened.
+// Opens an existing regular file for reading ("r"). nullptr when it cannot
+// be opened; a directory, FIFO, device or terminal is such a file, refused
+// at once without being opened, so a reader neither waits nor reads without
+// end.
 TextFile* text_open_read(const char* path);
-// Creates a file anew for reading and writing ("w+"). nullptr when it cannot
-// be created. A path that holds '*' or '?' is refused.
+// Begins an output for reading and writing ("w+") that is whole or not at
+// all: the text goes to a new file beside the file path names (beside the
+// target of a symbolic link), which takes that name only at text_commit; a
+// path that names an existing device, FIFO or terminal is opened write-only
+// and written in place. nullptr when it cannot be created: a path that
+// holds '*' or '?', a directory, a file that may not be written.
 TextFile* text_create(const char* path);
 // The next character, CR LF read as a single LF; TEXT_EOF at the end.
 int text_getc(TextFile* file);
-// Writes text; every LF goes to disk as CR LF.
+// Writes text; every LF goes to disk as CR LF. A write that fails is kept
+// against the file and reported by text_commit.
 void text_write(TextFile* file, std::string_view text);
 // Back to the start, for reading what was written.
 void text_rewind(TextFile* file);
+// Makes an output whole: flushes it and, when every write and the flush
+// have succeeded, puts it under its name (a new file gets 0666 less the
+// umask, a replaced one keeps its mode). It stays open for reading back.
+// false when a write failed; text_error says why, and the file of that
+// name is as it was.
+bool text_commit(TextFile* file);
+// The system's reason for the failure that text_commit reported.
+const char* text_error(const TextFile* file);
+// Closes the file; an output closed before text_commit leaves no trace.
 void text_close(TextFile* file);
 
 // A file that is closed when its holder goes, however the program ends.
@@ -29,6 +46,13 @@ struct TextCloser {
   void operator()(TextFile* file) const { text_close(file); }
 };
 using OwnedTextFile = std::unique_ptr<TextFile, TextCloser>;
+
+// True when path names an existing device, FIFO or terminal: a file that is
+// written where it is, never replaced.
+bool is_device(const char* path);
+// True when both paths name one existing file, whatever the names: through
+// links, other spellings of the path, a file system that ignores case.
+bool same_file(const char* a, const char* b);
 
 // Wildcard search over one directory: '*' and '?' in the final component.
 // Yields regular files only, in the order the directory lists them; names

@@ -16,6 +16,10 @@ constexpr uint8_t PRINTER_PAPER_OUT = 0x20;
 constexpr uint8_t PRINTER_ACK = 0x40;
 constexpr uint8_t PRINTER_NOT_BUSY = 0x80;
 
+// The file that the port prints into: its device, or a file to plot into;
+// "" when the port has none.
+const char* printer_device(int port);
+
 // Function 0: print one character; returns the status byte.
 uint8_t printer_print(int port, uint8_t ch);
 // Function 2: read the status byte.

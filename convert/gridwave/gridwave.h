@@ -7,6 +7,7 @@
 void gridwave_process_file(const FileJob& job);
 
 inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
+    .name = "gridwave",
     .banner = "GRIDWAVE - Q57 Series waveform format converter\n",
     .usage = "Usage:  gridwave [-alhe] infile [outfile]\n",
     .usage_stream = UsageStream::error,

@@ -56,6 +56,13 @@ void check_serial_port(const PlotterSetup& setup) {
   if (word & plat::SERIAL_TIMEOUT) fatal_error(E_SERIAL_TIMEOUT, "");
 }
 
+// A printer port that names a file to plot into never names a file the
+// plot was drawn from, nor the plot itself: printing truncates it first.
+void check_printer_device(int port) {
+  const char* device = plat::printer_device(port);
+  if (is_file_of_run(device)) fatal_error(E_OUTPUT_OPEN, device);
+}
+
 void check_printer_port(int port) {
   uint8_t status = plat::printer_status(port);
   if (!(status & plat::PRINTER_SELECTED)) fatal_error(E_PRINTER_OFF_LINE, "");
@@ -129,10 +136,12 @@ void plotwave_on_output_end(plat::TextFile* plot) {
   bool serial = setup.port >= PLOTTER_COM1;
   // A negative port code names no port at all, like one above COM2.
   if (setup.port < PLOTTER_LPT1) fatal_error(E_SERIAL_NOT_READY, "");
-  if (serial)
+  if (serial) {
     check_serial_port(setup);
-  else
+  } else {
+    check_printer_device(setup.port);
     check_printer_port(setup.port);
+  }
 
   plat::out_write("Plotting...(ESC to abort)");
   plat::out_flush();

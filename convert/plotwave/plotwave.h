@@ -33,6 +33,7 @@ void plotwave_on_output_finish(plat::TextFile* out, uint16_t options);
 void plotwave_on_output_end(plat::TextFile* out);
 
 inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
+    .name = "plotwave",
     .banner = "PLOTWAVE - Q57 Series waveform format converter\n",
     .usage = "  Usage:  plotwave [-asgtpx] infile [infile...] [outfile]\n",
     .usage_stream = UsageStream::error,

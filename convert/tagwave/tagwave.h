@@ -7,6 +7,7 @@
 void tagwave_process_file(const FileJob& job);
 
 inline constexpr ToolDescriptor TAGWAVE_TOOL = {
+    .name = "tagwave",
     .banner = "TAGWAVE - Q57 Series waveform format converter\n",
     .usage = "Usage: tagwave [-a] infile [outfile]\n",
     .usage_stream = UsageStream::error,

@@ -32,6 +32,17 @@ bool file_exists(const std::string& path);
 void remove_file(const std::string& path);
 void refuse_open(const std::string& path);  // opening or creating it fails
 int open_file_count();
+// Every name in the directory, in its order; an output's new file has a
+// hidden name beside its own until it is committed.
+std::vector<std::string> file_names();
+// A device, FIFO or terminal at path: never read as a file, written in
+// place after what it already holds, never found by a search.
+void set_device(const std::string& path);
+// other_name names the file at path too: a link, or a file system that
+// ignores case. Other spellings of one path ("./x", "d/../x") need none.
+void same_file_as(const std::string& other_name, const std::string& path);
+// Every write to the output named path fails from now on, for reason.
+void fail_writes(const std::string& path, const std::string& reason);
 
 // Environment.
 void set_env(const std::string& name, const std::string& value);

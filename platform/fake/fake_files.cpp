@@ -1,5 +1,7 @@
 // The fake's in-memory file system: text-mode streams over byte strings and
-// a wildcard search over the files in the order they were created.
+// a wildcard search over the files in the order they were created. An
+// output is written under a hidden name beside its own and takes its name
+// at commit, as on disk.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -11,8 +13,10 @@
 #include "platform/files.h"
 
 struct plat::TextFile {
-  std::string path;
+  std::string path;  // the name read and written: an output's new file until commit
   std::size_t pos = 0;
+  std::string final_path;  // an output's own name; empty for an input or a device
+  std::string error;       // the reason of the first failed write
 };
 
 struct plat::FindState {
@@ -22,10 +26,16 @@ struct plat::FindState {
 
 namespace {
 
+constexpr const char* NEW_FILE_PREFIX = ".";
+constexpr const char* NEW_FILE_SUFFIX = ".new";
+
 struct FakeFs {
   std::map<std::string, std::string> files;
   std::vector<std::string> order;  // directory order
   std::set<std::string> refused;
+  std::set<std::string> devices;
+  std::map<std::string, std::string> other_names;  // name -> the name it is another name of
+  std::map<std::string, std::string> failing;      // name -> the reason writes to it fail
   std::set<plat::TextFile*> open;
 };
 
@@ -48,6 +58,11 @@ void put_file(const std::string& path, std::string_view bytes) {
   fs().files[path] = std::string(bytes);
 }
 
+void erase_file(const std::string& path) {
+  fs().files.erase(path);
+  fs().order.erase(std::remove(fs().order.begin(), fs().order.end(), path), fs().order.end());
+}
+
 bool wildcard_match(const char* pattern, const char* name) {
   if (*pattern == '\0') return *name == '\0';
   if (*pattern == '*') return wildcard_match(pattern + 1, name) || (*name && wildcard_match(pattern, name + 1));
@@ -67,6 +82,39 @@ void copy_name(const std::string& from, char (&name)[plat::FIND_NAME_MAX + 1]) {
   name[n] = '\0';
 }
 
+// The path without "." components, doubled separators and "dir/.."
+// pairs: another spelling of the same name.
+std::string normal_path(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    if (part == ".." && !parts.empty() && parts.back() != "..")
+      parts.pop_back();
+    else if (!part.empty() && part != ".")
+      parts.push_back(part);
+    start = end + 1;
+  }
+  std::string normal = !path.empty() && path[0] == '/' ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) normal += (i ? "/" : "") + parts[i];
+  return normal;
+}
+
+// The name a path stands for, once spellings and other names are seen through.
+std::string file_behind(const std::string& path) {
+  std::string name = normal_path(path);
+  auto other = fs().other_names.find(name);
+  return other == fs().other_names.end() ? name : normal_path(other->second);
+}
+
+plat::TextFile* opened(const std::string& path, std::size_t pos, const std::string& final_path) {
+  auto* f = new plat::TextFile{path, pos, final_path, ""};
+  fs().open.insert(f);
+  return f;
+}
+
 }  // namespace
 
 namespace fake {
@@ -78,30 +126,38 @@ std::optional<std::string> file(const std::string& path) {
   return it->second;
 }
 bool file_exists(const std::string& path) { return fs().files.count(path) != 0; }
-void remove_file(const std::string& path) {
-  fs().files.erase(path);
-  fs().order.erase(std::remove(fs().order.begin(), fs().order.end(), path), fs().order.end());
-}
+void remove_file(const std::string& path) { erase_file(path); }
 void refuse_open(const std::string& path) { fs().refused.insert(path); }
 int open_file_count() { return static_cast<int>(fs().open.size()); }
+
+void set_device(const std::string& path) {
+  fs().devices.insert(path);
+  if (!fs().files.count(path)) put_file(path, "");
+}
+void same_file_as(const std::string& other_name, const std::string& path) {
+  fs().other_names[normal_path(other_name)] = path;
+}
+void fail_writes(const std::string& path, const std::string& reason) { fs().failing[path] = reason; }
+std::vector<std::string> file_names() { return fs().order; }
 
 }  // namespace fake
 
 namespace plat {
 
 TextFile* text_open_read(const char* path) {
-  if (fs().refused.count(path) || !fs().files.count(path)) return nullptr;
-  auto* f = new TextFile{path, 0};
-  fs().open.insert(f);
-  return f;
+  if (fs().refused.count(path) || fs().devices.count(path) || !fs().files.count(path)) return nullptr;
+  return opened(path, 0, "");
 }
 
 TextFile* text_create(const char* path) {
   if (fs().refused.count(path) || std::strpbrk(path, "*?")) return nullptr;
-  put_file(path, "");
-  auto* f = new TextFile{path, 0};
-  fs().open.insert(f);
-  return f;
+  // A device takes what is written after what it already had.
+  if (fs().devices.count(path)) return opened(path, fs().files[path].size(), "");
+  std::string dir, name;
+  split_dir(path, dir, name);
+  std::string new_file = dir + NEW_FILE_PREFIX + name + NEW_FILE_SUFFIX;
+  put_file(new_file, "");
+  return opened(new_file, 0, path);
 }
 
 int text_getc(TextFile* file) {
@@ -113,6 +169,10 @@ int text_getc(TextFile* file) {
 }
 
 void text_write(TextFile* file, std::string_view text) {
+  const std::string& name = file->final_path.empty() ? file->path : file->final_path;
+  auto failing = fs().failing.find(name);
+  if (failing != fs().failing.end() && file->error.empty()) file->error = failing->second;
+  if (!file->error.empty()) return;
   std::string& bytes = fs().files[file->path];
   auto put = [&](char b) {
     if (file->pos < bytes.size())
@@ -129,9 +189,30 @@ void text_write(TextFile* file, std::string_view text) {
 
 void text_rewind(TextFile* file) { file->pos = 0; }
 
+bool text_commit(TextFile* file) {
+  if (!file->error.empty()) return false;
+  if (file->final_path.empty()) return true;
+  std::string bytes = fs().files[file->path];
+  erase_file(file->path);
+  put_file(file->final_path, bytes);
+  file->path = file->final_path;
+  file->final_path.clear();
+  return true;
+}
+
+const char* text_error(const TextFile* file) { return file->error.c_str(); }
+
 void text_close(TextFile* file) {
+  if (!file->final_path.empty()) erase_file(file->path);
   fs().open.erase(file);
   delete file;
+}
+
+bool is_device(const char* path) { return fs().devices.count(file_behind(path)) != 0; }
+
+bool same_file(const char* a, const char* b) {
+  std::string first = file_behind(a);
+  return first == file_behind(b) && fs().files.count(first) != 0;
 }
 
 FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {
@@ -141,7 +222,8 @@ FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {
   for (const auto& path : fs().order) {
     std::string d, n;
     split_dir(path, d, n);
-    if (d == dir && !n.empty() && n[0] != '.' && wildcard_match(pat.c_str(), n.c_str())) state->names.push_back(n);
+    if (d == dir && !n.empty() && n[0] != '.' && !fs().devices.count(path) && wildcard_match(pat.c_str(), n.c_str()))
+      state->names.push_back(n);
   }
   if (state->names.empty()) {
     delete state;

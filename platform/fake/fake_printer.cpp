@@ -15,6 +15,7 @@ struct FakePrinter {
   std::deque<uint8_t> queued;
   std::string output;
   std::string calls;
+  std::string device;
 };
 
 std::array<FakePrinter, plat::PRINTER_PORTS>& printers() {
@@ -48,12 +49,19 @@ void queue_printer_status(int port, std::initializer_list<uint8_t> statuses) {
   checked(port).queued.insert(checked(port).queued.end(), statuses);
 }
 
+void set_printer_device(int port, const std::string& path) { checked(port).device = path; }
+
 const std::string& printer_output(int port) { return checked(port).output; }
 const std::string& printer_calls(int port) { return checked(port).calls; }
 
 }  // namespace fake
 
 namespace plat {
+
+const char* printer_device(int port) {
+  FakePrinter* p = printer(port);
+  return p ? p->device.c_str() : "";
+}
 
 uint8_t printer_status(int port) {
   (void)registered;

@@ -20,6 +20,9 @@ constexpr char PRINTER_CALL_PRINT = 'p';
 void set_printer_status(int port, uint8_t status);
 // Statuses for the next status reads, one each, before the steady one.
 void queue_printer_status(int port, std::initializer_list<uint8_t> statuses);
+// The file the port prints into, as plat::printer_device gives it; "" (no
+// file) until set.
+void set_printer_device(int port, const std::string& path);
 // The bytes printed on the port.
 const std::string& printer_output(int port);
 // Every call on the port in order: PRINTER_CALL_STATUS or PRINTER_CALL_PRINT.

@@ -1,18 +1,17 @@
 // Text-mode files on POSIX: LF is written as CR LF, CR LF reads as LF, so
 // files stay byte-compatible with those of the original platform.
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/files.h"
-
-struct plat::TextFile {
-  std::FILE* fp;
-};
+#include "platform/posix/text_file.h"
 
 struct plat::FindState {
   DIR* dir;
@@ -55,22 +54,21 @@ std::string literal_brackets(const char* pattern) {
 namespace plat {
 
 TextFile* text_open_read(const char* path) {
-  std::FILE* fp = std::fopen(path, "rb");
-  if (!fp) return nullptr;
+  // Looked at before it is opened: opening a FIFO waits for a writer, and
+  // opening a device may act on it.
   struct stat st;
-  if (fstat(fileno(fp), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(fp);
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // The name may have been given to another file in between.
+  std::FILE* fp = nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (fp = fdopen(fd, "rb")) == nullptr) {
+    close(fd);
     return nullptr;
   }
-  return new TextFile{fp};
-}
-
-TextFile* text_create(const char* path) {
-  // The original platform could not create a name holding a wildcard.
-  if (std::strpbrk(path, "*?")) return nullptr;
-  std::FILE* fp = std::fopen(path, "w+b");
-  if (!fp) return nullptr;
-  return new TextFile{fp};
+  auto* file = new TextFile;
+  file->fp = fp;
+  return file;
 }
 
 int text_getc(TextFile* file) {
@@ -83,22 +81,41 @@ int text_getc(TextFile* file) {
   return c == EOF ? TEXT_EOF : c;
 }
 
+// After a failed write nothing more is written: the output will not be
+// committed.
 void text_write(TextFile* file, std::string_view text) {
+  auto put = [file](const char* bytes, std::size_t length) {
+    if (file->error == 0 && std::fwrite(bytes, 1, length, file->fp) != length) posix::keep_error(*file, errno);
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\n') continue;
-    std::fwrite(text.data() + start, 1, i - start, file->fp);
-    std::fwrite("\r\n", 1, 2, file->fp);
+    put(text.data() + start, i - start);
+    put("\r\n", 2);
     start = i + 1;
   }
-  std::fwrite(text.data() + start, 1, text.size() - start, file->fp);
+  put(text.data() + start, text.size() - start);
 }
 
 void text_rewind(TextFile* file) { std::rewind(file->fp); }
 
+// An output closed before it was committed: its new file goes, and the
+// file of its name was never touched.
 void text_close(TextFile* file) {
   std::fclose(file->fp);
+  posix::remove_new_file(file->new_file);
   delete file;
+}
+
+bool is_device(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+bool same_file(const char* a, const char* b) {
+  struct stat first, second;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
 }
 
 FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {

@@ -4,23 +4,18 @@
 #include "platform/files_replace.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/posix/replace_steps.h"
 
 namespace {
 
-constexpr const char* TEMP_SUFFIX = ".XXXXXX";
-constexpr std::size_t TEMP_SUFFIX_LENGTH = 7;
 constexpr std::size_t WRITE_CHUNK = 512;
-constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as fopen creates
 
-using PathBuffer = std::array<char, PATH_MAX + TEMP_SUFFIX_LENGTH + 1>;
+using plat::posix::ReplacePath;
 
 bool write_all(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -47,26 +42,10 @@ bool write_text_mode(int fd, std::string_view text) {
   return write_all(fd, chunk.data(), used);
 }
 
-mode_t creation_mode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return NEW_FILE_MODE & ~mask;
-}
-
-// The file that is really replaced: the target of a symbolic link, else
-// the path itself.
-bool replaced_path(const char* path, PathBuffer& target) {
-  struct stat link;
-  if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) return realpath(path, target.data()) != nullptr;
-  if (std::strlen(path) > PATH_MAX) return false;
-  std::strcpy(target.data(), path);
-  return true;
-}
-
 // Where the old file's directory is written to disk too, so the new name
 // survives a crash.
 void sync_directory(const char* path) {
-  PathBuffer dir;
+  ReplacePath dir;
   std::strcpy(dir.data(), path);
   char* slash = std::strrchr(dir.data(), '/');
   if (slash == dir.data()) slash[1] = '\0';
@@ -83,31 +62,20 @@ void sync_directory(const char* path) {
 namespace plat {
 
 bool text_replace(const char* path, std::string_view text) {
-  PathBuffer target;
-  if (!replaced_path(path, target)) return false;
+  ReplacePath target;
+  bool dangling = false;
+  // A link to no file is refused: there is no file it stands for yet.
+  if (!posix::replaced_file(path, target, dangling) || dangling) return false;
+  if (!posix::may_replace(target.data())) return false;
 
-  struct stat old;
-  bool exists = stat(target.data(), &old) == 0;
-  if (exists && (!S_ISREG(old.st_mode) || access(target.data(), W_OK) != 0)) return false;
-
-  PathBuffer temp;
-  std::snprintf(temp.data(), temp.size(), "%s%s", target.data(), TEMP_SUFFIX);
-  int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-
-  bool written = write_text_mode(fd, text);
-  if (exists) {
-    written = written && fchmod(fd, old.st_mode & 07777) == 0;
-    // Only a privileged user may give the file to its old owner; for
-    // anyone else the new file is their own, which is all they could make.
-    [[maybe_unused]] int owner_kept = fchown(fd, old.st_uid, old.st_gid);
-  } else {
-    written = written && fchmod(fd, creation_mode()) == 0;
-  }
-  written = written && fsync(fd) == 0;
-  written = close(fd) == 0 && written;
-  if (!written || rename(temp.data(), target.data()) != 0) {
-    unlink(temp.data());
+  posix::NewFile file;
+  if (!posix::create_new_file(target.data(), file)) return false;
+  bool written = write_text_mode(file.fd, text);
+  written = written && posix::take_old_mode(file.fd, target.data());
+  written = written && fsync(file.fd) == 0;
+  written = close(file.fd) == 0 && written;
+  if (!written || !posix::rename_new_file(file, target.data())) {
+    posix::remove_new_file(file);
     return false;
   }
   sync_directory(target.data());

@@ -51,7 +51,7 @@ PrinterDevice* open_device(int port) {
   PrinterDevice& device = devices[port];
   if (device.fd >= 0) return &device;
   const char* named = get_env(PRINTER_ENV[port]);
-  const char* path = named ? named : PRINTER_DEFAULT[port];
+  const char* path = printer_device(port);
   if (path[0] == '\0') return nullptr;
   int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   if (named) flags |= O_CREAT | O_TRUNC;
@@ -123,6 +123,12 @@ uint8_t status_with_pending(PrinterDevice& device) {
 }
 
 }  // namespace
+
+const char* printer_device(int port) {
+  if (port < 0 || port >= PRINTER_PORTS) return "";
+  const char* named = get_env(PRINTER_ENV[port]);
+  return named ? named : PRINTER_DEFAULT[port];
+}
 
 uint8_t printer_status(int port) {
   PrinterDevice* device = open_device(port);

@@ -89,15 +89,27 @@ INSTANTIATE_TEST_SUITE_P(Converters, AllOption, testing::ValuesIn(ALL_MATCHES),
                                   (*info.param.output_argument ? "_into_directory" : "_here");
                          });
 
-TEST(ConverterFailure, LeavesTheOpenedOutputEmpty) {
+int entry_count(const TempDir& dir) {
+  auto entries = std::filesystem::directory_iterator(dir.path());
+  return static_cast<int>(std::distance(begin(entries), end(entries)));
+}
+
+// A run that fails creates no output, and leaves one that was there as it was.
+TEST(ConverterFailure, LeavesNoOutputAndAnOldOneAsItWas) {
   TempDir dir;
   dir.write("bad.wfm", "CURV CH1:01010D48020000048081a");
   RunResult run = run_program({built("gridwave"), "bad"}, in_dir(dir));
   EXPECT_EQ(run.status, 243);
   EXPECT_EQ(run.err, "Invalid character in input: a\n");
   EXPECT_EQ(run.out.rfind("GRIDWAVE - Q57 Series waveform format converter\n", 0), 0u);
-  ASSERT_TRUE(dir.exists("bad.txt"));
-  EXPECT_EQ(dir.read("bad.txt"), "");
+  EXPECT_FALSE(dir.exists("bad.txt"));
+  EXPECT_EQ(entry_count(dir), 1) << "nothing beside the input";
+
+  dir.write("bad.txt", "the table of an earlier run");
+  run = run_program({built("gridwave"), "bad"}, in_dir(dir));
+  EXPECT_EQ(run.status, 243);
+  EXPECT_EQ(dir.read("bad.txt"), "the table of an earlier run");
+  EXPECT_EQ(entry_count(dir), 2);
 }
 
 // Only * and ? are wildcards: brackets in a file name are the name's own.

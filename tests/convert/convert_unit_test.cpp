@@ -17,12 +17,14 @@
 #include "tests/convert/fake_tool_run.h"
 #include "tests/convert/golden_cases.h"
 #include "tests/convert/golden_files.h"
+#include "tests/support/run_on_fake.h"
 
 namespace {
 
 const ToolDescriptor& tool_named(const std::string& name) {
   return name == "gridwave" ? GRIDWAVE_TOOL : TAGWAVE_TOOL;
 }
+
 
 // gridwave [options] in.wfm out.txt; with -a the output is named after the
 // input instead.
@@ -45,7 +47,7 @@ class GoldenText : public OnFakePlatform<GoldenCase> {};
 TEST_P(GoldenText, MatchesTheGoldenFile) {
   const GoldenCase& c = GetParam();
   fake::set_file("in.wfm", test_waveform(c.waveform));
-  EXPECT_EQ(run_fake(tool_named(c.tool), command_line(c)), 0);
+  EXPECT_EQ(run_on_fake(tool_named(c.tool), command_line(c)), 0);
   EXPECT_EQ(fake::err_text(), "");
   std::optional<std::string> text = fake::file(output_name(c));
   ASSERT_TRUE(text.has_value());
@@ -55,7 +57,7 @@ TEST_P(GoldenText, MatchesTheGoldenFile) {
 INSTANTIATE_TEST_SUITE_P(Converters, GoldenText, testing::ValuesIn(GOLDEN_CASES),
                          [](const auto& info) { return golden_case_name(info.param); });
 
-// A waveform that cannot be read leaves its output empty.
+// A waveform that cannot be read leaves no output.
 struct BadInput {
   const char* tool;
   const char* output;
@@ -75,12 +77,12 @@ constexpr std::array<BadInput, 5> BAD_INPUTS = {{
 
 class UnreadableWaveform : public OnFakePlatform<BadInput> {};
 
-TEST_P(UnreadableWaveform, EndsWithTheReadersErrorAndAnEmptyOutput) {
+TEST_P(UnreadableWaveform, EndsWithTheReadersErrorAndNoOutput) {
   const BadInput& b = GetParam();
   fake::set_file("in.wfm", b.waveform);
-  EXPECT_EQ(run_fake(tool_named(b.tool), {b.tool, "in.wfm", b.output}), b.status);
+  EXPECT_EQ(run_on_fake(tool_named(b.tool), {b.tool, "in.wfm", b.output}), b.status);
   EXPECT_EQ(fake::err_text(), b.message);
-  EXPECT_EQ(fake::file(b.output), std::optional<std::string>(""));
+  EXPECT_EQ(fake::file_names(), std::vector<std::string>{"in.wfm"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Converters, UnreadableWaveform, testing::ValuesIn(BAD_INPUTS));
@@ -231,6 +233,7 @@ TEST_P(NumberText, IsWhatPrintfWrites) {
       text.text("|");
     }
   }
+  plat::text_commit(out);
   plat::text_close(out);
   EXPECT_EQ(fake::file("numbers"), expected);
 }

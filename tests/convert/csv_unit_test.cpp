@@ -43,6 +43,7 @@ TEST_P(CsvField, IsQuotedOnlyWhenItMustBe) {
     TextBuffer text(out);
     write_csv_field(text, GetParam().text);
   }
+  plat::text_commit(out);
   plat::text_close(out);
   EXPECT_EQ(fake::file("field"), std::string(GetParam().on_disk));
 }

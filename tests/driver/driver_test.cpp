@@ -13,6 +13,7 @@
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
 #include "platform/fake/fake.h"
+#include "tests/support/run_on_fake.h"
 #include "transfer/pullwave/pullwave.h"
 #include "transfer/pushwave/pushwave.h"
 
@@ -70,17 +71,8 @@ struct Outcome {
 
 Outcome run(const ToolDescriptor& tool, std::vector<std::string> args) {
   events.clear();
-  std::vector<std::string> storage = {"tool"};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  int status = -1;
-  try {
-    run_tool(tool, static_cast<int>(storage.size()), argv.data());
-  } catch (const plat::ProcessEnd& e) {
-    status = e.status;
-  }
+  args.insert(args.begin(), "tool");
+  int status = run_on_fake(tool, args);
   std::string head = std::string(tool.banner) + std::string(VERSION_LINE);
   std::string out = fake::out_text();
   EXPECT_EQ(out.substr(0, head.size()), head) << "banner and version line come first";
@@ -275,8 +267,8 @@ TEST_F(Driver, OutputNamingOfTheConverters) {
        {"begin out opt=128 title=", "process a.wfm loc= index=0", "begin out opt=128 title=", "process b.wfm loc= index=0"}},
       {{"-a", "*.wfm", "tables"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0"}},
       {{"-a", "*.wfm", "out.txt"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0"}},
-      // Input and output the same file, without regard to case: passed over.
-      {{"x.txt", "X.TXT"}, {"x.txt"}, {}, {}},
+      // Input and output the same file, by another spelling: passed over.
+      {{"x.txt", "./x.txt"}, {"x.txt"}, {}, {}},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -391,7 +383,7 @@ TEST_F(Driver, OutputThatCannotBeCreated) {
 }
 
 TEST(FatalError, CodesOutsideTheTablePrintNothing) {
-  for (int code : {-1, -12, -41, -61, -100}) {
+  for (int code : {-1, -14, -41, -61, -100}) {
     fake::reset();
     try {
       fatal_error(static_cast<int16_t>(code), "detail");
@@ -410,6 +402,7 @@ TEST(FatalError, MessagesAndStatuses) {
   const std::vector<Case> cases = {
       {0, "\n"},
       {-11, "Error in input - Preamble never ends"},
+      {-12, "Cannot write output file: D\n"},
       {-31, "Missing output file\nUsage:  gridwave [-alhe] infile [outfile]\n"},
       {-40, "Illegal command: D\nUsage:  gridwave [-alhe] infile [outfile]\n"},
       {-43, "Not enough parameters in setup file entry D\n"},

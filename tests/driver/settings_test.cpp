@@ -102,4 +102,13 @@ TEST(GetSetting, FileLocation) {
   EXPECT_EQ(fake::open_file_count(), 0);
 }
 
+// A device, FIFO or terminal is a file that cannot be opened.
+TEST(GetSetting, ADeviceIsNoSettingsFile) {
+  fake::reset();
+  fake::set_device("/dev/zero");
+  fake::set_env("UTILSET", "/dev/zero");
+  EXPECT_EQ(lookup("PLOTTER=", 5, 5).result, -1);
+  EXPECT_EQ(fake::open_file_count(), 0);
+}
+
 }  // namespace

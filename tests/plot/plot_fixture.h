@@ -39,12 +39,17 @@ class PlotFixture : public ::testing::Test {
         in = nullptr;
       }
       plotwave_on_output_finish(out, options);
+      // The end hook sees the plot committed, as the driver hands it over.
+      plat::text_commit(out);
       if (options & option_bit(PLOTWAVE_TOOL, 'p')) plotwave_on_output_end(out);
     } catch (const plat::ProcessEnd& e) {
       status_ = e.status;
     }
     // A failure leaves the files open, as the ordinary exit would close them.
     if (in) plat::text_close(in);
+    // What the writers wrote, also before a failure (whether that reaches
+    // the disk is the driver's part).
+    plat::text_commit(out);
     plat::text_close(out);
     return fake::file("out.plt").value_or("");
   }

@@ -1,17 +1,13 @@
 // plotwave -p into the device that UTILLPT1 names: a plain file, a FIFO
 // with a reader, a FIFO without one, and no device at all.
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include "tests/plot/wave_text.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,25 +57,10 @@ TEST_F(PlotLpt, EveryPlotOfARunInTurnWithA) {
 
 TEST_F(PlotLpt, IntoAFifoWithAReader) {
   std::string fifo = dir_.file("plotter.fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(fd, 0);
-  std::atomic<bool> done = false;
-  std::string received;
-  std::thread reader([&] {
-    for (;;) {
-      pollfd pfd = {fd, POLLIN, 0};
-      poll(&pfd, 1, 20);
-      char buf[4096];
-      ssize_t n = read(fd, buf, sizeof buf);
-      if (n > 0) received.append(buf, static_cast<std::size_t>(n));
-      else if (done) break;
-    }
-  });
+  FifoReader reader(fifo);
+  ASSERT_TRUE(reader.ok());
   RunResult r = plot({"-p", "a"}, fifo);
-  done = true;
-  reader.join();
-  close(fd);
+  std::string received = reader.stop();
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(received, lf_line_ends(dir_.read("a.plt")));
 }

@@ -44,6 +44,7 @@ template <typename Calls>
 std::string written(Calls calls) {
   plat::TextFile* out = plat::text_create("w.svg");
   calls(out);
+  plat::text_commit(out);
   plat::text_close(out);
   return fake::file("w.svg").value_or("");
 }
@@ -189,6 +190,7 @@ TEST(XmlText, MarkupEscapedControlsAndBrokenUtf8Dropped) {
     fake::reset();
     plat::TextFile* out = plat::text_create("t.xml");
     write_xml_text(out, c.text);
+    plat::text_commit(out);
     plat::text_close(out);
     EXPECT_EQ(fake::file("t.xml").value_or("?"), c.xml) << c.what;
   }

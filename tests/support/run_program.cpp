@@ -47,13 +47,31 @@ std::vector<std::string> child_environment(const RunOptions& opts) {
   return env;
 }
 
+// A bare name is a program of this tree.
+std::string executable(const std::string& name) {
+  return name.find('/') == std::string::npos ? program_path(name) : name;
+}
+
+// In the child: the program, in its directory, with its environment.
+[[noreturn]] void become_program(const std::string& path, const std::vector<std::string>& argv,
+                                 const std::vector<std::string>& env, const std::string& cwd) {
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+  std::vector<char*> args, envp;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  execve(path.c_str(), args.data(), envp.data());
+  _exit(127);
+}
+
 }  // namespace
 
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& opts) {
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe(out_pipe) || pipe(err_pipe) || pipe(in_pipe)) throw std::runtime_error("pipe failed");
   std::vector<std::string> env = child_environment(opts);
-  std::string path = argv.at(0).find('/') == std::string::npos ? program_path(argv[0]) : argv[0];
+  std::string path = executable(argv.at(0));
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -62,14 +80,7 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     dup2(out_pipe[1], 1);
     dup2(opts.merged ? out_pipe[1] : err_pipe[1], 2);
     for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
-    if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> args, envp;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    execve(path.c_str(), args.data(), envp.data());
-    _exit(127);
+    become_program(path, argv, env, opts.cwd);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -103,9 +114,24 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
       if (opts.merged) result.both.append(buf, static_cast<size_t>(n));
     }
   }
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  result.status = wait_program(pid);
   return result;
+}
+
+pid_t start_program(const std::vector<std::string>& argv, const RunOptions& opts) {
+  std::vector<std::string> env = child_environment(opts);
+  std::string path = executable(argv.at(0));
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int null_fd = open("/dev/null", O_RDWR);
+  for (int fd : {0, 1, 2}) dup2(null_fd, fd);
+  if (null_fd > 2) close(null_fd);
+  become_program(path, argv, env, opts.cwd);
+}
+
+int wait_program(pid_t pid) {
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
 }

@@ -1,5 +1,7 @@
 // Runs a built program as a user would and captures what it printed.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,3 +28,10 @@ std::string program_path(const std::string& name);
 // UTILCOM4 and UTILLPT1, UTILLPT2 to the empty text unless opts.env sets
 // them, so no test touches a real port of the machine it runs on.
 RunResult run_program(const std::vector<std::string>& argv, const RunOptions& opts = {});
+
+// The same program started and left running, for a test that acts on it
+// while it runs (a signal). Its streams go to /dev/null and opts.stdin_text
+// and opts.merged are not used. The process id, or -1 when it cannot start.
+pid_t start_program(const std::vector<std::string>& argv, const RunOptions& opts = {});
+// Waits for a started program: its exit status, or 128 + signal.
+int wait_program(pid_t pid);

@@ -1,5 +1,5 @@
 // pullwave through the driver: the query, the file written in one piece,
-// and every way the fetch fails with the output file left empty: a reply
+// and every way the fetch fails with the output file left as it was: a reply
 // cut short among them, and a line lost in the middle of one.
 #include <string>
 
@@ -87,13 +87,17 @@ void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class PullFails : public Pull, public ::testing::WithParamInterface<FailCase> {};
 
-TEST_P(PullFails, LeavesTheFileEmpty) {
+// The capture of an earlier run stays as it was.
+TEST_P(PullFails, LeavesTheFileAsItWas) {
   const FailCase& c = GetParam();
   if (c.settings) fake::set_file("utilset.txt", c.settings);
   if (c.answer) answers(COM1, "CURV? CH1;", c.answer);
   fake::serial_set_modem(COM1, c.modem);
+  const std::string earlier = curve_message("CH1", 16);
+  fake::set_file("trace.wfm", earlier);
   EXPECT_EQ(pull({"CH1", "trace"}), c.status);
-  EXPECT_EQ(fake::file("trace.wfm"), "");
+  EXPECT_EQ(fake::file("trace.wfm"), earlier);
+  EXPECT_EQ(fake::file_names(), (std::vector<std::string>{"utilset.txt", "trace.wfm"}));
   EXPECT_EQ(fake::out_text(), BANNER + c.out);
   EXPECT_EQ(fake::err_text(), c.err);
 }
@@ -132,7 +136,7 @@ TEST_F(Pull, LineLostInTheMiddleOfTheReplyEndsAtOnce) {
   vanishes.unplug = true;
   fake::serial_add_rule(COM1, vanishes);
   EXPECT_EQ(pull({"-d", "CH1", "trace"}), 256 + E_CONNECTION_LOST);
-  EXPECT_EQ(fake::file("trace.wfm"), "");
+  EXPECT_FALSE(fake::file_exists("trace.wfm"));
   EXPECT_EQ(fake::out_text(), BANNER);
   EXPECT_EQ(fake::err_text(), "Connection to instrument lost\n");
   const uint64_t query_sent = fake::serial_sent(COM1).back().at_us;
@@ -151,13 +155,14 @@ TEST_F(Pull, WithoutSettingsFileThePortAndRateAreSearched) {
   EXPECT_EQ(fake::serial_inits(1).back().init_byte, INIT_2400);
 }
 
-TEST_F(Pull, EscDuringTheQueryEndsWithStatusZeroAndAnEmptyFile) {
+TEST_F(Pull, EscDuringTheQueryEndsWithStatusZeroAndNoFile) {
   fake::SerialRule slow{"CURV? CH1;", "CURV CH1:0", ANSWER_DELAY_US, 100 * MS};
   slow.whole = true;
   fake::serial_add_rule(COM1, slow);
   fake::push_key_at(1 * SEC, plat::KEY_ESC);
   EXPECT_EQ(pull({"CH1", "trace"}), 0);
-  EXPECT_EQ(fake::file("trace.wfm"), "");
+  EXPECT_FALSE(fake::file_exists("trace.wfm"));
+  EXPECT_EQ(fake::file_names(), std::vector<std::string>{"utilset.txt"});
   EXPECT_EQ(fake::out_text(), BANNER);
   EXPECT_EQ(fake::err_text(), "");
 }

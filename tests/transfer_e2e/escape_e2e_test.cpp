@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <termios.h>
 
+#include <filesystem>
+
 #include "tests/support/pty_session.h"
 #include "tests/transfer_e2e/transfer_session.h"
 
@@ -51,7 +53,8 @@ TEST_P(TransferEscape, EndsAtOnceWithStatus0) {
   SimProcess sim(c.sim_options);
   TempDir dir;
   dir.write("utilset.txt", c.settings);
-  dir.write("t.wfm", "CURV CH1:01010D480200000480817FA000;");
+  const std::string earlier = "CURV CH1:01010D480200000480817FA000;";
+  dir.write("t.wfm", earlier);
   std::vector<std::string> argv = c.args;
   argv[0] = built_program(argv[0]);
   PtySession run(write_batch_file(dir, argv, {{"UTILCOM1", sim.far_end()}, {"UTILSET", dir.file("utilset.txt")}}),
@@ -62,9 +65,9 @@ TEST_P(TransferEscape, EndsAtOnceWithStatus0) {
   EXPECT_EQ(run.screen(), c.heading) << "no message";
   EXPECT_TRUE(run.local_modes_after_exit() & ECHO) << "echo given back";
   EXPECT_TRUE(run.local_modes_after_exit() & ICANON);
-  if (c.args[0] == "pullwave") {
-    EXPECT_EQ(dir.read("t.wfm"), "") << "nothing fetched, nothing written";
-  }
+  EXPECT_EQ(dir.read("t.wfm"), earlier) << "the file as it was";
+  auto entries = std::filesystem::directory_iterator(dir.path());
+  EXPECT_EQ(std::distance(begin(entries), end(entries)), 3) << "the settings, the batch file and t.wfm alone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Escape, TransferEscape, testing::ValuesIn(ESCAPE_CASES),

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "tests/support/curve_check.h"
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Auto, PullwaveSearch, testing::ValuesIn(SEARCH_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Runs that fail: what is printed, the exit status, what the instrument
-// heard, and an output file that the driver created and nothing filled.
+// heard, and no output file.
 struct FailureCase {
   const char* name;
   std::vector<std::string> sim_options;
@@ -157,7 +158,7 @@ const std::vector<FailureCase> FAILURE_CASES = {
 
 class PullwaveFailure : public testing::TestWithParam<FailureCase> {};
 
-TEST_P(PullwaveFailure, EndsWithItsStatusAndAnEmptyFile) {
+TEST_P(PullwaveFailure, EndsWithItsStatusAndNoFile) {
   const FailureCase& c = GetParam();
   SimProcess sim(c.sim_options);
   TransferSession session(sim, c.settings);
@@ -165,8 +166,9 @@ TEST_P(PullwaveFailure, EndsWithItsStatusAndAnEmptyFile) {
   EXPECT_EQ(pull.status, c.status);
   EXPECT_EQ(pull.out, pull_heading() + c.out);
   EXPECT_EQ(pull.err, c.err);
-  ASSERT_TRUE(session.dir().exists("t.wfm"));
-  EXPECT_EQ(session.dir().read("t.wfm"), "");
+  EXPECT_FALSE(session.dir().exists("t.wfm"));
+  auto entries = std::filesystem::directory_iterator(session.dir().path());
+  EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "the settings file alone";
   if (!c.sent.empty()) {
     EXPECT_TRUE(sim.wait_received(c.sent));
   }

@@ -8,6 +8,7 @@
 void pullwave_process_file(const FileJob& job);
 
 inline constexpr ToolDescriptor PULLWAVE_TOOL = {
+    .name = "pullwave",
     .banner = "PULLWAVE - Q57 Series waveform transfer utility\n",
     .usage = "Usage: pullwave [-dm] wfm_location outfile\n",
     .usage_stream = UsageStream::output,

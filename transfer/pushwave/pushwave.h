@@ -10,6 +10,7 @@
 void pushwave_process_file(const FileJob& job);
 
 inline constexpr ToolDescriptor PUSHWAVE_TOOL = {
+    .name = "pushwave",
     .banner = "PUSHWAVE - Q57 Series waveform transfer utility\n",
     .usage = "Usage: pushwave [-dm] REF1-4 infile\n",
     .usage_stream = UsageStream::output,

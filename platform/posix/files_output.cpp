@@ -1,0 +1,70 @@
+// Outputs, whole or not at all: written to a new file beside the one they
+// replace, renamed over it once every write has succeeded. A device, FIFO
+// or terminal is written where it is. No output is synced to disk: a
+// renamed file is whole, and a run of these small programs is mostly its
+// start-up.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/posix/text_file.h"
+
+namespace plat {
+namespace {
+
+TextFile* open_in_place(const char* path) {
+  int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* fp = fdopen(fd, "wb");
+  if (!fp) {
+    close(fd);
+    return nullptr;
+  }
+  auto* file = new TextFile;
+  file->fp = fp;
+  return file;
+}
+
+}  // namespace
+
+TextFile* text_create(const char* path) {
+  // The original platform could not create a name holding a wildcard.
+  if (std::strpbrk(path, "*?")) return nullptr;
+  // Looked at through the system's own links (/dev/stdout), which name no
+  // file that a link's text could lead to.
+  if (is_device(path)) return open_in_place(path);
+  auto file = std::make_unique<TextFile>();
+  bool dangling = false;
+  if (!posix::replaced_file(path, file->target, dangling)) return nullptr;
+  if (!posix::may_replace(file->target.data()) || !posix::create_new_file(file->target.data(), file->new_file))
+    return nullptr;
+  file->fp = fdopen(file->new_file.fd, "w+b");
+  if (!file->fp) {
+    close(file->new_file.fd);
+    posix::remove_new_file(file->new_file);
+    return nullptr;
+  }
+  return file.release();
+}
+
+bool text_commit(TextFile* file) {
+  if (std::fflush(file->fp) != 0) posix::keep_error(*file, errno);
+  if (file->error != 0 || !file->new_file.pending) return file->error == 0;
+  const int fd = fileno(file->fp);
+  // Closing a second descriptor of the file brings out what some file
+  // systems report only at close (a network disk), while this one stays
+  // open for reading back.
+  const int second = dup(fd);
+  if (second < 0 || close(second) != 0 || !posix::take_old_mode(fd, file->target.data()) ||
+      !posix::rename_new_file(file->new_file, file->target.data()))
+    posix::keep_error(*file, errno);
+  return file->error == 0;
+}
+
+const char* text_error(const TextFile* file) { return std::strerror(file->error); }
+
+}  // namespace plat

@@ -1,0 +1,108 @@
+#include "platform/posix/replace_steps.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix/unfinished_files.h"
+
+namespace plat::posix {
+namespace {
+
+constexpr const char* NEW_FILE_PREFIX = ".";
+constexpr const char* NEW_FILE_SUFFIX = ".XXXXXX";
+constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as fopen creates
+constexpr int MAX_LINK_HOPS = 40;       // as many as the system follows in one path
+
+mode_t creation_mode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return NEW_FILE_MODE & ~mask;
+}
+
+// Where the final component of path begins.
+std::size_t name_start(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? static_cast<std::size_t>(slash - path + 1) : 0;
+}
+
+}  // namespace
+
+bool replaced_file(const char* path, ReplacePath& target, bool& dangling) {
+  dangling = false;
+  if (std::strlen(path) > PATH_MAX) return false;
+  std::strcpy(target.data(), path);
+  for (int hop = 0; hop <= MAX_LINK_HOPS; ++hop) {
+    struct stat st;
+    if (lstat(target.data(), &st) != 0) {
+      dangling = hop > 0;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) return true;
+    std::array<char, PATH_MAX + 1> link;
+    ssize_t n = readlink(target.data(), link.data(), PATH_MAX);
+    if (n <= 0 || n >= PATH_MAX) return false;
+    const auto length = static_cast<std::size_t>(n);
+    // A relative link is relative to the directory that holds it.
+    std::size_t start = link[0] == '/' ? 0 : name_start(target.data());
+    if (start + length > PATH_MAX) return false;
+    std::memcpy(target.data() + start, link.data(), length);
+    target[start + length] = '\0';
+  }
+  errno = ELOOP;
+  return false;
+}
+
+bool may_replace(const char* target) {
+  struct stat old;
+  if (stat(target, &old) != 0) return true;
+  return S_ISREG(old.st_mode) && access(target, W_OK) == 0;
+}
+
+bool create_new_file(const char* target, NewFile& file) {
+  const std::size_t start = name_start(target);
+  if (std::strlen(target) + NEW_FILE_NAME_EXTRA >= file.path.size()) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  std::memcpy(file.path.data(), target, start);
+  std::strcpy(file.path.data() + start, NEW_FILE_PREFIX);
+  std::strcat(file.path.data(), target + start);
+  std::strcat(file.path.data(), NEW_FILE_SUFFIX);
+  file.fd = mkstemp(file.path.data());
+  if (file.fd < 0) return false;
+  file.note = note_unfinished(file.path.data());
+  file.pending = true;
+  return true;
+}
+
+bool take_old_mode(int fd, const char* target) {
+  struct stat old;
+  if (stat(target, &old) != 0 || !S_ISREG(old.st_mode)) return fchmod(fd, creation_mode()) == 0;
+  if (fchmod(fd, old.st_mode & 07777) != 0) return false;
+  // Only a privileged user may give the file to its old owner; for anyone
+  // else the new file is their own, which is all they could make.
+  [[maybe_unused]] int owner_kept = fchown(fd, old.st_uid, old.st_gid);
+  return true;
+}
+
+bool rename_new_file(NewFile& file, const char* target) {
+  if (rename(file.path.data(), target) != 0) return false;
+  file.pending = false;
+  forget_unfinished(file.note);
+  return true;
+}
+
+void remove_new_file(NewFile& file) {
+  if (!file.pending) return;
+  unlink(file.path.data());
+  file.pending = false;
+  forget_unfinished(file.note);
+}
+
+}  // namespace plat::posix
