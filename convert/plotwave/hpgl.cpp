@@ -1,5 +1,6 @@
 #include "convert/plotwave/hpgl.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 #include "common/paths.h"
@@ -10,10 +11,14 @@ namespace {
 // MAX_PATH_TEXT characters and its terminator.
 constexpr std::size_t HPGL_LINE_SIZE = MAX_PATH_TEXT + 16;
 
-template <typename... Args>
-void write_formatted(plat::TextFile* out, const char* format, Args... args) {
+// Declared as printf's kin so that the compiler checks every call's format
+// against its arguments, as it would a call of printf itself.
+[[gnu::format(printf, 2, 3)]] void write_formatted(plat::TextFile* out, const char* format, ...) {
   char line[HPGL_LINE_SIZE];
-  int n = std::snprintf(line, sizeof line, format, args...);
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
   if (n < 0) return;
   std::size_t length = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
   plat::text_write(out, std::string_view(line, length));

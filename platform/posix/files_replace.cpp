@@ -20,7 +20,10 @@ constexpr std::size_t TEMP_SUFFIX_LENGTH = 7;
 constexpr std::size_t WRITE_CHUNK = 512;
 constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as fopen creates
 
-using PathBuffer = std::array<char, PATH_MAX + TEMP_SUFFIX_LENGTH + 1>;
+// A path of at most PATH_MAX characters, and the temporary name made from
+// one: the path with the suffix after it.
+using PathBuffer = std::array<char, PATH_MAX + 1>;
+using TempPathBuffer = std::array<char, PATH_MAX + TEMP_SUFFIX_LENGTH + 1>;
 
 bool write_all(int fd, const char* bytes, std::size_t length) {
   while (length > 0) {
@@ -90,7 +93,7 @@ bool text_replace(const char* path, std::string_view text) {
   bool exists = stat(target.data(), &old) == 0;
   if (exists && (!S_ISREG(old.st_mode) || access(target.data(), W_OK) != 0)) return false;
 
-  PathBuffer temp;
+  TempPathBuffer temp;
   std::snprintf(temp.data(), temp.size(), "%s%s", target.data(), TEMP_SUFFIX);
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
