@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`.
-.PHONY: all deps build build-asan demo test test-default test-asan bench clean
+.PHONY: all deps build build-asan demo test test-default test-asan bench clean install package
 
 all: build
 
@@ -30,6 +30,15 @@ test-asan: build-asan
 
 bench: build
 	./bench/run-all.sh build/default/bin
+
+# make install [PREFIX=/usr/local] [DESTDIR=staging folder]
+PREFIX = /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
+
+# The Debian package, build/default/q57suite_VERSION_ARCH.deb.
+package: build
+	cd build/default && cpack
 
 clean:
 	rm -rf build demo-out
