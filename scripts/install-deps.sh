@@ -3,6 +3,9 @@
 # they are missing. Does nothing on a machine that has them all.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev googletest hp2xx python3 python3-numpy librsvg2-bin)
+# The sanitizer build's compiler and its runtime; the Debian package: CPack's
+# dependency search (dpkg-shlibdeps, file) and Debian's package checker.
+packages+=(clang libclang-rt-dev dpkg-dev file lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
