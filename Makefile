@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`.
-.PHONY: all deps build build-asan demo test test-default test-asan fuzz bench clean
+.PHONY: all deps build build-asan demo test test-default test-asan fuzz bench clean install package
 
 all: build
 
@@ -7,19 +7,28 @@ all: build
 deps:
 	./scripts/install-deps.sh
 
+# The optimised build (GCC) is made with Debian's packaging flags
+# (hardening, format strings checked), so that the build the tests run is
+# the one a packager makes; the sanitizer build is clang's.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
 build: deps
-	cmake --preset default
+	cmake --preset default \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
 	cmake --build --preset default
 
+# --fresh: a build tree that an older preset configured with another
+# compiler would otherwise lose the preset's settings in the switch.
 build-asan: deps
-	cmake --preset asan
+	cmake --preset asan --fresh
 	cmake --build --preset asan
 
 # The whole suite against the simulated instrument, into a fresh folder.
 demo: build
 	./scripts/demo.sh build/default/bin demo-out
 
-# Every test: the optimised build, then the sanitizer build.
+# Every test: the optimised build, then the sanitizer build. The tests of
+# the optimised build make the Debian package and unpack it.
 test: test-default test-asan
 
 test-default: build
@@ -37,6 +46,15 @@ fuzz: deps
 
 bench: build
 	./bench/run-all.sh build/default/bin
+
+# make install [PREFIX=/usr/local] [DESTDIR=staging folder]
+PREFIX = /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
+
+# The Debian package, build/default/q57suite_VERSION_ARCH.deb.
+package: build
+	cd build/default && cpack
 
 clean:
 	rm -rf build demo-out

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, where
-# they are missing (mandoc lints the manual pages). Does nothing on a machine
-# that has them all.
+# they are missing. Does nothing on a machine that has them all.
 set -euo pipefail
-# clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz
-# targets.
-packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-numpy librsvg2-bin clang libclang-rt-dev)
+# mandoc lints the manual pages; numpy and rsvg-convert read back the CSV and
+# SVG outputs in the tests.
+packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-numpy librsvg2-bin)
+# clang and its runtime libraries: the sanitizer build and the fuzz targets
+# (libFuzzer); the Debian package: CPack's dependency search (dpkg-shlibdeps,
+# file) and Debian's package checker.
+packages+=(clang libclang-rt-dev dpkg-dev file lintian)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,7 +2,6 @@
 // fixed size.
 #pragma once
 #include <cstddef>
-#include <cstdio>
 #include <string_view>
 
 #include "platform/files.h"
@@ -12,12 +11,6 @@
 // through a format.
 constexpr std::size_t FORMATTED_PIECE_SIZE = 128;
 
-// Cut at FORMATTED_PIECE_SIZE - 1 characters.
-template <typename... Args>
-void write_formatted(plat::TextFile* out, const char* format, Args... args) {
-  char line[FORMATTED_PIECE_SIZE];
-  int n = std::snprintf(line, sizeof line, format, args...);
-  if (n < 0) return;
-  std::size_t length = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
-  plat::text_write(out, std::string_view(line, length));
-}
+// Cut at FORMATTED_PIECE_SIZE - 1 characters. Declared as printf's kin so
+// that the compiler checks every call's format against its arguments.
+[[gnu::format(printf, 2, 3)]] void write_formatted(plat::TextFile* out, const char* format, ...);

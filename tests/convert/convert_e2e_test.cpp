@@ -141,7 +141,7 @@ std::string example_file(const std::string& name) {
 
 TEST(Examples, AreWhatTheGeneratorWrites) {
   TempDir dir;
-  RunResult run = run_program({built("make_examples"), dir.path()});
+  RunResult run = run_program({Q57_MAKE_EXAMPLES, dir.path()});
   ASSERT_EQ(run.status, 0) << run.err;
   for (const char* name : EXAMPLES) EXPECT_EQ(dir.read(name), example_file(name)) << name;
 }

@@ -283,7 +283,13 @@ TEST_F(Driver, OutputNamingOfTheConverters) {
 }
 
 TEST_F(Driver, OnePerInputModeStopsAtTenFiles) {
-  for (int i = 0; i < 12; ++i) fake::set_file("w" + std::to_string(i) + ".wfm", "w");
+  for (int i = 0; i < 12; ++i) {
+    // Appended, not prepended to a temporary: GCC 12 takes a prepend for an
+    // overlapping copy when it optimises.
+    std::string name = "w";
+    name += std::to_string(i) + ".wfm";
+    fake::set_file(name, "w");
+  }
   Outcome o = run(GRID_LIKE, {"-a", "w*"});  // no extension and no match: completed to w*.wfm
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(events.size(), 20u);
@@ -319,7 +325,9 @@ TEST_F(Driver, PlotwaveTitleAndOutputNames) {
   // after that.
   SetUp();
   files({"a.wfm"});
-  run(PLOT_LIKE, {"-t", "\x03" + std::string(40, 'a') + "\r\n\x7f" + std::string(40, 'b'), "a"});
+  std::string title = "\x03";
+  title += std::string(40, 'a') + "\r\n\x7f" + std::string(40, 'b');
+  run(PLOT_LIKE, {"-t", title, "a"});
   EXPECT_EQ(events[1], "begin out opt=32 title=" + std::string(40, 'a') + std::string(39, 'b'));
 }
 

@@ -97,7 +97,10 @@ void write_long_traces(const TempDir& dir) {
   for (int i = 0; i < 10; ++i) {
     std::vector<int> samples;
     for (int k = 0; k < 1024; ++k) samples.push_back(static_cast<int>(127 + 60 * std::sin(k / (10.0 + i))));
-    std::string name = "w" + std::to_string(i) + ".wfm";
+    // Appended, not prepended to a temporary: GCC 12 takes a prepend for an
+    // overlapping copy when it optimises.
+    std::string name = "w";
+    name += std::to_string(i) + ".wfm";
     dir.write(name, ch1_wave(samples));
   }
 }

@@ -80,7 +80,10 @@ TEST(PlotRender, Hp2xxRendersEveryKindOfPlot) {
     std::vector<std::string> argv = {PLOTWAVE};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     for (std::size_t i = 0; i < c.waves.size(); ++i) {
-      std::string name = "w" + std::to_string(i) + ".wfm";
+      // Appended, not prepended to a temporary: GCC 12 takes a prepend for an
+      // overlapping copy when it optimises.
+      std::string name = "w";
+      name += std::to_string(i) + ".wfm";
       dir.write(name, c.waves[i]);
       argv.push_back(name);
     }
