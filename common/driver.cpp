@@ -22,7 +22,6 @@ constexpr int ONE_PER_INPUT_LIMIT = 10;
 // often the last match of a pattern that the shell expanded.
 constexpr const char* WAVEFORM_OUTPUT_HINT = "%s (a waveform file; quote a pattern: %.*s -a '*%.*s')";
 constexpr std::size_t HINT_TEXT_MAX = 64;    // the hint and the tool's name
-constexpr std::size_t REASON_TEXT_MAX = 80;  // the system's reason for a failed write
 
 const ToolDescriptor* current_tool = nullptr;
 const char* current_first_argument = "";
@@ -73,10 +72,8 @@ bool complete_and_search(const char* argument, Path& completed, InputSearch& sea
   PathParts parts;
   split_path(completed.data(), parts);
   if (parts.ext[0] != '\0') return false;
-  if (!join_path(parts.drive.data(), parts.dir.data(), parts.base.data(), INPUT_EXTENSION, completed)) {
-    copy_path(argument, completed);
-    return false;
-  }
+  // Too long once completed: completed is left empty.
+  if (!join_path(parts.drive.data(), parts.dir.data(), parts.base.data(), INPUT_EXTENSION, completed)) return false;
   search.state = plat::find_first(completed.data(), search.name);
   return search.state != nullptr;
 }
@@ -182,13 +179,21 @@ CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv
   return cl;
 }
 
+[[noreturn]] void too_long(int16_t code, const char* path) {
+  std::array<char, 40> reason;
+  std::snprintf(reason.data(), reason.size(), "path longer than %zu characters", MAX_PATH_TEXT);
+  fatal_file_error(code, path, reason.data());
+}
+
 void check_inputs(const CommandLine& cl) {
   if (!(cl.flags & TOOL_READS_INPUT)) return;
   for (int i = cl.first_input; i <= cl.last_input; ++i) {
     Path completed;
     InputSearch search;
-    if (!complete_and_search(cl.argv[i], completed, search))
-      fatal_error(E_INPUT_OPEN, completed[0] ? completed.data() : cl.argv[i]);
+    if (complete_and_search(cl.argv[i], completed, search)) continue;
+    if (completed[0] == '\0') too_long(E_INPUT_OPEN, cl.argv[i]);
+    fatal_file_error(E_INPUT_OPEN, completed.data(),
+                std::strpbrk(completed.data(), "*?") ? "no file matches" : "No such file or directory");
   }
 }
 
@@ -198,7 +203,7 @@ void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* 
   if (!(cl.flags & TOOL_WRITES_OUTPUT)) return;
   const char* argument = cl.argv[cl.argc - 1];
   PathParts o;
-  if (!split_path(argument, o)) fatal_error(E_OUTPUT_OPEN, argument);
+  if (!split_path(argument, o)) too_long(E_OUTPUT_OPEN, argument);
   bool separate = cl.argc - 1 > cl.first_input;
   const std::string_view extension = output_extension(tool, cl);
   bool joined;
@@ -215,7 +220,7 @@ void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* 
     std::string_view ext = own_extension ? std::string_view(o.ext.data()) : extension;
     joined = join_path(o.drive.data(), o.dir.data(), o.base.data(), ext, out);
   }
-  if (!joined) fatal_error(E_OUTPUT_OPEN, argument);
+  if (!joined) too_long(E_OUTPUT_OPEN, argument);
 }
 
 struct RunState {
@@ -223,6 +228,7 @@ struct RunState {
   const CommandLine& cl;
   WaveBuffers& buffers;
   int limit;
+  int left_out = 0;  // matches past the limit, in one-output-per-input mode
   int count = 0;
   plat::OwnedTextFile output{};
   bool output_opened = false;
@@ -241,9 +247,7 @@ struct CurrentRun {
 // run ends, and the file of that name stays as it was.
 void commit_output(RunState& run) {
   if (plat::text_commit(run.output.get())) return;
-  std::array<char, PATH_SIZE + REASON_TEXT_MAX> detail;
-  std::snprintf(detail.data(), detail.size(), "%s: %s", run.output_path.data(), plat::text_error(run.output.get()));
-  fatal_error(E_OUTPUT_WRITE, detail.data());
+  fatal_file_error(E_OUTPUT_WRITE, run.output_path.data(), plat::text_error(run.output.get()));
 }
 
 // The end hook sees the output committed, read back through the open file.
@@ -273,7 +277,7 @@ void process_one(RunState& run, const char* input_path) {
   if (run.count == 0 || one_per_input) {
     if (cl.flags & TOOL_WRITES_OUTPUT) {
       run.output.reset(plat::text_create(output_path.data()));
-      if (!run.output) fatal_error(E_OUTPUT_OPEN, output_path.data());
+      if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error());
       run.output_opened = true;
       run.output_path = output_path;
     }
@@ -282,7 +286,7 @@ void process_one(RunState& run, const char* input_path) {
   plat::OwnedTextFile input;
   if (cl.flags & TOOL_READS_INPUT) {
     input.reset(plat::text_open_read(input_path));
-    if (!input) fatal_error(E_INPUT_OPEN, input_path);
+    if (!input) fatal_file_error(E_INPUT_OPEN, input_path, plat::open_error());
   }
   int index = one_per_input ? 0 : run.count;
   WaveBuffers& b = run.buffers;
@@ -302,10 +306,20 @@ void run_inputs(RunState& run) {
     InputMatches matches(cl.argv[i]);
     while (matches.found && run.count < run.limit) {
       Path input_path;
-      if (!matches.path(input_path)) fatal_error(E_INPUT_OPEN, matches.search.name);
+      if (!matches.path(input_path)) too_long(E_INPUT_OPEN, matches.search.name);
       process_one(run, input_path.data());
       matches.next();
     }
+    if (cl.flags & TOOL_ONE_PER_INPUT)
+      for (; matches.found; matches.next()) ++run.left_out;
+  }
+  // -a converts ONE_PER_INPUT_LIMIT files at most; the user is told how many
+  // more there were, so that none is thought converted.
+  if (run.left_out > 0) {
+    std::array<char, 120> warning;
+    std::snprintf(warning.data(), warning.size(), "%d more matching files left out: -a converts %d at most\n",
+                  run.left_out, ONE_PER_INPUT_LIMIT);
+    plat::err_write(warning.data());
   }
 }
 

@@ -88,3 +88,8 @@ void fatal_error(int16_t code, const char* detail) {
   }
   plat::exit_process(code);
 }
+
+void fatal_file_error(int16_t code, const char* path, const char* reason) {
+  std::string detail = std::string(path) + ": " + reason;
+  fatal_error(code, detail.c_str());
+}

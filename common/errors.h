@@ -44,3 +44,6 @@ enum ErrorCode : int16_t {
 // E_INVALID_OPTION the first command-line argument instead), the usage line
 // where the code asks for it, and ends the program with the code as status.
 [[noreturn]] void fatal_error(int16_t code, const char* detail);
+
+// The same for a file's error: the detail is "PATH: reason".
+[[noreturn]] void fatal_file_error(int16_t code, const char* path, const char* reason);

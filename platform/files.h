@@ -38,6 +38,8 @@ void text_rewind(TextFile* file);
 bool text_commit(TextFile* file);
 // The system's reason for the failure that text_commit reported.
 const char* text_error(const TextFile* file);
+// The system's reason why the last text_open_read or text_create failed.
+const char* open_error();
 // Closes the file; an output closed before text_commit leaves no trace.
 void text_close(TextFile* file);
 

@@ -8,6 +8,9 @@ namespace plat {
 void out_write(std::string_view text);
 void out_flush();
 
+// True when the standard output is a terminal.
+bool out_is_terminal();
+
 // Error messages. Standard output is flushed first, so that a log of both
 // streams shows what was printed in the order it was printed.
 void err_write(std::string_view text);

@@ -4,11 +4,14 @@
 #include "common/help.h"
 #include "platform/streams.h"
 #include "setup/run_setup.h"
+#include "setup/screen_text.h"
 #include "setup/setup_help.h"
 
 int main(int argc, char** argv) {
-  return plat::run_process([&] {
+  const int status = plat::run_process([&] {
     answer_help_or_version({SETUP_BANNER, SETUP_USAGE, SETUP_HELP}, argc, argv);
     run_setup();
   });
+  end_screen_line();
+  return status;
 }

@@ -60,7 +60,7 @@ void check_serial_port(const PlotterSetup& setup) {
 // plot was drawn from, nor the plot itself: printing truncates it first.
 void check_printer_device(int port) {
   const char* device = plat::printer_device(port);
-  if (is_file_of_run(device)) fatal_error(E_OUTPUT_OPEN, device);
+  if (is_file_of_run(device)) fatal_file_error(E_OUTPUT_OPEN, device, "one of the files of this run");
 }
 
 void check_printer_port(int port) {

@@ -46,6 +46,8 @@ void fail_writes(const std::string& path, const std::string& reason);
 
 // Environment.
 void set_env(const std::string& name, const std::string& value);
+// Standard output as a terminal (it is not, after reset).
+void set_out_terminal(bool terminal);
 void unset_env(const std::string& name);
 
 // Clock, in microseconds since reset.

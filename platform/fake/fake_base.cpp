@@ -18,6 +18,7 @@ struct TimedKey {
 
 struct FakeBase {
   std::string out, err, both;
+  bool out_terminal = false;
   std::map<std::string, std::string> env;
   uint64_t now_us = 0;
   std::vector<unsigned> delays;
@@ -39,6 +40,7 @@ void reset() {
   b.out.clear();
   b.err.clear();
   b.both.clear();
+  b.out_terminal = false;
   b.env.clear();
   b.now_us = 0;
   b.delays.clear();
@@ -57,6 +59,7 @@ const std::string& err_text() { return base().err; }
 const std::string& streams_text() { return base().both; }
 
 void set_env(const std::string& name, const std::string& value) { base().env[name] = value; }
+void set_out_terminal(bool terminal) { base().out_terminal = terminal; }
 void unset_env(const std::string& name) { base().env.erase(name); }
 
 uint64_t now_us() { return base().now_us; }
@@ -82,6 +85,7 @@ void out_write(std::string_view text) {
   base().both.append(text);
 }
 void out_flush() {}
+bool out_is_terminal() { return base().out_terminal; }
 void err_write(std::string_view text) {
   base().err.append(text);
   base().both.append(text);

@@ -142,15 +142,35 @@ std::vector<std::string> file_names() { return fs().order; }
 
 }  // namespace fake
 
+namespace {
+
+using plat::TextFile;
+
+// The reasons a real system would give.
+const char* open_reason = "";
+constexpr const char* REFUSED = "Permission denied";
+
+TextFile* failed(const char* reason) {
+  open_reason = reason;
+  return nullptr;
+}
+
+}  // namespace
+
 namespace plat {
 
+const char* open_error() { return open_reason; }
+
 TextFile* text_open_read(const char* path) {
-  if (fs().refused.count(path) || fs().devices.count(path) || !fs().files.count(path)) return nullptr;
+  if (fs().refused.count(path)) return failed(REFUSED);
+  if (fs().devices.count(path)) return failed("not a regular file");
+  if (!fs().files.count(path)) return failed("No such file or directory");
   return opened(path, 0, "");
 }
 
 TextFile* text_create(const char* path) {
-  if (fs().refused.count(path) || std::strpbrk(path, "*?")) return nullptr;
+  if (fs().refused.count(path)) return failed(REFUSED);
+  if (std::strpbrk(path, "*?")) return failed("a file name cannot hold * or ?");
   // A device takes what is written after what it already had.
   if (fs().devices.count(path)) return opened(path, fs().files[path].size(), "");
   std::string dir, name;

@@ -61,6 +61,7 @@ bool replaced_file(const char* path, ReplacePath& target, bool& dangling) {
 bool may_replace(const char* target) {
   struct stat old;
   if (stat(target, &old) != 0) return true;
+  if (S_ISDIR(old.st_mode)) errno = EISDIR;
   return S_ISREG(old.st_mode) && access(target, W_OK) == 0;
 }
 

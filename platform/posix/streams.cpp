@@ -1,4 +1,6 @@
 // Standard output and error stream on POSIX.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/streams.h"
@@ -8,6 +10,8 @@ namespace plat {
 void out_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void out_flush() { std::fflush(stdout); }
+
+bool out_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void err_write(std::string_view text) {
   std::fflush(stdout);

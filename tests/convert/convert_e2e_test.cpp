@@ -112,6 +112,33 @@ TEST(ConverterFailure, LeavesNoOutputAndAnOldOneAsItWas) {
   EXPECT_EQ(entry_count(dir), 2);
 }
 
+// A file that cannot be opened is named with the system's reason.
+TEST(ConverterFailure, SaysWhyAFileCannotBeOpened) {
+  TempDir dir;
+  dir.write("x.wfm", "CURV CH1:01010D480200000480817FA000;");
+  std::filesystem::create_directory(dir.path() + "/folder.txt");
+  const std::string long_name(76, 'n');  // with ".wfm", 80 characters
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"nothing"}, 239, "Cannot open input file: nothing.wfm: No such file or directory\n"},
+      {{"q*"}, 239, "Cannot open input file: q*.wfm: no file matches\n"},
+      {{long_name}, 239, "Cannot open input file: " + long_name + ": path longer than 79 characters\n"},
+      {{"x", "missing/out.txt"}, 246, "Cannot open output file: missing/out.txt: No such file or directory\n"},
+      {{"x", "folder.txt"}, 246, "Cannot open output file: folder.txt: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {built("gridwave")};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    RunResult run = run_program(args, in_dir(dir));
+    EXPECT_EQ(run.status, c.status) << c.args[0];
+    EXPECT_EQ(run.err, c.err) << c.args[0];
+  }
+}
+
 // Only * and ? are wildcards: brackets in a file name are the name's own.
 TEST(InputSearch, BracketsInANameAreOrdinaryCharacters) {
   TempDir dir;

@@ -213,10 +213,10 @@ TEST_F(Driver, CommandLineErrorsInTheOrderOfTheStartSteps) {
       {&GRID_LIKE, {"-q"}, 222, "Invalid option: -q\n" + grid_usage, ""},  // options before the count
       {&GRID_LIKE, {"-a"}, 226, "Missing input file\n" + grid_usage, ""},
       {&GRID_LIKE, {"x.wfm", "y.wfm", "out"}, 224, "Too many parameters\n" + grid_usage, ""},
-      {&GRID_LIKE, {"nothing"}, 239, "Cannot open input file: nothing.wfm\n", ""},
-      {&GRID_LIKE, {"nothing.dat"}, 239, "Cannot open input file: nothing.dat\n", ""},
-      {&GRID_LIKE, {"-"}, 239, "Cannot open input file: -.wfm\n", ""},
-      {&GRID_LIKE, {"*.wfm"}, 246, "Cannot open output file: *.txt\n", ""},
+      {&GRID_LIKE, {"nothing"}, 239, "Cannot open input file: nothing.wfm: No such file or directory\n", ""},
+      {&GRID_LIKE, {"nothing.dat"}, 239, "Cannot open input file: nothing.dat: No such file or directory\n", ""},
+      {&GRID_LIKE, {"-"}, 239, "Cannot open input file: -.wfm: No such file or directory\n", ""},
+      {&GRID_LIKE, {"*.wfm"}, 246, "Cannot open output file: *.txt: a file name cannot hold * or ?\n", ""},
       {&PLOT_LIKE, {"-t", "title"}, 226, "Missing input file\n" + plot_usage, ""},
       {&PLOT_LIKE, {"a", "b", "c", "d", "e", "f", "x.wfm", "out"}, 224, "Too many parameters\n" + plot_usage, ""},
       {&PULL_LIKE, {"CH3", "x"}, 221, "Invalid waveform location: CH3\n", pull_usage},
@@ -224,7 +224,7 @@ TEST_F(Driver, CommandLineErrorsInTheOrderOfTheStartSteps) {
       {&PULL_LIKE, {"-D", "CH1", "x"}, 222, "Invalid option: -D\n", pull_usage},
       {&PUSH_LIKE, {"CH1", "x"}, 221, "Invalid waveform location: CH1\n", push_usage},
       {&PUSH_LIKE, {"REF1", "x.wfm", "y.wfm"}, 224, "Too many parameters\n", push_usage},
-      {&PUSH_LIKE, {"REF2"}, 239, "Cannot open input file: REF2.wfm\n", ""},
+      {&PUSH_LIKE, {"REF2"}, 239, "Cannot open input file: REF2.wfm: No such file or directory\n", ""},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -295,6 +295,19 @@ TEST_F(Driver, OnePerInputModeStopsAtTenFiles) {
   EXPECT_EQ(events.size(), 20u);
   EXPECT_TRUE(fake::file_exists("w9.txt"));
   EXPECT_FALSE(fake::file_exists("w10.txt"));
+  EXPECT_EQ(o.err, "2 more matching files left out: -a converts 10 at most\n");
+
+  // Exactly ten say nothing; past the limit, the matches of later arguments
+  // are counted too.
+  auto ten_files = [] {
+    fake::reset();
+    for (int i = 0; i < 10; ++i) fake::set_file("w" + std::to_string(i) + ".wfm", "w");
+    fake::set_file("x.wfm", "x");
+  };
+  ten_files();
+  EXPECT_EQ(run(GRID_LIKE, {"-a", "w*"}).err, "");
+  ten_files();
+  EXPECT_EQ(run(PLOT_LIKE, {"-a", "w*", "x", "out"}).err, "1 more matching files left out: -a converts 10 at most\n");
 }
 
 TEST_F(Driver, PlotwaveGathersInputsIntoOneOutput) {
@@ -372,14 +385,14 @@ TEST_F(Driver, OverlongPathsAreRefusedNotCut) {
   std::string long_name(80, 'n');
   Outcome o = run(GRID_LIKE, {long_name});
   EXPECT_EQ(o.status, 239);
-  EXPECT_EQ(o.err, "Cannot open input file: " + long_name + "\n");
+  EXPECT_EQ(o.err, "Cannot open input file: " + long_name + ": path longer than 79 characters\n");
 
   SetUp();
   files({"x.wfm"});
   std::string long_out = std::string(76, 'o');  // 76 + ".txt" is 80
   o = run(GRID_LIKE, {"x", long_out});
   EXPECT_EQ(o.status, 246);
-  EXPECT_EQ(o.err, "Cannot open output file: " + long_out + "\n");
+  EXPECT_EQ(o.err, "Cannot open output file: " + long_out + ": path longer than 79 characters\n");
 }
 
 TEST_F(Driver, OutputThatCannotBeCreated) {
@@ -387,7 +400,7 @@ TEST_F(Driver, OutputThatCannotBeCreated) {
   fake::refuse_open("locked.txt");
   Outcome o = run(GRID_LIKE, {"x", "locked"});
   EXPECT_EQ(o.status, 246);
-  EXPECT_EQ(o.err, "Cannot open output file: locked.txt\n");
+  EXPECT_EQ(o.err, "Cannot open output file: locked.txt: Permission denied\n");
 }
 
 TEST(FatalError, CodesOutsideTheTablePrintNothing) {

@@ -251,11 +251,11 @@ struct PrinterFileCase {
 
 TEST_F(OutputFiles, PlotwaveNeverPrintsIntoAFileOfItsRun) {
   const std::vector<PrinterFileCase> cases = {
-      {{"-p", "a"}, "a.wfm", 246, "Cannot open output file: a.wfm\n", false},
-      {{"-p", "a"}, "./a.wfm", 246, "Cannot open output file: ./a.wfm\n", false},
-      {{"-p", "a"}, "a.plt", 246, "Cannot open output file: a.plt\n", false},
-      {{"-p", "a", "b", "out"}, "b.wfm", 246, "Cannot open output file: b.wfm\n", false},
-      {{"-ap", "*.wfm"}, "b.wfm", 246, "Cannot open output file: b.wfm\n", false},  // an input still to come
+      {{"-p", "a"}, "a.wfm", 246, "Cannot open output file: a.wfm: one of the files of this run\n", false},
+      {{"-p", "a"}, "./a.wfm", 246, "Cannot open output file: ./a.wfm: one of the files of this run\n", false},
+      {{"-p", "a"}, "a.plt", 246, "Cannot open output file: a.plt: one of the files of this run\n", false},
+      {{"-p", "a", "b", "out"}, "b.wfm", 246, "Cannot open output file: b.wfm: one of the files of this run\n", false},
+      {{"-ap", "*.wfm"}, "b.wfm", 246, "Cannot open output file: b.wfm: one of the files of this run\n", false},  // an input still to come
       {{"-p", "a"}, "spool.out", 0, "", true},
   };
   for (const PrinterFileCase& c : cases) {

@@ -175,10 +175,10 @@ const std::vector<FileCase> FILE_CASES = {
      "Can't find instrument\n", {{"trace.wfm", "@example:sine_ch1.wfm"}}},
     // plotwave -p into a file of its own run.
     {"APrinterFileThatIsTheInput", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
-     {"plotwave", "-p", "a"}, {{"UTILLPT1", "a.wfm"}}, 246, "Cannot open output file: a.wfm\n",
+     {"plotwave", "-p", "a"}, {{"UTILLPT1", "a.wfm"}}, 246, "Cannot open output file: a.wfm: one of the files of this run\n",
      {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}}},
     {"APrinterFileThatIsThePlot", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
-     {"plotwave", "-p", "a"}, {{"UTILLPT1", "@dir/a.plt"}}, 246, "Cannot open output file: @dir/a.plt\n",
+     {"plotwave", "-p", "a"}, {{"UTILLPT1", "@dir/a.plt"}}, 246, "Cannot open output file: @dir/a.plt: one of the files of this run\n",
      {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}}},
     {"APrinterFileOfItsOwn", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}}, {"plotwave", "-p", "a"},
      {{"UTILLPT1", "spool.out"}}, 0, "",

@@ -55,6 +55,24 @@ TEST_F(SetupOnTerminal, EnterAtTheMainMenuRunsThePrinterMenu) {
   EXPECT_EQ(settings(), "PRINTER=0,0,0,0,7,0,8,1\r\n");
 }
 
+// The shell's prompt that follows starts on a line of its own.
+TEST_F(SetupOnTerminal, EndsOnAFreshLine) {
+  Outcome o = run(ESC);
+  EXPECT_EQ(o.status, 1);
+  ASSERT_GE(o.screen.size(), 2u);
+  EXPECT_EQ(o.screen.back(), '\n');
+  EXPECT_NE(o.screen[o.screen.size() - 2], '\n') << "one line end, not an empty line";
+
+  // Not on a terminal, the output is what it always was: it ends at the
+  // prompt.
+  RunOptions opts;
+  opts.cwd = dir.path();
+  RunResult r = run_program({SETUP_PROGRAM}, opts);
+  EXPECT_EQ(r.status, 1);
+  ASSERT_FALSE(r.out.empty());
+  EXPECT_NE(r.out.back(), '\n');
+}
+
 TEST_F(SetupOnTerminal, PlotterEntryAddedAtTheEnd) {
   dir.write("utilset.txt", "PRINTER=1,0,0,0,7,0,8,1\r\n; my notes\r\nPLOTPENS=1,2,3\r\n");
   Outcome o = run("2\r\r" + ESC);
