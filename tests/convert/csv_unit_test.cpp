@@ -61,7 +61,7 @@ constexpr std::array<const char*, 12> WAVEFORMS = {
 std::string gridwave_output(const char* waveform, const std::string& options, const std::string& output) {
   fake::reset();
   fake::set_file("in.wfm", test_waveform(waveform));
-  EXPECT_EQ(run_fake(GRIDWAVE_TOOL, {"gridwave", options, "in.wfm", output}), 0) << waveform << " " << options;
+  EXPECT_EQ(run_on_fake(GRIDWAVE_TOOL, {"gridwave", options, "in.wfm", output}), 0) << waveform << " " << options;
   EXPECT_EQ(fake::err_text(), "");
   return fake::file(output).value_or("(no file)");
 }

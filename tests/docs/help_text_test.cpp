@@ -95,7 +95,7 @@ struct Answer {
 Answer run_tool_on_fake(const ToolDescriptor& tool, const std::vector<std::string>& words) {
   fake::reset();
   Answer answer;
-  answer.status = run_fake(tool, words);
+  answer.status = run_on_fake(tool, words);
   answer.out = fake::out_text();
   answer.err = fake::err_text();
   return answer;

@@ -127,7 +127,7 @@ PageMessage table_message(int16_t code) {
 PageMessage pullwave_port_report() {
   fake::reset();
   fake::set_file("utilset.txt", "PULLWAVE=COM3,9600\r\n");
-  const int status = run_fake(PULLWAVE_TOOL, {"pullwave", "CH1", "x"});
+  const int status = run_on_fake(PULLWAVE_TOOL, {"pullwave", "CH1", "x"});
   const std::string start = std::string(PULLWAVE_TOOL.banner) + std::string(VERSION_LINE);
   std::string out = fake::out_text();
   EXPECT_EQ(out.rfind(start, 0), 0u);
