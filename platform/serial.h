@@ -4,6 +4,7 @@
 // port is absent).
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -62,6 +63,25 @@ constexpr uint8_t MODEM_CONTROL_RTS = 0x02;
 // every call: slot k holds COM_BASE[k] when that device opens as a terminal
 // (and is not the system console), else 0.
 void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]);
+
+// What stands behind a port, for the link's diagnosis and its trace. A port
+// is found without being opened; only the one being initialised is opened.
+enum class PortState {
+  present,            // a terminal device that can be opened
+  no_device,          // no device named or found for this slot
+  permission_denied,  // the device may not be opened by this user
+  busy,               // another program holds it
+  failed,             // it would not open or is no terminal: see reason
+};
+constexpr std::size_t DEVICE_PATH_MAX = 79;
+constexpr std::size_t REASON_MAX = 79;
+struct PortInfo {
+  std::array<char, DEVICE_PATH_MAX + 1> device;  // "" when no device is named or found
+  PortState state;
+  std::array<char, REASON_MAX + 1> reason;  // the system's reason, "" when none
+};
+// What is known of the port now: after a failed serial_init, why it failed.
+PortInfo serial_port_info(int port);
 
 // Service 0: initialise from the initialisation byte (baud, parity, stop
 // bits, word length); returns the status word.
