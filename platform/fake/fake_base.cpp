@@ -92,6 +92,8 @@ const char* get_env(const char* name) {
   return it == base().env.end() ? nullptr : it->second.c_str();
 }
 
+uint64_t monotonic_ms() { return base().now_us / 1000; }
+
 void delay_ms(unsigned ms) {
   base().delays.push_back(ms);
   base().now_us += uint64_t{ms} * 1000;

@@ -1,25 +1,73 @@
-// What the POSIX serial backend's parts share: the open device of each port.
+// What the POSIX serial backend's parts share: the device behind each port,
+// how it is found, and the open device of the one port in use.
 #pragma once
+#include <sys/types.h>
+
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "platform/serial.h"
 
 namespace plat::posix {
 
 enum class ModemLines { unknown, reported, none };
+enum class LineStatusRegister { unknown, reported, none };
+
+// Characters taken from the device at one read when more are waiting.
+constexpr std::size_t INPUT_BUFFER_SIZE = 256;
 
 struct SerialDevice {
   int fd = -1;
   bool lost = false;  // the line has gone for good: nothing comes or goes again
   ModemLines lines = ModemLines::unknown;
+  LineStatusRegister lsr = LineStatusRegister::unknown;
   uint16_t modem_bits = 0;  // last modem status read
   int64_t modem_read_us = 0;
   uint8_t mcr = 0;  // modem control register as last written
+  int64_t char_us = 0;  // line time of one character at the initialised rate; 0 before
+  bool sent_all = true;  // everything written has left the line (a finished send wait says so)
+  std::array<uint8_t, INPUT_BUFFER_SIZE> input{};  // read from the device, not yet received
+  std::size_t input_next = 0;
+  std::size_t input_end = 0;
 };
 
-// The device of port 0 to 3, opened at its first use; nullptr when the port
-// is absent (no device name, no terminal, or the system console).
+// Characters read from the device that the link has not yet received; none
+// once the line is lost, since what was waiting goes with it.
+inline std::size_t input_waiting(const SerialDevice& d) { return d.lost ? 0 : d.input_end - d.input_next; }
+
+using DevicePath = std::array<char, DEVICE_PATH_MAX + 1>;
+
+// The device of port 0 to 3 when that port is present, opened (and locked)
+// at its first use, which closes whichever other port was open; nullptr
+// when the port is absent or would not open (serial_port_info says why).
 SerialDevice* serial_device(int port);
 // Closes every device, so that the next use finds each port anew.
 void close_serial_devices();
+
+// The devices of the four ports. named[k] is what the port's own setting
+// names: nullptr when nothing does (the port takes the next device found
+// under root), "" for no port. Found devices skip any that a setting names.
+// root ends in '/': "/" on the machine, a test folder holding dev/ and
+// sys/class/tty/ otherwise.
+void resolve_port_devices(const char* root, const char* const (&named)[SERIAL_PORTS],
+                          DevicePath (&device)[SERIAL_PORTS]);
+
+// The serial devices under root in the order ports take them: UARTs the
+// kernel knows a type for, then USB adapters, then USB modems (CDC ACM),
+// each by number, never the console. Returns how many, at most max.
+constexpr std::size_t FOUND_DEVICES_MAX = 16;
+std::size_t find_serial_devices(const char* root, DevicePath* found, std::size_t max);
+
+// False for a UART slot that the kernel lists with no UART behind it (a
+// port type of "unknown"); true for every other device.
+bool uart_behind(const char* root, const char* path);
+// True when the character device is a terminal by its number, found
+// without opening it.
+bool is_terminal_device(dev_t device);
+// True when another open file holds an advisory lock on the device node
+// (st_dev, st_ino of the node), found without opening it.
+bool device_locked(dev_t node_fs, ino_t node);
 
 // Modem status bits (DSR, CTS, RI, DCD); DSR and CTS on where the device
 // cannot report its lines. A fresh read, or one at most MODEM_CACHE_US old.
