@@ -119,9 +119,9 @@ uint64_t char_time_us(uint8_t init_byte) {
 // Moves the clock to until, or to the moment a key becomes waiting if that
 // comes first. Returns false when a key cut the wait short.
 bool wait_for_transmitter(uint64_t until) {
-  if (plat::key_waiting()) return fake::now_us() >= until;
   uint64_t now = fake::now_us();
   if (until <= now) return true;
+  if (plat::key_waiting()) return false;
   if (auto key = fake::next_key_time(); key && *key < until) {
     fake::advance_us(std::max(*key, now) - now);
     return false;
@@ -303,13 +303,15 @@ uint16_t serial_send(int port, uint8_t ch) {
     return static_cast<uint16_t>(status_now(*p) | SERIAL_TIMEOUT);
   }
   if (p->paced && p->char_us > 0) {
-    if (!wait_for_transmitter(p->tx_free_at)) return status_now(*p);  // a key: the character stays unsent
-    p->sent.push_back({ch, fake::now_us()});
-    p->tx_free_at = fake::now_us() + p->char_us;
-    wait_for_transmitter(p->tx_free_at);
+    // After a wait that a key cut short, the character follows the one
+    // still going out.
+    uint64_t start = std::max(fake::now_us(), p->tx_free_at);
+    p->sent.push_back({ch, start});
+    p->tx_free_at = start + p->char_us;
+    bool gone = wait_for_transmitter(p->tx_free_at);
     fire_rules(*p);
     uint16_t word = status_now(*p);
-    return fake::now_us() >= p->tx_free_at ? word : static_cast<uint16_t>(word & ~fake::SERIAL_LINE_IDLE);
+    return gone ? word : static_cast<uint16_t>(word & ~fake::SERIAL_LINE_IDLE);
   }
   p->sent.push_back({ch, fake::now_us()});
   fire_rules(*p);
