@@ -26,6 +26,7 @@ struct SerialDevice {
   int64_t modem_read_us = 0;
   uint8_t mcr = 0;  // modem control register as last written
   int64_t char_us = 0;  // line time of one character at the initialised rate; 0 before
+  int64_t line_seen_us = -1;  // when a poll last found the line up, for the next line_lost; -1: ask anew
   bool sent_all = true;  // everything written has left the line (a finished send wait says so)
   std::array<uint8_t, INPUT_BUFFER_SIZE> input{};  // read from the device, not yet received
   std::size_t input_next = 0;
@@ -77,8 +78,12 @@ uint16_t modem_status(SerialDevice& device, bool fresh);
 // True once the line is lost: the terminal was hung up (the far end of a
 // pseudo-terminal closed, a USB adapter was unplugged) or a call on it
 // failed as calls fail on a device that is gone. A lost line never has a
-// character waiting.
+// character waiting. A status poll or wait that has just found the line up
+// answers the next question without a call of its own (note_line_seen).
 bool line_lost(SerialDevice& device);
+// How fresh a poll that found the line up must be to answer line_lost.
+constexpr int64_t LINE_SEEN_FRESH_US = 1000;
+void note_line_seen(SerialDevice& device);
 // Takes note of a call on the device that failed with errno: the errors of
 // a device that is gone (unplugged, hung up) make the line lost.
 void note_failure(SerialDevice& device, int error);

@@ -36,16 +36,22 @@ constexpr int GONE_ERRORS[] = {EIO, ENODEV, ENXIO};
 // One poll tells both whether a character is waiting and whether the line
 // has hung up; characters already read need no call at all, and neither
 // does the transmitter once a send wait has seen it empty.
-uint16_t line_status(SerialDevice& d) {
+// A poll of a status call, whose word is read at once, answers the line's
+// loss for the caller's next question too.
+enum class Seen { forget, remember };
+
+uint16_t line_status(SerialDevice& d, Seen seen) {
   uint16_t status = 0;
   if (plat::posix::input_waiting(d) > 0) {
     status |= plat::SERIAL_DATA_READY;
   } else if (!d.lost) {
     pollfd p{d.fd, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0) {
-      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) d.lost = true;
-      else if (p.revents & POLLIN) status |= plat::SERIAL_DATA_READY;
-    }
+    int ready = poll(&p, 1, 0);
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+      d.lost = true;
+    else if (ready > 0 && (p.revents & POLLIN))
+      status |= plat::SERIAL_DATA_READY;
+    if (ready >= 0 && !d.lost && seen == Seen::remember) plat::posix::note_line_seen(d);
   }
   if (d.sent_all) return static_cast<uint16_t>(status | TX_EMPTY_BITS);
   int queued = 0;
@@ -105,8 +111,15 @@ void wait_until_sent(SerialDevice& d) {
 
 namespace plat::posix {
 
+void note_line_seen(SerialDevice& d) { d.line_seen_us = monotonic_us(); }
+
 bool line_lost(SerialDevice& d) {
   if (d.lost) return true;
+  if (d.line_seen_us >= 0) {
+    bool fresh = monotonic_us() - d.line_seen_us < LINE_SEEN_FRESH_US;
+    d.line_seen_us = -1;  // one question answered
+    if (fresh) return false;
+  }
   pollfd p{d.fd, POLLIN, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) d.lost = true;
   return d.lost;
@@ -150,7 +163,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
     return SERIAL_TIMEOUT;
   }
   d->char_us = char_time_us(init_byte);
-  return static_cast<uint16_t>(line_status(*d) | posix::modem_status(*d, true));
+  return static_cast<uint16_t>(line_status(*d, Seen::forget) | posix::modem_status(*d, true));
 }
 
 uint16_t serial_send(int port, uint8_t ch) {
@@ -164,7 +177,7 @@ uint16_t serial_send(int port, uint8_t ch) {
   }
   if (n < 0) posix::note_failure(*d, errno);
   if (n == 1) wait_until_sent(*d);
-  uint16_t status = line_status(*d);
+  uint16_t status = line_status(*d, Seen::remember);
   return n == 1 ? status : static_cast<uint16_t>(status | SERIAL_TIMEOUT);
 }
 
@@ -174,9 +187,11 @@ uint16_t serial_receive(int port) {
   posix::SerialDevice* d = posix::serial_device(port);
   if (!d || d->lost) return SERIAL_TIMEOUT;
   if (posix::input_waiting(*d) == 0) {
-    if (posix::line_lost(*d)) return SERIAL_TIMEOUT;
+    // The read says it all: a terminal that has hung up reads as the end
+    // of the file, or fails as a device that is gone.
     ssize_t n = read(d->fd, d->input.data(), d->input.size());
     if (n < 0) posix::note_failure(*d, errno);
+    if (n == 0) d->lost = true;
     if (n <= 0) return SERIAL_TIMEOUT;
     d->input_next = 0;
     d->input_end = static_cast<std::size_t>(n);
@@ -187,7 +202,7 @@ uint16_t serial_receive(int port) {
 uint16_t serial_status(int port) {
   posix::SerialDevice* d = posix::serial_device(port);
   if (!d) return SERIAL_TIMEOUT;
-  return static_cast<uint16_t>(line_status(*d) | posix::modem_status(*d, false));
+  return static_cast<uint16_t>(line_status(*d, Seen::remember) | posix::modem_status(*d, false));
 }
 
 bool serial_line_lost(int port) {

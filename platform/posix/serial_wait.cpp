@@ -58,6 +58,8 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
     // A modem-line read that finds the device gone ends the wait as well.
     if (watch_modem && (posix::modem_status(*d, true) != modem_at_start || d->lost)) break;
   }
+  // The wait watched the line to its end: its loss would have shown.
+  if (d && !d->lost) posix::note_line_seen(*d);
   int64_t passes = (posix::monotonic_us() - start) / IDLE_PASS_US;
   return static_cast<unsigned>(std::clamp<int64_t>(passes, 1, max_passes));
 }
