@@ -159,6 +159,50 @@ TEST_F(Ports, DeviceThisUserMayNotOpenIsPermissionDenied) {
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(plat::PortState::permission_denied));
 }
 
+// What an open of the device by the unprivileged user gives: 0 when it
+// opens, else the error number.
+int open_as_nobody(const std::string& path) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(100);
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    _exit(fd >= 0 ? 0 : errno);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(Ports, PortInUseIsInExclusiveModeForUsersItDoesNotExempt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  ASSERT_EQ(chmod(com1.slave.c_str(), 0666), 0);
+  table();
+  ASSERT_EQ(open_as_nobody(com1.slave), 0);
+  plat::serial_init(0, AT_9600);
+  EXPECT_EQ(open_as_nobody(com1.slave), EBUSY) << "a further open is refused while the port is in use";
+  table();
+  EXPECT_EQ(open_as_nobody(com1.slave), 0) << "and allowed again once it is closed";
+}
+
+TEST_F(Ports, CharactersReadAheadGoWithALostLine) {
+  table();
+  plat::serial_init(0, AT_9600);
+  ASSERT_EQ(write(com1.master, "ABC", 3), 3);
+  for (int i = 0; i < 200 && !(plat::serial_status(0) & plat::SERIAL_DATA_READY); ++i) usleep(1000);
+  usleep(20000);  // all three are there
+  EXPECT_EQ(plat::serial_receive(0), 'A');
+  EXPECT_NE(plat::serial_status(0) & plat::SERIAL_DATA_READY, 0) << "B and C wait";
+  EXPECT_EQ(plat::serial_receive(0), 'B');
+  close(com1.master);
+  com1.master = -1;
+  usleep(20000);
+  plat::serial_idle_wait(0, 10);  // the wait's own poll finds the hang-up
+  EXPECT_TRUE(plat::serial_line_lost(0));
+  EXPECT_EQ(plat::serial_status(0) & plat::SERIAL_DATA_READY, 0);
+  EXPECT_EQ(plat::serial_receive(0), plat::SERIAL_TIMEOUT);
+}
+
 TEST(PortInfo, WhyEachKindOfDeviceIsNotAPort) {
   setenv("UTILCOM1", "/dev/null", 1);
   setenv("UTILCOM2", "/dev/console", 1);
