@@ -27,6 +27,9 @@ using plat::posix::SerialDevice;
 
 constexpr const char* DEVICE_ENV[plat::SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
 constexpr const char* MACHINE_ROOT = "/";
+// End-to-end tests point discovery at a device tree of their own (a folder
+// ending in "/" with dev/ and sys/class/tty/), never at the machine's.
+constexpr const char* TEST_ROOT_ENV = "Q57_TEST_DEVICE_ROOT";
 constexpr const char* NOT_A_CHARACTER_DEVICE = "not a character device";
 constexpr const char* NOT_A_TERMINAL = "not a terminal";
 constexpr const char* SYSTEM_CONSOLE = "the system console";
@@ -73,6 +76,11 @@ PortState state_of_error(int error) {
 
 void set_error(Port& p, int error) { set_state(p, state_of_error(error), std::strerror(error)); }
 
+const char* device_root() {
+  const char* root = plat::get_env(TEST_ROOT_ENV);
+  return root && root[0] != '\0' ? root : MACHINE_ROOT;
+}
+
 // What the device node and the kernel say of it, without opening it.
 void judge(Port& p) {
   const char* path = p.info.device.data();
@@ -82,7 +90,7 @@ void judge(Port& p) {
   if (!S_ISCHR(st.st_mode)) return set_state(p, PortState::failed, NOT_A_CHARACTER_DEVICE);
   if (plat::posix::is_system_console(st.st_rdev)) return set_state(p, PortState::failed, SYSTEM_CONSOLE);
   if (!plat::posix::is_terminal_device(st.st_rdev)) return set_state(p, PortState::failed, NOT_A_TERMINAL);
-  if (!plat::posix::uart_behind(MACHINE_ROOT, path)) return set_state(p, PortState::no_device, NO_UART);
+  if (!plat::posix::uart_behind(device_root(), path)) return set_state(p, PortState::no_device, NO_UART);
   if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return set_error(p, errno);
   if (plat::posix::device_locked(st.st_dev, st.st_ino)) return set_error(p, EWOULDBLOCK);
   set_state(p, PortState::present, "");
@@ -134,7 +142,7 @@ void build_table() {
     if (!named[k] && has_configured[k]) named[k] = configured[k].data();
   }
   DevicePath devices[plat::SERIAL_PORTS];
-  plat::posix::resolve_port_devices(MACHINE_ROOT, named, devices);
+  plat::posix::resolve_port_devices(device_root(), named, devices);
   for (std::size_t k = 0; k < ports.size(); ++k) {
     Port& p = ports[k];
     p.info.device = devices[k];
