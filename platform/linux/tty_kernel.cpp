@@ -49,9 +49,11 @@ bool is_terminal_device(dev_t device) {
 
 // A line: "1: FLOCK  ADVISORY  WRITE 1234 00:1b:5 0 EOF", the node as the
 // file system's major and minor number in hex and the inode in decimal.
-bool device_locked(dev_t node_fs, ino_t node) {
+void find_locked_nodes(NodeLock* nodes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) nodes[i].locked = false;
+  if (count == 0) return;
   ProcFile locks(HELD_LOCKS);
-  if (!locks.file) return false;
+  if (!locks.file) return;
   char line[LINE_MAX_CHARS];
   while (std::fgets(line, sizeof line, locks.file)) {
     if (std::strstr(line, "->")) continue;  // a lock waited for, not held
@@ -59,9 +61,10 @@ bool device_locked(dev_t node_fs, ino_t node) {
     unsigned long inode = 0;
     char kind[LINE_MAX_CHARS];
     if (std::sscanf(line, "%*u: %255s %*s %*s %*d %x:%x:%lu", kind, &fs_major, &fs_minor, &inode) != 4) continue;
-    if (fs_major == major(node_fs) && fs_minor == minor(node_fs) && inode == node) return true;
+    for (std::size_t i = 0; i < count; ++i)
+      if (fs_major == major(nodes[i].node_fs) && fs_minor == minor(nodes[i].node_fs) && inode == nodes[i].node)
+        nodes[i].locked = true;
   }
-  return false;
 }
 
 }  // namespace plat::posix

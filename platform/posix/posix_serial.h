@@ -66,9 +66,16 @@ bool uart_behind(const char* root, const char* path);
 // True when the character device is a terminal by its number, found
 // without opening it.
 bool is_terminal_device(dev_t device);
-// True when another open file holds an advisory lock on the device node
-// (st_dev, st_ino of the node), found without opening it.
-bool device_locked(dev_t node_fs, ino_t node);
+// A device node (st_dev, st_ino of the node) and whether some open file
+// holds an advisory lock on it, found without opening it. The system's
+// list of locks is read once for all the nodes (it is slow to read on some
+// machines: 25 ms on these).
+struct NodeLock {
+  dev_t node_fs;
+  ino_t node;
+  bool locked;
+};
+void find_locked_nodes(NodeLock* nodes, std::size_t count);
 
 // Modem status bits (DSR, CTS, RI, DCD); DSR and CTS on where the device
 // cannot report its lines. A fresh read, or one at most MODEM_CACHE_US old.

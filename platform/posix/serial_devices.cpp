@@ -76,24 +76,36 @@ PortState state_of_error(int error) {
 
 void set_error(Port& p, int error) { set_state(p, state_of_error(error), std::strerror(error)); }
 
+// A port judged not present: false, for the judge to return.
+bool refuse(Port& p, PortState state, const char* reason) {
+  set_state(p, state, reason);
+  return false;
+}
+bool refuse(Port& p, int error) {
+  set_error(p, error);
+  return false;
+}
+
 const char* device_root() {
   const char* root = plat::get_env(TEST_ROOT_ENV);
   return root && root[0] != '\0' ? root : MACHINE_ROOT;
 }
 
-// What the device node and the kernel say of it, without opening it.
-void judge(Port& p) {
+// What the device node and the kernel say of it, without opening it; a
+// port that passes stays unjudged (its node in node) until the locks are
+// looked at for all the ports at once.
+bool judge(Port& p, plat::posix::NodeLock& node) {
   const char* path = p.info.device.data();
-  if (path[0] == '\0') return set_state(p, PortState::no_device, "");
+  if (path[0] == '\0') return refuse(p, PortState::no_device, "");
   struct stat st;
-  if (stat(path, &st) != 0) return set_error(p, errno);
-  if (!S_ISCHR(st.st_mode)) return set_state(p, PortState::failed, NOT_A_CHARACTER_DEVICE);
-  if (plat::posix::is_system_console(st.st_rdev)) return set_state(p, PortState::failed, SYSTEM_CONSOLE);
-  if (!plat::posix::is_terminal_device(st.st_rdev)) return set_state(p, PortState::failed, NOT_A_TERMINAL);
-  if (!plat::posix::uart_behind(device_root(), path)) return set_state(p, PortState::no_device, NO_UART);
-  if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return set_error(p, errno);
-  if (plat::posix::device_locked(st.st_dev, st.st_ino)) return set_error(p, EWOULDBLOCK);
-  set_state(p, PortState::present, "");
+  if (stat(path, &st) != 0) return refuse(p, errno);
+  if (!S_ISCHR(st.st_mode)) return refuse(p, PortState::failed, NOT_A_CHARACTER_DEVICE);
+  if (plat::posix::is_system_console(st.st_rdev)) return refuse(p, PortState::failed, SYSTEM_CONSOLE);
+  if (!plat::posix::is_terminal_device(st.st_rdev)) return refuse(p, PortState::failed, NOT_A_TERMINAL);
+  if (!plat::posix::uart_behind(device_root(), path)) return refuse(p, PortState::no_device, NO_UART);
+  if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return refuse(p, errno);
+  node = {st.st_dev, st.st_ino, false};
+  return true;
 }
 
 void close_port(Port& p) {
@@ -143,11 +155,21 @@ void build_table() {
   }
   DevicePath devices[plat::SERIAL_PORTS];
   plat::posix::resolve_port_devices(device_root(), named, devices);
+  plat::posix::NodeLock nodes[plat::SERIAL_PORTS];
+  Port* candidates[plat::SERIAL_PORTS];
+  std::size_t count = 0;
   for (std::size_t k = 0; k < ports.size(); ++k) {
     Port& p = ports[k];
     p.info.device = devices[k];
-    judge(p);
     p.judged = true;
+    if (judge(p, nodes[count])) candidates[count++] = &p;
+  }
+  plat::posix::find_locked_nodes(nodes, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (nodes[i].locked)
+      set_error(*candidates[i], EWOULDBLOCK);
+    else
+      set_state(*candidates[i], PortState::present, "");
   }
 }
 
