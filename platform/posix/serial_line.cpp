@@ -44,6 +44,10 @@ uint16_t line_status(SerialDevice& d, Seen seen) {
   uint16_t status = 0;
   if (plat::posix::input_waiting(d) > 0) {
     status |= plat::SERIAL_DATA_READY;
+  } else if (seen == Seen::remember && d.quiet_seen_us >= 0 &&
+             plat::posix::monotonic_us() - d.quiet_seen_us < plat::posix::QUIET_SEEN_FRESH_US) {
+    d.line_seen_us = d.quiet_seen_us;  // that poll answers the loss question too
+    d.quiet_seen_us = -1;               // one repeat answered
   } else if (!d.lost) {
     pollfd p{d.fd, POLLIN, 0};
     int ready = poll(&p, 1, 0);
@@ -52,6 +56,7 @@ uint16_t line_status(SerialDevice& d, Seen seen) {
     else if (ready > 0 && (p.revents & POLLIN))
       status |= plat::SERIAL_DATA_READY;
     if (ready >= 0 && !d.lost && seen == Seen::remember) plat::posix::note_line_seen(d);
+    d.quiet_seen_us = ready == 0 && seen == Seen::remember ? plat::posix::monotonic_us() : -1;
   }
   if (d.sent_all) return static_cast<uint16_t>(status | TX_EMPTY_BITS);
   int queued = 0;
