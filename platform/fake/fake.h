@@ -23,6 +23,8 @@ void on_reset(void (*hook)());
 const std::string& out_text();
 const std::string& err_text();
 const std::string& streams_text();  // both, in the order written
+// Whether the error stream passes for a terminal; not after reset.
+void set_err_terminal(bool terminal);
 
 // Files, bytes as on disk. The fake directory lists files in the order they
 // were first created.

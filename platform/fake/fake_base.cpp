@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/fake/fake.h"
+#include "platform/fake/fake_link_platform.h"
 #include "platform/keyboard.h"
 #include "platform/streams.h"
 
@@ -23,6 +24,7 @@ struct FakeBase {
   std::vector<unsigned> delays;
   std::deque<TimedKey> keys;
   std::vector<void (*)()> reset_hooks;
+  bool err_terminal = false;
 };
 
 FakeBase& base() {
@@ -43,6 +45,8 @@ void reset() {
   b.now_us = 0;
   b.delays.clear();
   b.keys.clear();
+  b.err_terminal = false;
+  reset_link_platform();
   for (auto hook : b.reset_hooks) hook();
 }
 
@@ -55,6 +59,7 @@ void on_reset(void (*hook)()) {
 const std::string& out_text() { return base().out; }
 const std::string& err_text() { return base().err; }
 const std::string& streams_text() { return base().both; }
+void set_err_terminal(bool terminal) { base().err_terminal = terminal; }
 
 void set_env(const std::string& name, const std::string& value) { base().env[name] = value; }
 void unset_env(const std::string& name) { base().env.erase(name); }
@@ -86,6 +91,7 @@ void err_write(std::string_view text) {
   base().err.append(text);
   base().both.append(text);
 }
+bool err_is_terminal() { return base().err_terminal; }
 
 const char* get_env(const char* name) {
   auto it = base().env.find(name);

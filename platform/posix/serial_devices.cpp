@@ -20,10 +20,10 @@ using plat::posix::SerialDevice;
 constexpr const char* DEVICE_ENV[plat::SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
 constexpr const char* DEFAULT_DEVICE[plat::SERIAL_PORTS] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
 
-enum class PortState { unknown, present, absent };
+enum class OpenState { unknown, present, absent };
 
 struct Port {
-  PortState state = PortState::unknown;
+  OpenState state = OpenState::unknown;
   SerialDevice device;
 };
 
@@ -56,18 +56,18 @@ namespace plat::posix {
 SerialDevice* serial_device(int port) {
   if (port < 0 || port >= SERIAL_PORTS) return nullptr;
   Port& p = ports[static_cast<std::size_t>(port)];
-  if (p.state == PortState::unknown) {
+  if (p.state == OpenState::unknown) {
     p.device = SerialDevice{};
     p.device.fd = open_terminal(device_path(port));
     p.device.mcr = MODEM_CONTROL_DTR | MODEM_CONTROL_RTS;  // as opening leaves the lines
-    p.state = p.device.fd >= 0 ? PortState::present : PortState::absent;
+    p.state = p.device.fd >= 0 ? OpenState::present : OpenState::absent;
   }
-  return p.state == PortState::present ? &p.device : nullptr;
+  return p.state == OpenState::present ? &p.device : nullptr;
 }
 
 void close_serial_devices() {
   for (Port& p : ports) {
-    if (p.state == PortState::present) close(p.device.fd);
+    if (p.state == OpenState::present) close(p.device.fd);
     p = Port{};
   }
 }

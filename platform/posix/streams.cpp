@@ -1,4 +1,6 @@
 // Standard output and error stream on POSIX.
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "platform/streams.h"
@@ -14,5 +16,7 @@ void err_write(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
+
+bool err_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 }  // namespace plat

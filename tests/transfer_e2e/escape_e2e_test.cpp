@@ -59,7 +59,9 @@ TEST_P(TransferEscape, EndsAtOnceWithStatus0) {
   ASSERT_TRUE(sim.wait_received(c.waiting_for));
   run.type(ESC);
   EXPECT_EQ(run.wait_exit(), 0);
-  EXPECT_EQ(run.screen(), c.heading) << "no message";
+  // What the screen shows: a progress line, if one was drawn, is gone.
+  EXPECT_EQ(PtySession::as_shown(run.screen()), c.heading) << "no message";
+  EXPECT_EQ(run.screen().substr(0, c.heading.size()), c.heading);
   EXPECT_TRUE(run.local_modes_after_exit() & ECHO) << "echo given back";
   EXPECT_TRUE(run.local_modes_after_exit() & ICANON);
   if (c.args[0] == "pullwave") {

@@ -11,6 +11,13 @@ std::string push_heading() { return std::string(PUSH_BANNER) + VERSION_LINE; }
 
 std::string built_program(const std::string& name) { return std::string(Q57_BIN_DIR) + "/" + name; }
 
+std::string with_device(std::string text, const std::string& device) {
+  const std::string mark = "DEVICE";
+  for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + device.size()))
+    text.replace(at, mark.size(), device);
+  return text;
+}
+
 std::string curve_data(const std::string& wfm) {
   std::size_t colon = wfm.find(':');
   return colon == std::string::npos ? std::string() : wfm.substr(colon);

@@ -42,5 +42,8 @@ class TransferSession {
 // The built program `name` of this tree.
 std::string built_program(const std::string& name);
 
+// text with every "DEVICE" in it replaced by device.
+std::string with_device(std::string text, const std::string& device);
+
 // The curve data of a waveform file: everything from its first ":" on.
 std::string curve_data(const std::string& wfm);
