@@ -22,8 +22,9 @@ constexpr uint16_t CHAR_FF = 0x0C;
 constexpr uint16_t CHAR_CR = 0x0D;
 // While characters keep coming the keyboard is asked at most this often: a
 // key is then seen within a few milliseconds, which no user can tell from
-// at once, and a reply no longer costs a keyboard read per character. A
-// quiet line, or one whose handshake lines are off, is asked at every poll.
+// at once, and a reply no longer costs a keyboard read per character. After
+// a wait, which a key ends as a character does, and while the handshake
+// lines are off, it is asked at every poll.
 constexpr uint64_t KEY_POLL_MS = 4;
 
 struct Exchange {
@@ -38,12 +39,14 @@ struct Exchange {
 };
 
 uint64_t keyboard_asked_ms = 0;
+bool waited_since_asked = true;  // a key may have ended a wait
 
 // ESC ends the program at once and without a message; any other key is
 // read and thrown away. The progress line goes first, and the trace is
 // written out, as on every way out.
 void check_keyboard() {
   keyboard_asked_ms = plat::monotonic_ms();
+  waited_since_asked = false;
   if (!escape_pressed()) return;
   progress_end();
   trace_event("ESC");
@@ -68,8 +71,12 @@ uint16_t poll_until_ready(int port, bool streaming) {
   for (;;) {
     uint16_t status = plat::serial_status(port);
     const bool ready = (status & HANDSHAKE_LINES) == HANDSHAKE_LINES;
-    const bool flowing = streaming || (status & plat::SERIAL_DATA_READY);
-    if (!ready || !flowing || plat::monotonic_ms() - keyboard_asked_ms >= KEY_POLL_MS) check_keyboard();
+    const bool quiet = !streaming && !(status & plat::SERIAL_DATA_READY);
+    // A wait that ends with a character waiting ended for it (a key that
+    // came at the same moment is seen by the time rule).
+    if (status & plat::SERIAL_DATA_READY) waited_since_asked = false;
+    if (!ready || (quiet && waited_since_asked) || plat::monotonic_ms() - keyboard_asked_ms >= KEY_POLL_MS)
+      check_keyboard();
     check_line(port);
     if (ready) return status;
     plat::delay_ms(MODEM_WAIT_MS);
@@ -130,6 +137,7 @@ bool send_phase(Exchange& x, const ReplyBuffer& reply, int port) {
 void quiet_pass(Exchange& x, int port) {
   if (x.sent >= x.length) {
     x.idle += plat::serial_idle_wait(port, IDLE_LIMIT - x.idle);
+    waited_since_asked = true;
     check_line(port);
     return;
   }
@@ -137,6 +145,7 @@ void quiet_pass(Exchange& x, int port) {
   x.idle = 0;
   if (x.last != CHAR_END) {
     plat::serial_idle_wait(port, IDLE_LIMIT);
+    waited_since_asked = true;
     check_line(port);
     return;
   }

@@ -105,6 +105,7 @@ void progress_begin(ProgressOf what, std::size_t command_length) {
   progress.command_length = command_length;
   progress.expected = what == ProgressOf::command ? command_length : 0;
   progress.begin_ms = plat::monotonic_ms();
+  progress.drawn_ms = progress.begin_ms;
   progress.drawn_length = 0;
   progress.drawn_count = 0;
 }
@@ -115,8 +116,10 @@ void progress_update(std::size_t sent, const ReplyBuffer& reply, std::size_t rep
   // reply, or an answer to a store, leaves it as it is.
   const std::size_t done = progress.what == ProgressOf::command ? sent : reply_length;
   if (done == progress.drawn_count) return;
+  // The first line too waits a period: an exchange over within it shows
+  // nothing, and a reply has its sample count in by then.
   const uint64_t now = plat::monotonic_ms();
-  if (progress.drawn_length > 0 && now - progress.drawn_ms < PROGRESS_PERIOD_MS) return;
+  if (now - progress.drawn_ms < PROGRESS_PERIOD_MS) return;
   if (progress.what == ProgressOf::reply && progress.expected == 0)
     progress.expected = expected_reply(reply, reply_length);
   draw(done, now);

@@ -25,6 +25,7 @@ struct FakeBase {
   std::deque<TimedKey> keys;
   std::vector<void (*)()> reset_hooks;
   bool err_terminal = false;
+  unsigned key_polls = 0;
 };
 
 FakeBase& base() {
@@ -46,6 +47,7 @@ void reset() {
   b.delays.clear();
   b.keys.clear();
   b.err_terminal = false;
+  b.key_polls = 0;
   reset_link_platform();
   for (auto hook : b.reset_hooks) hook();
 }
@@ -72,6 +74,8 @@ void push_keys(std::string_view keys) {
   for (char c : keys) base().keys.push_back({0, static_cast<unsigned char>(c)});
 }
 void push_key_at(uint64_t at_us, int key) { base().keys.push_back({at_us, key}); }
+
+unsigned key_polls() { return base().key_polls; }
 
 std::optional<uint64_t> next_key_time() {
   if (base().keys.empty()) return std::nullopt;
@@ -103,7 +107,10 @@ void delay_ms(unsigned ms) {
   base().now_us += uint64_t{ms} * 1000;
 }
 
-bool key_waiting() { return !base().keys.empty() && base().keys.front().at_us <= base().now_us; }
+bool key_waiting() {
+  ++base().key_polls;
+  return !base().keys.empty() && base().keys.front().at_us <= base().now_us;
+}
 
 int read_key() {
   auto& keys = base().keys;
