@@ -11,20 +11,6 @@ namespace {
 
 constexpr const char* ESC = "\x1b";
 
-// The run as a batch file: it names the instrument's port and the settings
-// file, then becomes the program, on the terminal it was started from.
-std::string write_batch_file(const TempDir& dir, const std::vector<std::string>& argv,
-                             const std::vector<std::pair<std::string, std::string>>& env) {
-  std::string text = "#!/bin/sh\n";
-  for (const auto& [name, value] : env) text += name + "='" + value + "' ";
-  text += "exec";
-  for (const auto& a : argv) text += " '" + a + "'";
-  text += "\n";
-  dir.write("run.sh", text);
-  chmod(dir.file("run.sh").c_str(), 0755);
-  return dir.file("run.sh");
-}
-
 struct EscapeCase {
   const char* name;
   std::vector<std::string> sim_options;
