@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint16_t HANDSHAKE_LINES = plat::SERIAL_DSR | plat::SERIAL_CTS;
 constexpr std::size_t FIELD_MAX = SETTINGS_PIECE;
 constexpr char KNOWN_PORT_PREFIX[] = "COM";
 constexpr char FIRST_PORT_DIGIT = '1';
