@@ -79,9 +79,11 @@ void begin_record(char mark = 0) {
   end_run();
   std::array<char, RECORD_MAX> head{};
   const unsigned long long ms = plat::monotonic_ms() - trace.start_ms;
-  int n = mark ? std::snprintf(head.data(), head.size(), "%7llu %s %c ", ms, trace.port.data(), mark)
-               : std::snprintf(head.data(), head.size(), "%7llu %s ", ms, trace.port.data());
-  if (n > 0) put({head.data(), static_cast<std::size_t>(n) < head.size() ? static_cast<std::size_t>(n) : 0});
+  if (mark)
+    std::snprintf(head.data(), head.size(), "%7llu %s %c ", ms, trace.port.data(), mark);
+  else
+    std::snprintf(head.data(), head.size(), "%7llu %s ", ms, trace.port.data());
+  put(head.data());
   trace.run_mark = mark;
 }
 
