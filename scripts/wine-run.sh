@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs a program of the Windows build under Wine, as the Windows build's
+# tests do: a Wine prefix of our own in the temporary folder, made once (the
+# first start takes a while), and none of Wine's debugging chatter.
+set -euo pipefail
+export WINEPREFIX="${WINEPREFIX:-${TMPDIR:-/tmp}/q57-wine-$(id -u)}"
+export WINEDEBUG="${WINEDEBUG:--all}"
+# Console programs need neither the .NET nor the HTML engine, whose
+# installers would otherwise be offered when the prefix is made.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+ready="$WINEPREFIX/.q57-ready"
+if [ ! -e "$ready" ]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  # Tests start in parallel: one of them makes the prefix, the others wait.
+  (
+    flock 9
+    if [ ! -e "$ready" ]; then
+      wineboot --init >/dev/null 2>&1
+      wineserver --wait
+      touch "$ready"
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+exec wine "$@"

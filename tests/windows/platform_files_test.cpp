@@ -1,0 +1,145 @@
+// Text files, the whole-file rewrite and the wildcard search of the Windows
+// platform on the real file system.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/files_replace.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string read_back(plat::TextFile* file) {
+  std::string text;
+  for (int c; (c = plat::text_getc(file)) != plat::TEXT_EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+std::vector<std::string> matches(const std::string& pattern) {
+  std::vector<std::string> names;
+  char name[plat::FIND_NAME_MAX + 1];
+  plat::FindState* state = plat::find_first(pattern.c_str(), name);
+  if (!state) return names;
+  do names.push_back(name);
+  while (plat::find_next(state, name));
+  plat::find_close(state);
+  return names;
+}
+
+void set_attributes(const TempDir& dir, const std::string& name, DWORD attributes) {
+  ASSERT_TRUE(SetFileAttributesA(dir.file(name).c_str(), attributes)) << name;
+}
+
+std::vector<std::string> directory_listing(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST(TextFile, WritesCrLfAndReadsItBackAsLf) {
+  TempDir dir;
+  plat::TextFile* file = plat::text_create(dir.file("out.txt").c_str());
+  ASSERT_NE(file, nullptr);
+  plat::text_write(file, "one\ntwo\n\nend");
+  plat::text_rewind(file);
+  EXPECT_EQ(read_back(file), "one\ntwo\n\nend");
+  plat::text_close(file);
+  EXPECT_EQ(dir.read("out.txt"), "one\r\ntwo\r\n\r\nend");
+}
+
+TEST(TextFile, ALoneCrIsKept) {
+  TempDir dir;
+  dir.write("in.txt", "a\rb\r\nc\n");
+  plat::TextFile* file = plat::text_open_read(dir.file("in.txt").c_str());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(read_back(file), "a\rb\nc\n");
+  plat::text_close(file);
+}
+
+TEST(TextFile, CreatesAnewOverAnOldFile) {
+  TempDir dir;
+  dir.write("out.txt", "a much longer old content\r\n");
+  plat::TextFile* file = plat::text_create(dir.file("out.txt").c_str());
+  ASSERT_NE(file, nullptr);
+  plat::text_write(file, "new\n");
+  plat::text_close(file);
+  EXPECT_EQ(dir.read("out.txt"), "new\r\n");
+}
+
+TEST(TextFile, RefusesWildcardNamesDirectoriesAndMissingFiles) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("sub"));
+  EXPECT_EQ(plat::text_create(dir.file("*.txt").c_str()), nullptr);
+  EXPECT_EQ(plat::text_create(dir.file("a?.txt").c_str()), nullptr);
+  EXPECT_EQ(plat::text_open_read(dir.file("sub").c_str()), nullptr);
+  EXPECT_EQ(plat::text_open_read(dir.file("missing.txt").c_str()), nullptr);
+  EXPECT_EQ(directory_listing(dir), std::vector<std::string>{"sub"});
+}
+
+TEST(WildcardSearch, MatchesNamesWithoutRegardToCase) {
+  TempDir dir;
+  dir.write("Trace.WFM", "x");
+  dir.write("other.txt", "x");
+  EXPECT_EQ(matches(dir.file("*.wfm")), std::vector<std::string>{"Trace.WFM"});
+  EXPECT_EQ(matches(dir.file("TRACE.wfm")), std::vector<std::string>{"Trace.WFM"});
+  EXPECT_EQ(matches(dir.file("t?ace.*")), std::vector<std::string>{"Trace.WFM"});
+  EXPECT_TRUE(matches(dir.file("*.dat")).empty());
+}
+
+TEST(WildcardSearch, ListsOrdinaryFilesOnly) {
+  TempDir dir;
+  for (const char* name : {"plain.wfm", "hidden.wfm", "system.wfm", ".dot.wfm"}) dir.write(name, "x");
+  std::filesystem::create_directory(dir.file("folder.wfm"));
+  set_attributes(dir, "hidden.wfm", FILE_ATTRIBUTE_HIDDEN);
+  set_attributes(dir, "system.wfm", FILE_ATTRIBUTE_SYSTEM);
+  EXPECT_EQ(matches(dir.file("*.wfm")), std::vector<std::string>{"plain.wfm"});
+  EXPECT_TRUE(matches(dir.file("hidden.wfm")).empty());
+  EXPECT_TRUE(matches(dir.file("folder.wfm")).empty());
+}
+
+TEST(WildcardSearch, BracketsAreOrdinaryCharacters) {
+  TempDir dir;
+  dir.write("run[1].wfm", "x");
+  dir.write("run1.wfm", "x");
+  EXPECT_EQ(matches(dir.file("run[1].wfm")), std::vector<std::string>{"run[1].wfm"});
+}
+
+TEST(WholeRewrite, CreatesAMissingFile) {
+  TempDir dir;
+  ASSERT_TRUE(plat::text_replace(dir.file("utilset.txt").c_str(), "PLOTTER=0,7,0,8,1\n"));
+  EXPECT_EQ(dir.read("utilset.txt"), "PLOTTER=0,7,0,8,1\r\n");
+  EXPECT_EQ(directory_listing(dir), std::vector<std::string>{"utilset.txt"});
+}
+
+TEST(WholeRewrite, ReplacesAnOldFileAndLeavesNothingElse) {
+  TempDir dir;
+  dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\nPLOTTER=0,7,0,8,1\r\n");
+  ASSERT_TRUE(plat::text_replace(dir.file("utilset.txt").c_str(), "PULLWAVE=COM2,2400\n"));
+  EXPECT_EQ(dir.read("utilset.txt"), "PULLWAVE=COM2,2400\r\n");
+  EXPECT_EQ(directory_listing(dir), std::vector<std::string>{"utilset.txt"});
+}
+
+TEST(WholeRewrite, RefusesAReadOnlyFileAndLeavesIt) {
+  TempDir dir;
+  dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
+  set_attributes(dir, "utilset.txt", FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(plat::text_replace(dir.file("utilset.txt").c_str(), "PULLWAVE=COM2,2400\n"));
+  EXPECT_EQ(dir.read("utilset.txt"), "PULLWAVE=COM1,9600\r\n");
+  EXPECT_EQ(directory_listing(dir), std::vector<std::string>{"utilset.txt"});
+  set_attributes(dir, "utilset.txt", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(WholeRewrite, RefusesADirectory) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.file("utilset.txt"));
+  EXPECT_FALSE(plat::text_replace(dir.file("utilset.txt").c_str(), "PULLWAVE=COM2,2400\n"));
+  EXPECT_EQ(directory_listing(dir), std::vector<std::string>{"utilset.txt"});
+}
+
+}  // namespace
