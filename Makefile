@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`.
-.PHONY: all deps build build-asan demo test test-default test-asan bench clean
+.PHONY: all deps deps-windows build build-asan windows demo test test-default test-asan windows-test bench clean
 
 all: build
 
@@ -15,6 +15,14 @@ build-asan: deps
 	cmake --preset asan
 	cmake --build --preset asan
 
+# The Windows programs, cross-compiled: build/windows/bin/*.exe.
+deps-windows:
+	./scripts/install-deps.sh windows
+
+windows: deps-windows
+	cmake --preset windows
+	cmake --build --preset windows
+
 # The whole suite against the simulated instrument, into a fresh folder.
 demo: build
 	./scripts/demo.sh build/default/bin demo-out
@@ -27,6 +35,13 @@ test-default: build
 
 test-asan: build-asan
 	ctest --preset asan
+
+# The Windows build's tests under Wine. Those of the serial link and the
+# console run from a program of this host in the optimised build, beside the
+# simulator.
+windows-test: windows build
+	cmake --build --preset default --target wine_e2e_test
+	ctest --preset windows
 
 bench: build
 	./bench/run-all.sh build/default/bin

@@ -7,7 +7,9 @@
 // the C runtime's console reads, which give what a PC keyboard gives: ESC
 // 27, Backspace 8, Enter 13, and a two-code sequence (0 or 0xE0, then the
 // key's scan code) for an arrow, function or editing key, which is read
-// whole as one ignored key.
+// whole as one ignored key. A console that gives the ESC key without its
+// character (Wine's, on a terminal), which the C runtime then never
+// reports, has it taken as ESC here.
 #include <conio.h>
 #include <windows.h>
 
@@ -29,6 +31,7 @@ enum class Console { unknown, raw, none };
 Console console = Console::unknown;
 HANDLE console_input = nullptr;
 DWORD saved_mode = 0;
+bool escape_taken = false;  // an ESC read from the console input, not yet handed on
 
 void restore_console() {
   if (console == Console::raw) SetConsoleMode(console_input, saved_mode);
@@ -57,13 +60,18 @@ void enter_raw_mode() {
 
 bool is_extended_lead(int code) { return code == EXTENDED_KEY_LEAD || code == EXTENDED_KEY_LEAD_E0; }
 
+bool is_escape_without_character(const INPUT_RECORD& record) {
+  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  return record.EventType == KEY_EVENT && key.bKeyDown && key.wVirtualKeyCode == VK_ESCAPE && key.uChar.AsciiChar == 0;
+}
+
 }  // namespace
 
 namespace plat {
 
 bool key_waiting() {
   enter_raw_mode();
-  return console == Console::raw && _kbhit() != 0;
+  return console == Console::raw && windows::key_or_drop_other_input();
 }
 
 int read_key() {
@@ -77,6 +85,10 @@ int read_key() {
   while (!windows::key_or_drop_other_input()) {
     // A console that has gone away gives no more keys: read it as ESC.
     if (WaitForSingleObject(console_input, INFINITE) != WAIT_OBJECT_0) return KEY_ESC;
+  }
+  if (escape_taken) {
+    escape_taken = false;
+    return KEY_ESC;
   }
   int key = _getch();
   if (is_extended_lead(key)) {
@@ -99,10 +111,11 @@ bool key_or_drop_other_input() {
   // _kbhit looks through all the input for a key; whatever comes before
   // one is read away, one event at a time, so that a key typed meanwhile
   // stays.
-  while (!_kbhit()) {
+  while (!escape_taken && !_kbhit()) {
     if (!PeekConsoleInputA(console_input, &record, 1, &count) || count == 0) return false;
     if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown && _kbhit()) break;  // it just came
     ReadConsoleInputA(console_input, &record, 1, &count);
+    escape_taken = is_escape_without_character(record);
   }
   return true;
 }

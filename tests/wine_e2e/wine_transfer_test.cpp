@@ -2,12 +2,8 @@
 // Wine opens the simulator's pseudo-terminal as a serial port when UTILCOM1
 // names it as a Windows path on Wine's drive Z:, the host's root; the pty
 // has no modem lines, so the programs meet DSR and CTS on, as on POSIX.
-//
-// The Windows build's tests run this program with Q57_WINDOWS_BIN_DIR (its
-// programs) and Q57_WINE_RUN (the script that runs a program under Wine).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +11,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/wine_e2e/wine_programs.h"
 
 namespace {
 
@@ -30,19 +27,6 @@ constexpr const char* PULL_HEADING =
     "PULLWAVE - Q57 Series waveform transfer utility\r\nQ57 Series waveform utilities  Ver. 2.0\r\n";
 constexpr const char* PUSH_HEADING =
     "PUSHWAVE - Q57 Series waveform transfer utility\r\nQ57 Series waveform utilities  Ver. 2.0\r\n";
-
-std::string from_environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
-// A host path as Wine's programs name it.
-std::string wine_path(const std::string& host_path) {
-  std::string path = "Z:" + host_path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 std::string curve_data(const std::string& wfm) {
   std::size_t colon = wfm.find(':');
@@ -74,8 +58,8 @@ class WineTransfer : public testing::Test {
     return run_program(argv, options);
   }
 
-  const std::string windows_bin_ = from_environment("Q57_WINDOWS_BIN_DIR");
-  const std::string wine_run_ = from_environment("Q57_WINE_RUN");
+  const std::string windows_bin_ = windows_bin_dir();
+  const std::string wine_run_ = wine_runner();
   TempDir dir_;
 };
 
