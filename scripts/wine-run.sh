@@ -22,4 +22,10 @@ if [ ! -e "$ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+# A Wine server that goes when its last program ends can go just as the next
+# program comes to it, which then fails ("recvmsg: Connection reset by
+# peer"); one that stays two minutes outlasts every pause between the
+# build's test listings and the tests. When a server already runs, this
+# fails and leaves it be.
+wineserver --persistent=120 2>/dev/null || true
 exec wine "$@"
