@@ -38,16 +38,14 @@ bool write_text_mode(HANDLE file, std::string_view text) {
 namespace plat {
 
 bool text_replace(const char* path, std::string_view text) {
-  windows::CommitPath target;
-  windows::CommitTarget found = windows::commit_target(path, target);
-  if (found == windows::CommitTarget::refused) return false;
-  windows::CommitPath temp;
-  HANDLE file = windows::create_beside(target, temp);
+  windows::CommitFiles files;
+  if (!windows::commit_target(path, files)) return false;
+  HANDLE file = windows::create_beside(files);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool written = write_text_mode(file, text) && FlushFileBuffers(file);
   written = CloseHandle(file) && written;
-  if (!written || !windows::put_in_place(temp, target, found)) {
-    DeleteFileA(temp.data());
+  if (!written || !windows::put_in_place(files)) {
+    DeleteFileA(files.temp.data());
     return false;
   }
   return true;

@@ -125,6 +125,24 @@ TEST(WholeRewrite, ReplacesAnOldFileAndLeavesNothingElse) {
   EXPECT_EQ(directory_listing(dir), std::vector<std::string>{"utilset.txt"});
 }
 
+TEST(WholeRewrite, KeepsTheAttributesOfTheOldFile) {
+  TempDir dir;
+  dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
+  set_attributes(dir, "utilset.txt", FILE_ATTRIBUTE_HIDDEN);
+  ASSERT_TRUE(plat::text_replace(dir.file("utilset.txt").c_str(), "PULLWAVE=COM2,2400\n"));
+  EXPECT_EQ(dir.read("utilset.txt"), "PULLWAVE=COM2,2400\r\n");
+  EXPECT_TRUE(GetFileAttributesA(dir.file("utilset.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  set_attributes(dir, "utilset.txt", FILE_ATTRIBUTE_NORMAL);
+}
+
+// Written hidden, so that no search lists it half written; shown once whole.
+TEST(WholeRewrite, ANewFileIsNotHidden) {
+  TempDir dir;
+  ASSERT_TRUE(plat::text_replace(dir.file("utilset.txt").c_str(), "PLOTPENS=1,2\n"));
+  EXPECT_FALSE(GetFileAttributesA(dir.file("utilset.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_EQ(matches(dir.file("*.txt")), std::vector<std::string>{"utilset.txt"});
+}
+
 TEST(WholeRewrite, RefusesAReadOnlyFileAndLeavesIt) {
   TempDir dir;
   dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
