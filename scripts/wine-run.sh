@@ -26,6 +26,7 @@ fi
 # program comes to it, which then fails ("recvmsg: Connection reset by
 # peer"); one that stays two minutes outlasts every pause between the
 # build's test listings and the tests. When a server already runs, this
-# fails and leaves it be.
-wineserver --persistent=120 2>/dev/null || true
+# fails and leaves it be. The server keeps none of our streams open, or a
+# reader of this program's output would wait for it.
+wineserver --persistent=120 </dev/null >/dev/null 2>&1 || true
 exec wine "$@"
