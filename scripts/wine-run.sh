@@ -10,23 +10,25 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 ready="$WINEPREFIX/.q57-ready"
-if [ ! -e "$ready" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  # Tests start in parallel: one of them makes the prefix, the others wait.
-  (
-    flock 9
-    if [ ! -e "$ready" ]; then
-      wineboot --init >/dev/null 2>&1
-      wineserver --wait
-      touch "$ready"
-    fi
-  ) 9>"$WINEPREFIX.lock"
-fi
-# A Wine server that goes when its last program ends can go just as the next
-# program comes to it, which then fails ("recvmsg: Connection reset by
-# peer"); one that stays two minutes outlasts every pause between the
-# build's test listings and the tests. When a server already runs, this
-# fails and leaves it be. The server keeps none of our streams open, or a
-# reader of this program's output would wait for it.
-wineserver --persistent=120 </dev/null >/dev/null 2>&1 || true
+mkdir -p "$(dirname "$WINEPREFIX")"
+# Tests start in parallel: one of them makes the prefix and starts the
+# server, the others wait for it.
+(
+  flock 9
+  if [ ! -e "$ready" ]; then
+    wineboot --init </dev/null >/dev/null 2>&1
+    wineserver --wait
+    touch "$ready"
+  fi
+  # A Wine server that goes when its last program ends can go just as the
+  # next program comes to it, which then fails ("recvmsg: Connection reset
+  # by peer"): ours stays two minutes, longer than any pause between tests.
+  # When a server already runs, this fails and leaves it be. A new server's
+  # helper programs start with its first program and live as long as the
+  # server: a first program of our own starts them with none of the streams
+  # that a test's reader waits on.
+  if wineserver --persistent=120 </dev/null >/dev/null 2>&1; then
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+  fi
+) 9>"$WINEPREFIX.lock"
 exec wine "$@"
