@@ -16,8 +16,8 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 (
   flock 9
   if [ ! -e "$ready" ]; then
-    wineboot --init </dev/null >/dev/null 2>&1
-    wineserver --wait
+    wineboot --init </dev/null >/dev/null 2>&1 9>&-
+    wineserver --wait 9>&-
     touch "$ready"
   fi
   # A Wine server that goes when its last program ends can go just as the
@@ -26,9 +26,9 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   # When a server already runs, this fails and leaves it be. A new server's
   # helper programs start with its first program and live as long as the
   # server: a first program of our own starts them with none of the streams
-  # that a test's reader waits on.
-  if wineserver --persistent=120 </dev/null >/dev/null 2>&1; then
-    wine cmd /c exit </dev/null >/dev/null 2>&1
+  # that a test's reader waits on, nor the lock.
+  if wineserver --persistent=120 </dev/null >/dev/null 2>&1 9>&-; then
+    wine cmd /c exit </dev/null >/dev/null 2>&1 9>&-
   fi
 ) 9>"$WINEPREFIX.lock"
 exec wine "$@"
