@@ -16,7 +16,7 @@ for corpus in "$kept"/*/; do
   work="$build/fuzz-runs/$target"
   mkdir -p "$work/corpus" "$work/failed"
   log="$work/log.txt"
-  if "$build/bin/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  if "$build/tests/bin/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
        -artifact_prefix="$work/failed/" "$work/corpus" "$corpus" >"$log" 2>&1; then
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     printf '%-14s %10s executions in %s s\n' "$target" "$executions" "$seconds"
