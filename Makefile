@@ -1,5 +1,6 @@
 # The two commands of the README: `make demo` and `make test`.
-.PHONY: all deps build build-asan demo test test-default test-asan fuzz bench clean install package
+.PHONY: all deps deps-windows build build-asan windows demo test test-default test-asan windows-test fuzz bench clean \
+  install package
 
 all: build
 
@@ -23,6 +24,14 @@ build-asan: deps
 	cmake --preset asan --fresh
 	cmake --build --preset asan
 
+# The Windows programs, cross-compiled: build/windows/bin/*.exe.
+deps-windows:
+	./scripts/install-deps.sh windows
+
+windows: deps-windows
+	cmake --preset windows
+	cmake --build --preset windows
+
 # The whole suite against the simulated instrument, into a fresh folder.
 demo: build
 	./scripts/demo.sh build/default/bin demo-out
@@ -43,6 +52,13 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	./tests/fuzz/run_targets.sh build/fuzz $(FUZZ_SECONDS)
+
+# The Windows build's tests under Wine. Those of the serial link and the
+# console run from a program of this host in the optimised build, beside the
+# simulator.
+windows-test: windows build
+	cmake --build --preset default --target wine_e2e_test
+	ctest --preset windows
 
 bench: build
 	./bench/run-all.sh build/default/bin

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the demo need, where
-# they are missing. Does nothing on a machine that has them all.
+# they are missing; `install-deps.sh windows` those of the Windows build too.
+# Does nothing on a machine that has them all.
 set -euo pipefail
 # mandoc lints the manual pages; numpy and rsvg-convert read back the CSV and
 # SVG outputs in the tests.
@@ -9,6 +10,12 @@ packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-nu
 # (libFuzzer); the Debian package: CPack's dependency search (dpkg-shlibdeps,
 # file) and Debian's package checker.
 packages+=(clang libclang-rt-dev dpkg-dev file lintian)
+# With "windows": the cross compiler of the Windows programs (its POSIX-threads
+# variant) and Wine to run their tests; wine64 is Wine's loader, wine gives
+# the `wine` command.
+if [ "${1:-}" = windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

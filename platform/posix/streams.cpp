@@ -1,6 +1,5 @@
-// Standard output and error stream on POSIX.
-#include <unistd.h>
-
+// Standard output and error stream: the C library's alone, the same on
+// Windows as on POSIX (the streams' text mode gives CR LF there).
 #include <cstdio>
 
 #include "platform/streams.h"
@@ -10,8 +9,6 @@ namespace plat {
 void out_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void out_flush() { std::fflush(stdout); }
-
-bool out_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 void err_write(std::string_view text) {
   std::fflush(stdout);

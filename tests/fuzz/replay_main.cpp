@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
       std::ifstream in(input, std::ios::binary);
       std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
       require(in.good() || in.eof(), "the input could be read");
-      std::printf("%s\n", input.c_str());
+      std::printf("%s\n", input.string().c_str());
       std::fflush(stdout);
       LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }

@@ -1,0 +1,171 @@
+// Text-mode files and the wildcard search on Windows. The C runtime's text
+// mode does what the original platform's did: LF is written as CR LF, CR LF
+// reads as LF. The search is the system's own, which matches names without
+// regard to case and lists them in directory order.
+#include <windows.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/windows/windows_text_file.h"
+
+struct plat::FindState {
+  HANDLE search;
+};
+
+namespace {
+
+// Hidden and system files were never listed by a DOS search for ordinary
+// files, nor are directories and devices.
+constexpr DWORD NOT_LISTED = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                             FILE_ATTRIBUTE_DEVICE;
+
+bool listed(const WIN32_FIND_DATAA& found) {
+  if (found.dwFileAttributes & NOT_LISTED) return false;
+  if (found.cFileName[0] == '.') return false;  // hidden, as on every platform
+  return std::strlen(found.cFileName) <= plat::FIND_NAME_MAX;
+}
+
+// The current match if it is listed, else the next one that is.
+bool listed_match(HANDLE search, WIN32_FIND_DATAA& found, char (&name)[plat::FIND_NAME_MAX + 1]) {
+  do {
+    if (listed(found)) {
+      std::strcpy(name, found.cFileName);
+      return true;
+    }
+  } while (FindNextFileA(search, &found));
+  return false;
+}
+
+}  // namespace
+
+namespace plat {
+
+namespace {
+
+constexpr std::size_t OPEN_REASON_SIZE = 80;
+char open_reason[OPEN_REASON_SIZE] = "";
+constexpr const char* NOT_REGULAR = "not a regular file";
+
+struct ErrorErrno {
+  DWORD error;
+  int errno_value;
+};
+constexpr ErrorErrno ERROR_ERRNOS[] = {
+    {ERROR_FILE_NOT_FOUND, ENOENT},   {ERROR_PATH_NOT_FOUND, ENOENT},     {ERROR_INVALID_NAME, ENOENT},
+    {ERROR_BAD_PATHNAME, ENOENT},     {ERROR_ACCESS_DENIED, EACCES},      {ERROR_SHARING_VIOLATION, EACCES},
+    {ERROR_LOCK_VIOLATION, EACCES},   {ERROR_WRITE_PROTECT, EROFS},       {ERROR_DISK_FULL, ENOSPC},
+    {ERROR_HANDLE_DISK_FULL, ENOSPC}, {ERROR_FILE_EXISTS, EEXIST},        {ERROR_ALREADY_EXISTS, EEXIST},
+    {ERROR_DIRECTORY, ENOTDIR},       {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+};
+
+// The file's identity: its volume and its index there, looked up without
+// reading or writing it.
+bool file_identity(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  return known;
+}
+
+}  // namespace
+
+void windows::note_open_error(const char* reason) {
+  std::snprintf(open_reason, sizeof open_reason, "%s", reason ? reason : std::strerror(errno));
+}
+
+int windows::errno_of(DWORD error) {
+  for (const ErrorErrno& known : ERROR_ERRNOS)
+    if (known.error == error) return known.errno_value;
+  return EIO;
+}
+
+const char* open_error() { return open_reason; }
+
+TextFile* text_open_read(const char* path) {
+  // Looked at before it is opened: opening a device may act on it.
+  if (is_device(path)) {
+    windows::note_open_error(NOT_REGULAR);
+    return nullptr;
+  }
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    windows::note_open_error(std::strerror(EISDIR));
+    return nullptr;
+  }
+  std::FILE* fp = std::fopen(path, "r");
+  if (!fp) {
+    windows::note_open_error(nullptr);
+    return nullptr;
+  }
+  // The name may have been given to another file in between.
+  struct _stat64 st;
+  if (_fstat64(_fileno(fp), &st) != 0 || !(st.st_mode & _S_IFREG)) {
+    windows::note_open_error(NOT_REGULAR);
+    std::fclose(fp);
+    return nullptr;
+  }
+  auto* file = new TextFile;
+  file->fp = fp;
+  return file;
+}
+
+int text_getc(TextFile* file) {
+  int c = file->fp ? std::getc(file->fp) : EOF;
+  return c == EOF ? TEXT_EOF : c;
+}
+
+// After a failed write nothing more is written: the output will not be
+// committed.
+void text_write(TextFile* file, std::string_view text) {
+  if (file->error != 0 || !file->fp) return;
+  if (std::fwrite(text.data(), 1, text.size(), file->fp) != text.size()) windows::keep_error(*file, errno);
+}
+
+void text_rewind(TextFile* file) {
+  if (file->fp) std::rewind(file->fp);
+}
+
+bool is_device(const char* path) {
+  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD type = GetFileType(file);
+  CloseHandle(file);
+  return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+
+bool same_file(const char* a, const char* b) {
+  BY_HANDLE_FILE_INFORMATION first, second;
+  return file_identity(a, first) && file_identity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return nullptr;
+  if (!listed_match(search, found, name)) {
+    FindClose(search);
+    return nullptr;
+  }
+  return new FindState{search};
+}
+
+bool find_next(FindState* state, char (&name)[FIND_NAME_MAX + 1]) {
+  WIN32_FIND_DATAA found;
+  return FindNextFileA(state->search, &found) && listed_match(state->search, found, name);
+}
+
+void find_close(FindState* state) {
+  FindClose(state->search);
+  delete state;
+}
+
+}  // namespace plat

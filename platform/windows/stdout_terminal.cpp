@@ -1,0 +1,12 @@
+// Whether the standard output is a terminal, on Windows: the console.
+#include <io.h>
+
+#include <cstdio>
+
+#include "platform/streams.h"
+
+namespace plat {
+
+bool out_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+
+}  // namespace plat
