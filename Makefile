@@ -56,6 +56,9 @@ fuzz: deps
 # The Windows build's tests under Wine. Those of the serial link and the
 # console run from a program of this host in the optimised build, beside the
 # simulator.
+# Wine itself now and then fails to start a program under load (the program
+# never runs, nothing is printed): a test that fails is run once more, and
+# fails the run only when it fails again.
 windows-test: windows build
 	cmake --build --preset default --target wine_e2e_test
 	ctest --preset windows
