@@ -8,7 +8,9 @@
 #     (received characters only; the query is the same in both). Goal: within
 #     5 % of the line time;
 #   - CPU time (user + system) over elapsed time of a pull and of a push of
-#     the 1024-sample curve. Goal: under 2 %.
+#     the 1024-sample curve. Goal: at most 1 %;
+#   - system calls per character received in a pull of that curve, counted
+#     with strace -c (when strace is installed), the busiest calls listed.
 #
 #   bench/transfer.sh [directory of the built programs]   (default: build/default/bin)
 set -euo pipefail
@@ -21,7 +23,7 @@ send_pace_ms=3     # the link waits this long before every character it sends
 quiet_end_ms=500   # 5000 idle passes: how an exchange without a reply ends
 handshake_goal=0.8
 transfer_goal=1.05
-cpu_goal=2
+cpu_goal=1
 
 for program in pullwave pushwave q57sim; do
   [[ -x $bin/$program ]] || { echo "transfer.sh: $bin/$program is not built" >&2; exit 1; }
@@ -111,6 +113,18 @@ full_reply=$(wc -c <full.wfm)
 full_elapsed=$elapsed
 pull_cpu=$(cpu_percent)
 
+# The system calls of one pull, per character of its reply.
+syscall_report=""
+if command -v strace >/dev/null; then
+  strace -f -c -o strace.txt "$bin/pullwave" CH1 traced >run.out 2>&1 ||
+    { echo "transfer.sh: the traced pull failed: $(cat run.out)" >&2; exit 1; }
+  traced_reply=$(wc -c <traced.wfm)
+  # Columns: % time, seconds, usecs/call, calls, [errors,] name.
+  syscall_total=$(awk '$NF == "total" { print $4 }' strace.txt)
+  syscall_report=$(awk -v chars="$traced_reply" '/^ *[0-9.]+ +[0-9.]+ / && $NF != "total" {
+      printf("%s %d %.2f\n", $NF, $4, $4 / chars) }' strace.txt | sort -k2 -n -r | head -6)
+fi
+
 # The push of that curve into a reference memory.
 repeat "push, 1024 samples" "$bin/pushwave" REF1 full
 stop_sim
@@ -146,3 +160,10 @@ echo
 echo "CPU over elapsed time"
 row "pull" "$pull_cpu %   $(verdict "$pull_cpu" "$cpu_goal") ($cpu_goal %)"
 row "push" "$push_cpu %   $(verdict "$push_cpu" "$cpu_goal") ($cpu_goal %)"
+
+if [[ -n $syscall_report ]]; then
+  echo
+  echo "System calls of one pull ($traced_reply characters received; strace -c)"
+  row "all calls; per character" "$syscall_total; $(calc "$syscall_total / $traced_reply")"
+  while read -r name count per; do row "  $name" "$count   ($per a character)"; done <<<"$syscall_report"
+fi

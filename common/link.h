@@ -68,16 +68,33 @@ BaudTable build_baud_table();
 // Slots named after the address the platform's port table holds.
 PortTable build_port_table();
 
+// What the progress line of an exchange counts, when the error stream is a
+// terminal: nothing, the reply as it comes in, or the command as it goes out.
+enum class ProgressOf { nothing, reply, command };
+
 // Sends command (NUL-terminated, may be empty) and collects the reply, both
 // interleaved in one polling loop. Returns EXCHANGE_INVALID when an invalid
 // character came in (or a character that no longer fitted the reply). A
 // line that is lost meanwhile ends the program at once (E_CONNECTION_LOST).
-int16_t link_exchange(const char* command, ReplyBuffer& reply, int port);
+int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, ProgressOf shown = ProgressOf::nothing);
+
+// How the instrument answered the READY query at one baud rate.
+enum class Answer { none, ready, garbled, invalid };
+struct BaudTry {
+  int baud;  // index into the baud table
+  Answer answer;
+};
+// What link_open found on its port, for the report of a failed connect.
+struct OpenAttempt {
+  uint16_t modem = 0;  // modem status when the handshake lines were checked
+  int tries = 0;
+  std::array<BaudTry, BAUD_ENTRIES> tried{};
+};
 
 // Prepares one port and finds a baud rate at which the instrument answers
-// READY; returns a link status.
+// READY; returns a link status. What was found goes to attempt, if given.
 int16_t link_open(uint16_t options, uint8_t init_byte, int baud_choice, int port, const BaudTable& bauds,
-                  uint16_t base);
+                  uint16_t base, OpenAttempt* attempt = nullptr);
 
 // A text built around a settings value: before, the value, after.
 struct ValueText {

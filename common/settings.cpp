@@ -14,8 +14,25 @@ bool copied_into_field(char c) { return c >= ' ' && c <= '~' && c != ','; }
 
 struct FileCloser {
   plat::TextFile* file;
-  ~FileCloser() { plat::text_close(file); }
+  ~FileCloser() {
+    if (file) plat::text_close(file);
+  }
 };
+
+// Reads the settings file up to the first piece that holds the key; the
+// file stays open in closer, at the end of that piece.
+int16_t find_key(const char* key, char (&piece)[SETTINGS_PIECE + 1], FileCloser& closer) {
+  const char* path = settings_path();
+  // A path longer than the suite's paths is refused rather than cut.
+  if (std::strlen(path) > SETTINGS_PIECE) return SETTING_NO_FILE;
+  closer.file = plat::text_open_read(path);
+  if (!closer.file) return SETTING_NO_FILE;
+  while (read_piece(closer.file, piece, sizeof piece))
+    if (std::strstr(piece, key)) return SETTING_OK;
+  return SETTING_NO_KEY;
+}
+
+bool ends_line(const char* piece) { return std::strchr(piece, '\n') != nullptr; }
 
 }  // namespace
 
@@ -27,22 +44,10 @@ const char* settings_path() {
 int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int max_fields) {
   for (auto& slot : slots) slot[0] = '\0';
 
-  const char* path = settings_path();
-  // A path longer than the suite's paths is refused rather than cut.
-  if (std::strlen(path) > SETTINGS_PIECE) return SETTING_NO_FILE;
-  plat::TextFile* file = plat::text_open_read(path);
-  if (!file) return SETTING_NO_FILE;
-  FileCloser closer{file};
-
   char piece[SETTINGS_PIECE + 1];
-  bool found = false;
-  while (read_piece(file, piece, sizeof piece)) {
-    if (std::strstr(piece, key)) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) return SETTING_NO_KEY;
+  FileCloser closer{nullptr};
+  int16_t found = find_key(key, piece, closer);
+  if (found != SETTING_OK) return found;
 
   const char* cursor = std::strchr(piece, '=') + 1;
   if (*cursor == '\0') return SETTING_EMPTY;
@@ -73,4 +78,24 @@ int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int ma
   }
   if (field_too_long || count < min_fields) return SETTING_TOO_FEW;
   return SETTING_OK;
+}
+
+// The value goes on past the piece that holds the key when its line does.
+int16_t get_setting_line(const char* key, SettingLine& value) {
+  value[0] = '\0';
+  char piece[SETTINGS_PIECE + 1];
+  FileCloser closer{nullptr};
+  int16_t found = find_key(key, piece, closer);
+  if (found != SETTING_OK) return found;
+
+  std::size_t length = 0;
+  const char* cursor = std::strchr(piece, '=') + 1;
+  for (;;) {
+    for (; *cursor != '\0' && length < SETTING_LINE_MAX; ++cursor)
+      if (*cursor >= ' ' && *cursor <= '~') value[length++] = *cursor;
+    if (length == SETTING_LINE_MAX || ends_line(piece) || !read_piece(closer.file, piece, sizeof piece)) break;
+    cursor = piece;
+  }
+  value[length] = '\0';
+  return length == 0 ? SETTING_EMPTY : SETTING_OK;
 }

@@ -24,5 +24,14 @@ constexpr int16_t SETTING_TOO_FEW = -4;
 // Looks up key (with its "=") and fills the slots with its fields.
 int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int max_fields);
 
+// A value that does not fit the value slots (a device path): the rest of
+// the line after the first "=", at most SETTING_LINE_MAX characters, with
+// the line end and other control characters left out.
+constexpr std::size_t SETTING_LINE_MAX = 79;
+using SettingLine = std::array<char, SETTING_LINE_MAX + 1>;
+// Looks up key (with its "=") as get_setting does; SETTING_OK, or the same
+// codes as get_setting (SETTING_EMPTY for a key with nothing after it).
+int16_t get_setting_line(const char* key, SettingLine& value);
+
 // The path of the settings file, worked out anew at every call.
 const char* settings_path();

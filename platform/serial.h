@@ -1,9 +1,11 @@
 // The serial service of the original platform: four ports numbered 0 to 3
-// (COM1 to COM4), each a device named by the environment variables UTILCOM1
-// to UTILCOM4 (default /dev/ttyS0 to /dev/ttyS3; an empty value means the
-// port is absent).
+// (COM1 to COM4). The device of each is the one its environment variable
+// (UTILCOM1 to UTILCOM4) names, else the one a settings line names (see
+// serial_set_configured_device), else the next serial device found on the
+// machine that no setting names; an empty value means the port is absent.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace plat {
@@ -63,10 +65,36 @@ constexpr uint8_t MODEM_CONTROL_RTS = 0x02;
 // (and is not the system console), else 0.
 void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]);
 
+// The device that the settings file names for a port (its UTILCOMn= line),
+// taken where the port's environment variable is not set; nullptr forgets
+// it. The next bios_serial_table takes it into account.
+void serial_set_configured_device(int port, const char* path);
+
+// What stands behind a port, for the link's diagnosis and its trace. A port
+// is found without being opened; only the one being initialised is opened.
+enum class PortState {
+  present,            // a terminal device that can be opened
+  no_device,          // no device named or found for this slot
+  permission_denied,  // the device may not be opened by this user
+  busy,               // another program holds it
+  failed,             // it would not open or is no terminal: see reason
+};
+constexpr std::size_t DEVICE_PATH_MAX = 79;
+constexpr std::size_t REASON_MAX = 79;
+struct PortInfo {
+  std::array<char, DEVICE_PATH_MAX + 1> device;  // "" when no device is named or found
+  PortState state;
+  std::array<char, REASON_MAX + 1> reason;  // the system's reason, "" when none
+};
+// What is known of the port now: after a failed serial_init, why it failed.
+PortInfo serial_port_info(int port);
+
 // Service 0: initialise from the initialisation byte (baud, parity, stop
 // bits, word length); returns the status word.
 uint16_t serial_init(int port, uint8_t init_byte);
-// Service 1: send one character.
+// Service 1: send one character. Returns once the character has left the
+// line at the initialised rate (where the device can tell), or early when
+// a key is waiting.
 uint16_t serial_send(int port, uint8_t ch);
 // Service 2: take one waiting character (low byte) with its line status.
 uint16_t serial_receive(int port);

@@ -14,6 +14,9 @@ bool out_is_terminal();
 // Error messages. Standard output is flushed first, so that a log of both
 // streams shows what was printed in the order it was printed.
 void err_write(std::string_view text);
+// True when the error stream is a terminal a user watches (a status line
+// that is rewritten in place makes sense there, and only there).
+bool err_is_terminal();
 
 // Ends the program with the low 8 bits of status. It unwinds to the
 // program's main, which returns the status, so a program ends the same way

@@ -23,6 +23,8 @@ void on_reset(void (*hook)());
 const std::string& out_text();
 const std::string& err_text();
 const std::string& streams_text();  // both, in the order written
+// Whether the error stream passes for a terminal; not after reset.
+void set_err_terminal(bool terminal);
 
 // Files, bytes as on disk. The fake directory lists files in the order they
 // were first created.
@@ -59,6 +61,8 @@ const std::vector<unsigned>& delays();
 // Keyboard. A key pushed with a time becomes waiting once the clock reaches it.
 void push_keys(std::string_view keys);
 void push_key_at(uint64_t at_us, int key);
+// How often plat::key_waiting was asked since reset.
+unsigned key_polls();
 // Earliest time a queued key becomes waiting, if any (for fakes that wait).
 std::optional<uint64_t> next_key_time();
 

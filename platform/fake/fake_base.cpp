@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/fake/fake.h"
+#include "platform/fake/fake_trace_file.h"
 #include "platform/keyboard.h"
 #include "platform/streams.h"
 
@@ -24,6 +25,8 @@ struct FakeBase {
   std::vector<unsigned> delays;
   std::deque<TimedKey> keys;
   std::vector<void (*)()> reset_hooks;
+  bool err_terminal = false;
+  unsigned key_polls = 0;
 };
 
 FakeBase& base() {
@@ -45,6 +48,9 @@ void reset() {
   b.now_us = 0;
   b.delays.clear();
   b.keys.clear();
+  b.err_terminal = false;
+  b.key_polls = 0;
+  reset_trace_file();
   for (auto hook : b.reset_hooks) hook();
 }
 
@@ -57,6 +63,7 @@ void on_reset(void (*hook)()) {
 const std::string& out_text() { return base().out; }
 const std::string& err_text() { return base().err; }
 const std::string& streams_text() { return base().both; }
+void set_err_terminal(bool terminal) { base().err_terminal = terminal; }
 
 void set_env(const std::string& name, const std::string& value) { base().env[name] = value; }
 void set_out_terminal(bool terminal) { base().out_terminal = terminal; }
@@ -70,6 +77,8 @@ void push_keys(std::string_view keys) {
   for (char c : keys) base().keys.push_back({0, static_cast<unsigned char>(c)});
 }
 void push_key_at(uint64_t at_us, int key) { base().keys.push_back({at_us, key}); }
+
+unsigned key_polls() { return base().key_polls; }
 
 std::optional<uint64_t> next_key_time() {
   if (base().keys.empty()) return std::nullopt;
@@ -90,18 +99,24 @@ void err_write(std::string_view text) {
   base().err.append(text);
   base().both.append(text);
 }
+bool err_is_terminal() { return base().err_terminal; }
 
 const char* get_env(const char* name) {
   auto it = base().env.find(name);
   return it == base().env.end() ? nullptr : it->second.c_str();
 }
 
+uint64_t monotonic_ms() { return base().now_us / 1000; }
+
 void delay_ms(unsigned ms) {
   base().delays.push_back(ms);
   base().now_us += uint64_t{ms} * 1000;
 }
 
-bool key_waiting() { return !base().keys.empty() && base().keys.front().at_us <= base().now_us; }
+bool key_waiting() {
+  ++base().key_polls;
+  return !base().keys.empty() && base().keys.front().at_us <= base().now_us;
+}
 
 int read_key() {
   auto& keys = base().keys;

@@ -49,6 +49,12 @@ struct FakePort {
   std::vector<fake::SerialSent> sent;
   std::vector<fake::SerialInit> inits;
   std::vector<fake::McrWrite> mcr_writes;
+  bool info_set = false;
+  plat::PortInfo info{};
+  std::string configured;
+  bool paced = false;
+  uint64_t char_us = 0;      // line time of one character, once initialised
+  uint64_t tx_free_at = 0;   // when the transmitter has sent what it was given
 };
 
 struct FakeSerial {
@@ -97,6 +103,39 @@ uint64_t schedule_text(FakePort& p, uint64_t at_us, std::string_view bytes, uint
 }
 
 bool line_lost(const FakePort& p) { return fake::now_us() >= p.unplugged_at; }
+
+constexpr uint64_t US_PER_SECOND = 1000000;
+constexpr unsigned FRAME_BITS = 2;  // start bit and one stop bit
+constexpr unsigned DATA_BITS[4] = {5, 6, 7, 8};
+
+uint64_t char_time_us(uint8_t init_byte) {
+  unsigned bits = FRAME_BITS + DATA_BITS[init_byte & plat::INIT_WORD_BITS];
+  if (init_byte & plat::INIT_PARITY_BITS) ++bits;
+  if (init_byte & plat::INIT_TWO_STOP_BITS) ++bits;
+  unsigned rate = plat::INIT_BAUD_RATES[init_byte >> plat::INIT_BAUD_SHIFT];
+  return (uint64_t{bits} * US_PER_SECOND + rate - 1) / rate;
+}
+
+// Moves the clock to until, or to the moment a key becomes waiting if that
+// comes first. Returns false when a key cut the wait short.
+bool wait_for_transmitter(uint64_t until) {
+  uint64_t now = fake::now_us();
+  if (until <= now) return true;
+  if (plat::key_waiting()) return false;
+  if (auto key = fake::next_key_time(); key && *key < until) {
+    fake::advance_us(std::max(*key, now) - now);
+    return false;
+  }
+  fake::advance_us(until - now);
+  return true;
+}
+
+template <std::size_t N>
+void copy_text(std::array<char, N>& to, std::string_view text) {
+  std::size_t n = std::min(text.size(), N - 1);
+  std::copy_n(text.begin(), n, to.begin());
+  to[n] = '\0';
+}
 
 uint16_t bits_now(TimedBits& t) {
   uint64_t now = fake::now_us();
@@ -198,6 +237,23 @@ void serial_line_at(int port, uint64_t at_us, uint16_t line_bits) {
 
 void serial_set_mcr(int port, uint8_t value) { checked_port(port).mcr = value; }
 
+void serial_set_port_info(int port, plat::PortState state, std::string_view device, std::string_view reason) {
+  FakePort& p = checked_port(port);
+  p.info_set = true;
+  p.info.state = state;
+  copy_text(p.info.device, device);
+  copy_text(p.info.reason, reason);
+}
+
+std::string serial_configured_device(int port) { return checked_port(port).configured; }
+
+void serial_pace_transmitter(int port, bool on) { checked_port(port).paced = on; }
+
+uint64_t serial_char_time_us(int port) {
+  const FakePort& p = checked_port(port);
+  return p.paced ? p.char_us : 0;
+}
+
 void serial_unplug_at(int port, uint64_t at_us) {
   FakePort& p = checked_port(port);
   p.unplugged_at = std::min(p.unplugged_at, at_us);
@@ -234,6 +290,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
     return SERIAL_TIMEOUT;  // as a device that is gone refuses its settings
   }
   p->init_byte = init_byte;
+  p->char_us = char_time_us(init_byte);
   p->inits.push_back({init_byte, fake::now_us()});
   return status_now(*p);
 }
@@ -244,6 +301,17 @@ uint16_t serial_send(int port, uint8_t ch) {
   if (line_lost(*p)) {
     ++p->lost_calls;
     return static_cast<uint16_t>(status_now(*p) | SERIAL_TIMEOUT);
+  }
+  if (p->paced && p->char_us > 0) {
+    // After a wait that a key cut short, the character follows the one
+    // still going out.
+    uint64_t start = std::max(fake::now_us(), p->tx_free_at);
+    p->sent.push_back({ch, start});
+    p->tx_free_at = start + p->char_us;
+    bool gone = wait_for_transmitter(p->tx_free_at);
+    fire_rules(*p);
+    uint16_t word = status_now(*p);
+    return gone ? word : static_cast<uint16_t>(word & ~fake::SERIAL_LINE_IDLE);
   }
   p->sent.push_back({ch, fake::now_us()});
   fire_rules(*p);
@@ -266,6 +334,19 @@ uint16_t serial_status(int port) {
   uint16_t word = status_now(*p);
   if (char_due(*p)) word |= SERIAL_DATA_READY;
   return word;
+}
+
+void serial_set_configured_device(int port, const char* path) {
+  if (FakePort* p = port_at(port)) p->configured = path ? path : "";
+}
+
+PortInfo serial_port_info(int port) {
+  FakePort* p = port_at(port);
+  if (!p) return PortInfo{{}, PortState::no_device, {}};
+  if (p->info_set) return p->info;
+  PortInfo info{};
+  info.state = serial().table[static_cast<std::size_t>(port)] ? PortState::present : PortState::no_device;
+  return info;
 }
 
 bool serial_line_lost(int port) {

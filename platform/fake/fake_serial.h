@@ -20,6 +20,24 @@ namespace fake {
 // What plat::bios_serial_table hands out; all zero after reset.
 void set_serial_table(const std::array<uint16_t, plat::SERIAL_PORTS>& bases);
 
+// What plat::serial_port_info reports for a port from now on. Unless set, a
+// port that the table holds is present and one it does not has no device,
+// with no device path and no reason.
+void serial_set_port_info(int port, plat::PortState state, std::string_view device, std::string_view reason = "");
+// The device last handed to plat::serial_set_configured_device for the
+// port, "" when none (or forgotten).
+std::string serial_configured_device(int port);
+
+// A transmitter that sends at the rate the port was last initialised to
+// (start bit, data bits, parity bit, stop bits): each send waits until the
+// character before has left and returns once its own has, or as soon as a
+// key is waiting; each sent byte is recorded at the time it starts out. Off
+// after reset: a send then takes no time. Before any initialisation the
+// transmitter sends at once.
+void serial_pace_transmitter(int port, bool on);
+// Line time of one character at the port's current rate; 0 when not paced.
+uint64_t serial_char_time_us(int port);
+
 // Characters that arrive on a port: the first at at_us, each further one
 // gap_us later. A word may carry line-status bits in its high byte (errors).
 void serial_arrive(int port, uint64_t at_us, std::string_view bytes, uint64_t gap_us = 0);

@@ -11,4 +11,10 @@ void delay_ms(unsigned ms) {
   }
 }
 
+uint64_t monotonic_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
+}
+
 }  // namespace plat

@@ -1,11 +1,17 @@
-// The devices behind COM1 to COM4 and the port table built from them: a
-// port is present when its device opens as a terminal and is not the
-// system console.
+// The devices behind COM1 to COM4 and the port table built from them. A
+// port's device is found and judged without opening it, since every open
+// of a serial device raises its DTR and RTS lines; only the port in use is
+// opened, and held as ours alone while it is.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "platform/env.h"
@@ -15,38 +21,156 @@
 
 namespace {
 
+using plat::PortState;
+using plat::posix::DevicePath;
 using plat::posix::SerialDevice;
 
 constexpr const char* DEVICE_ENV[plat::SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
-constexpr const char* DEFAULT_DEVICE[plat::SERIAL_PORTS] = {"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2", "/dev/ttyS3"};
-
-enum class PortState { unknown, present, absent };
+constexpr const char* MACHINE_ROOT = "/";
+// End-to-end tests point discovery at a device tree of their own (a folder
+// ending in "/" with dev/ and sys/class/tty/), never at the machine's.
+constexpr const char* TEST_ROOT_ENV = "Q57_TEST_DEVICE_ROOT";
+constexpr const char* NOT_A_CHARACTER_DEVICE = "not a character device";
+constexpr const char* NOT_A_TERMINAL = "not a terminal";
+constexpr const char* SYSTEM_CONSOLE = "the system console";
+constexpr const char* NO_UART = "no UART behind it";
 
 struct Port {
-  PortState state = PortState::unknown;
+  plat::PortInfo info{};
+  bool judged = false;  // info holds the verdict of the last port table
+  bool open = false;
   SerialDevice device;
 };
 
 std::array<Port, plat::SERIAL_PORTS> ports;
+std::array<DevicePath, plat::SERIAL_PORTS> configured{};  // from settings lines
+std::array<bool, plat::SERIAL_PORTS> has_configured{};
 
-const char* device_path(int port) {
-  const char* path = plat::get_env(DEVICE_ENV[port]);
-  return path ? path : DEFAULT_DEVICE[port];
+template <std::size_t N>
+void copy_text(std::array<char, N>& to, const char* text) {
+  std::snprintf(to.data(), N, "%s", text);
+}
+
+void set_state(Port& p, PortState state, const char* reason) {
+  p.info.state = state;
+  copy_text(p.info.reason, reason);
+}
+
+PortState state_of_error(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return PortState::no_device;
+    case EACCES:
+    case EPERM:
+      return PortState::permission_denied;
+    case EBUSY:
+    case EWOULDBLOCK:
+      return PortState::busy;
+    default:
+      return PortState::failed;
+  }
+}
+
+void set_error(Port& p, int error) { set_state(p, state_of_error(error), std::strerror(error)); }
+
+// A port judged not present: false, for the judge to return.
+bool refuse(Port& p, PortState state, const char* reason) {
+  set_state(p, state, reason);
+  return false;
+}
+bool refuse(Port& p, int error) {
+  set_error(p, error);
+  return false;
+}
+
+const char* device_root() {
+  const char* root = plat::get_env(TEST_ROOT_ENV);
+  return root && root[0] != '\0' ? root : MACHINE_ROOT;
+}
+
+// What the device node and the kernel say of it, without opening it; a
+// port that passes stays unjudged (its node in node) until the locks are
+// looked at for all the ports at once.
+bool judge(Port& p, plat::posix::NodeLock& node) {
+  const char* path = p.info.device.data();
+  if (path[0] == '\0') return refuse(p, PortState::no_device, "");
+  struct stat st;
+  if (stat(path, &st) != 0) return refuse(p, errno);
+  if (!S_ISCHR(st.st_mode)) return refuse(p, PortState::failed, NOT_A_CHARACTER_DEVICE);
+  if (plat::posix::is_system_console(st.st_rdev)) return refuse(p, PortState::failed, SYSTEM_CONSOLE);
+  if (!plat::posix::is_terminal_device(st.st_rdev)) return refuse(p, PortState::failed, NOT_A_TERMINAL);
+  if (!plat::posix::uart_behind(device_root(), path)) return refuse(p, PortState::no_device, NO_UART);
+  if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return refuse(p, errno);
+  node = {st.st_dev, st.st_ino, false};
+  return true;
+}
+
+void close_port(Port& p) {
+  if (!p.open) return;
+  ioctl(p.device.fd, TIOCNXCL);
+  close(p.device.fd);  // which lets the lock go
+  p.open = false;
+  p.device = SerialDevice{};
 }
 
 // Opened without waiting for carrier and without becoming our controlling
 // terminal; it stays non-blocking, since every read and write is polled.
-int open_terminal(const char* path) {
-  if (path[0] == '\0') return -1;
-  struct stat st;
-  if (stat(path, &st) != 0 || !S_ISCHR(st.st_mode) || plat::posix::is_system_console(st.st_rdev)) return -1;
+// The advisory lock is the one that holds against every user (exclusive
+// mode does not hold against root); exclusive mode keeps out programs
+// that do not ask for the lock.
+bool open_port(Port& p) {
+  const char* path = p.info.device.data();
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    set_error(p, errno);
+    return false;
+  }
   if (!isatty(fd)) {
     close(fd);
-    return -1;
+    set_state(p, PortState::failed, NOT_A_TERMINAL);
+    return false;
   }
-  return fd;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    close(fd);
+    set_error(p, error);
+    return false;
+  }
+  ioctl(fd, TIOCEXCL);
+  p.device = SerialDevice{};
+  p.device.fd = fd;
+  p.device.mcr = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;  // as opening leaves the lines
+  p.open = true;
+  return true;
+}
+
+void build_table() {
+  const char* named[plat::SERIAL_PORTS];
+  for (std::size_t k = 0; k < ports.size(); ++k) {
+    named[k] = plat::get_env(DEVICE_ENV[k]);
+    if (!named[k] && has_configured[k]) named[k] = configured[k].data();
+  }
+  DevicePath devices[plat::SERIAL_PORTS];
+  plat::posix::resolve_port_devices(device_root(), named, devices);
+  plat::posix::NodeLock nodes[plat::SERIAL_PORTS];
+  Port* candidates[plat::SERIAL_PORTS];
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < ports.size(); ++k) {
+    Port& p = ports[k];
+    p.info.device = devices[k];
+    p.judged = true;
+    if (judge(p, nodes[count])) candidates[count++] = &p;
+  }
+  plat::posix::find_locked_nodes(nodes, count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (nodes[i].locked)
+      set_error(*candidates[i], EWOULDBLOCK);
+    else
+      set_state(*candidates[i], PortState::present, "");
+  }
 }
 
 }  // namespace
@@ -56,19 +180,17 @@ namespace plat::posix {
 SerialDevice* serial_device(int port) {
   if (port < 0 || port >= SERIAL_PORTS) return nullptr;
   Port& p = ports[static_cast<std::size_t>(port)];
-  if (p.state == PortState::unknown) {
-    p.device = SerialDevice{};
-    p.device.fd = open_terminal(device_path(port));
-    p.device.mcr = MODEM_CONTROL_DTR | MODEM_CONTROL_RTS;  // as opening leaves the lines
-    p.state = p.device.fd >= 0 ? PortState::present : PortState::absent;
-  }
-  return p.state == PortState::present ? &p.device : nullptr;
+  if (p.open) return &p.device;
+  if (!p.judged) build_table();
+  if (p.info.state != PortState::present) return nullptr;
+  for (Port& other : ports) close_port(other);  // the one passed over
+  return open_port(p) ? &p.device : nullptr;
 }
 
 void close_serial_devices() {
   for (Port& p : ports) {
-    if (p.state == PortState::present) close(p.device.fd);
-    p = Port{};
+    close_port(p);
+    p.judged = false;
   }
 }
 
@@ -82,9 +204,25 @@ int64_t monotonic_us() {
 
 namespace plat {
 
+void serial_set_configured_device(int port, const char* path) {
+  if (port < 0 || port >= SERIAL_PORTS) return;
+  auto k = static_cast<std::size_t>(port);
+  has_configured[k] = path != nullptr;
+  copy_text(configured[k], path ? path : "");
+}
+
 void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
   posix::close_serial_devices();
-  for (int k = 0; k < SERIAL_PORTS; ++k) base[k] = posix::serial_device(k) ? COM_BASE[k] : 0;
+  build_table();
+  for (int k = 0; k < SERIAL_PORTS; ++k)
+    base[k] = ports[static_cast<std::size_t>(k)].info.state == PortState::present ? COM_BASE[k] : 0;
+}
+
+PortInfo serial_port_info(int port) {
+  if (port < 0 || port >= SERIAL_PORTS) return PortInfo{{}, PortState::no_device, {}};
+  Port& p = ports[static_cast<std::size_t>(port)];
+  if (!p.judged) build_table();
+  return p.info;
 }
 
 }  // namespace plat

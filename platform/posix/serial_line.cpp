@@ -5,8 +5,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "platform/posix/per_system.h"
+#include "platform/posix/posix_keyboard.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/serial.h"
 
@@ -19,31 +22,109 @@ using plat::posix::SerialDevice;
 constexpr speed_t BAUD_SPEEDS[plat::INIT_BAUD_RATES.size()] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
 constexpr tcflag_t WORD_SIZES[4] = {CS5, CS6, CS7, CS8};
 constexpr int SEND_TIMEOUT_MS = 1000;  // for a full output queue
+constexpr int64_t SEND_DRAIN_SLACK_US = 1000000;  // past the line time of what is queued
+constexpr int64_t US_PER_SECOND = 1000000;
+// Bits on the line of one character besides its data bits: the start bit
+// and one stop bit.
+constexpr unsigned FRAME_BITS = 2;
+constexpr unsigned DATA_BITS[4] = {5, 6, 7, 8};
 constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
 
 // Errors with which calls on a terminal fail once its device has gone.
 constexpr int GONE_ERRORS[] = {EIO, ENODEV, ENXIO};
 
-uint16_t line_status(SerialDevice& d) {
+// One poll tells both whether a character is waiting and whether the line
+// has hung up; characters already read need no call at all, and neither
+// does the transmitter once a send wait has seen it empty.
+// A poll of a status call, whose word is read at once, answers the line's
+// loss for the caller's next question too.
+enum class Seen { forget, remember };
+
+uint16_t line_status(SerialDevice& d, Seen seen) {
   uint16_t status = 0;
-  if (!plat::posix::line_lost(d)) {
-    int waiting = 0;
-    if (ioctl(d.fd, FIONREAD, &waiting) != 0)
-      plat::posix::note_failure(d, errno);
-    else if (waiting > 0)
+  if (plat::posix::input_waiting(d) > 0) {
+    status |= plat::SERIAL_DATA_READY;
+  } else if (seen == Seen::remember && d.quiet_seen_us >= 0 &&
+             plat::posix::monotonic_us() - d.quiet_seen_us < plat::posix::QUIET_SEEN_FRESH_US) {
+    d.line_seen_us = d.quiet_seen_us;  // that poll answers the loss question too
+    d.quiet_seen_us = -1;               // one repeat answered
+  } else if (!d.lost) {
+    pollfd p{d.fd, POLLIN, 0};
+    int ready = poll(&p, 1, 0);
+    if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+      d.lost = true;
+    else if (ready > 0 && (p.revents & POLLIN))
       status |= plat::SERIAL_DATA_READY;
+    if (ready >= 0 && !d.lost && seen == Seen::remember) plat::posix::note_line_seen(d);
+    d.quiet_seen_us = ready == 0 && seen == Seen::remember ? plat::posix::monotonic_us() : -1;
   }
+  if (d.sent_all) return static_cast<uint16_t>(status | TX_EMPTY_BITS);
   int queued = 0;
   if (ioctl(d.fd, TIOCOUTQ, &queued) != 0 || queued == 0) status |= TX_EMPTY_BITS;
   return status;
+}
+
+int64_t char_time_us(uint8_t init_byte) {
+  unsigned bits = FRAME_BITS + DATA_BITS[init_byte & plat::INIT_WORD_BITS];
+  if (init_byte & plat::INIT_PARITY_BITS) ++bits;
+  if (init_byte & plat::INIT_TWO_STOP_BITS) ++bits;
+  unsigned rate = plat::INIT_BAUD_RATES[init_byte >> plat::INIT_BAUD_SHIFT];
+  return (static_cast<int64_t>(bits) * US_PER_SECOND + rate - 1) / rate;
+}
+
+// Characters not yet on the line: the kernel's output queue, and the one in
+// the transmitter where the driver reports it (a UART; an adapter or a
+// pseudo-terminal does not, and is asked once).
+int64_t chars_not_sent(SerialDevice& d) {
+  int queued = 0;
+  if (ioctl(d.fd, TIOCOUTQ, &queued) != 0) return 0;
+  if (queued > 0) return queued;
+  if (d.lsr == plat::posix::LineStatusRegister::none) return 0;
+  unsigned lsr = 0;
+  if (ioctl(d.fd, TIOCSERGETLSR, &lsr) != 0) {
+    d.lsr = plat::posix::LineStatusRegister::none;
+    return 0;
+  }
+  d.lsr = plat::posix::LineStatusRegister::reported;
+  return (lsr & TIOCSER_TEMT) ? 0 : 1;
+}
+
+// Waits until what was written has left the line, or a key is waiting:
+// each wait lasts the line time of what is still queued, on the keyboard
+// alone, so the wait does not spin and ESC is seen.
+void wait_until_sent(SerialDevice& d) {
+  if (d.char_us <= 0) return;
+  int64_t left = chars_not_sent(d);
+  if (left == 0) {
+    d.sent_all = true;
+    return;
+  }
+  const int64_t deadline = plat::posix::monotonic_us() + left * d.char_us + SEND_DRAIN_SLACK_US;
+  while (left > 0 && !plat::posix::keyboard_pending()) {
+    int64_t now = plat::posix::monotonic_us();
+    if (now >= deadline) return;
+    pollfd key{plat::posix::keyboard_fd(), POLLIN, 0};
+    nfds_t count = key.fd >= 0 ? 1 : 0;
+    if (plat::posix::poll_us(&key, count, std::min(left * d.char_us, deadline - now)) > 0 && (key.revents & POLLIN))
+      return;
+    left = chars_not_sent(d);
+  }
+  d.sent_all = left == 0;
 }
 
 }  // namespace
 
 namespace plat::posix {
 
+void note_line_seen(SerialDevice& d) { d.line_seen_us = monotonic_us(); }
+
 bool line_lost(SerialDevice& d) {
   if (d.lost) return true;
+  if (d.line_seen_us >= 0) {
+    bool fresh = monotonic_us() - d.line_seen_us < LINE_SEEN_FRESH_US;
+    d.line_seen_us = -1;  // one question answered
+    if (fresh) return false;
+  }
   pollfd p{d.fd, POLLIN, 0};
   if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) d.lost = true;
   return d.lost;
@@ -86,36 +167,47 @@ uint16_t serial_init(int port, uint8_t init_byte) {
     posix::note_failure(*d, errno);
     return SERIAL_TIMEOUT;
   }
-  return static_cast<uint16_t>(line_status(*d) | posix::modem_status(*d, true));
+  d->char_us = char_time_us(init_byte);
+  return static_cast<uint16_t>(line_status(*d, Seen::forget) | posix::modem_status(*d, true));
 }
 
 uint16_t serial_send(int port, uint8_t ch) {
   posix::SerialDevice* d = posix::serial_device(port);
   if (!d) return SERIAL_TIMEOUT;
+  d->sent_all = false;
   ssize_t n = write(d->fd, &ch, 1);
   if (n < 0 && errno == EAGAIN) {
     pollfd p{d->fd, POLLOUT, 0};
     if (poll(&p, 1, SEND_TIMEOUT_MS) > 0 && (p.revents & POLLOUT)) n = write(d->fd, &ch, 1);
   }
   if (n < 0) posix::note_failure(*d, errno);
-  uint16_t status = line_status(*d);
+  if (n == 1) wait_until_sent(*d);
+  uint16_t status = line_status(*d, Seen::remember);
   return n == 1 ? status : static_cast<uint16_t>(status | SERIAL_TIMEOUT);
 }
 
+// What is waiting is read at once, so a reply costs one read per burst
+// rather than one per character.
 uint16_t serial_receive(int port) {
   posix::SerialDevice* d = posix::serial_device(port);
-  if (!d || posix::line_lost(*d)) return SERIAL_TIMEOUT;
-  unsigned char ch;
-  ssize_t n = read(d->fd, &ch, 1);
-  if (n < 0) posix::note_failure(*d, errno);
-  if (n != 1) return SERIAL_TIMEOUT;
-  return ch;
+  if (!d || d->lost) return SERIAL_TIMEOUT;
+  if (posix::input_waiting(*d) == 0) {
+    // The read says it all: a terminal that has hung up reads as the end
+    // of the file, or fails as a device that is gone.
+    ssize_t n = read(d->fd, d->input.data(), d->input.size());
+    if (n < 0) posix::note_failure(*d, errno);
+    if (n == 0) d->lost = true;
+    if (n <= 0) return SERIAL_TIMEOUT;
+    d->input_next = 0;
+    d->input_end = static_cast<std::size_t>(n);
+  }
+  return d->input[d->input_next++];
 }
 
 uint16_t serial_status(int port) {
   posix::SerialDevice* d = posix::serial_device(port);
   if (!d) return SERIAL_TIMEOUT;
-  return static_cast<uint16_t>(line_status(*d) | posix::modem_status(*d, false));
+  return static_cast<uint16_t>(line_status(*d, Seen::remember) | posix::modem_status(*d, false));
 }
 
 bool serial_line_lost(int port) {

@@ -23,10 +23,12 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
   max_passes = std::max(max_passes, 1u);
   if (posix::keyboard_pending()) return 1;
   posix::SerialDevice* d = posix::serial_device(port);
-  if (d && posix::line_lost(*d)) return 1;  // nothing will come: the caller ends
+  // A character already read, or a line known to be gone, ends the wait at
+  // once; a line that hung up since shows in the wait's own poll.
+  if (d && (d->lost || posix::input_waiting(*d) > 0)) return 1;
   const int64_t budget = static_cast<int64_t>(max_passes) * IDLE_PASS_US;
   const int64_t start = posix::monotonic_us();
-  const uint16_t modem_at_start = d ? posix::modem_status(*d, true) : 0;
+  const uint16_t modem_at_start = d ? posix::modem_status(*d, false) : 0;
   const bool watch_modem = d && d->lines == posix::ModemLines::reported;
   const bool watch_line = d != nullptr;
   int key_fd = posix::keyboard_fd();
@@ -56,6 +58,8 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
     // A modem-line read that finds the device gone ends the wait as well.
     if (watch_modem && (posix::modem_status(*d, true) != modem_at_start || d->lost)) break;
   }
+  // The wait watched the line to its end: its loss would have shown.
+  if (d && !d->lost) posix::note_line_seen(*d);
   int64_t passes = (posix::monotonic_us() - start) / IDLE_PASS_US;
   return static_cast<unsigned>(std::clamp<int64_t>(passes, 1, max_passes));
 }

@@ -1,4 +1,5 @@
-// Whether the standard output is a terminal, on Windows: the console.
+// Whether the standard output or the error stream is a terminal, on
+// Windows: the console.
 #include <io.h>
 
 #include <cstdio>
@@ -8,5 +9,7 @@
 namespace plat {
 
 bool out_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+
+bool err_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
 }  // namespace plat

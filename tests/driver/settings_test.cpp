@@ -112,3 +112,64 @@ TEST(GetSetting, ADeviceIsNoSettingsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device path does not fit the value slots: its settings line is read
+// whole, the key found as for every other setting.
+struct LineCase {
+  std::string file;
+  const char* key;
+  int16_t result;
+  std::string value;
+};
+
+std::string line_value(const std::string& file, const char* key, int16_t& result) {
+  fake::reset();
+  fake::set_file("utilset.txt", file);
+  SettingLine value;
+  value.fill('x');
+  result = get_setting_line(key, value);
+  return value.data();
+}
+
+TEST(GetSettingLine, ValuesLongerThanASlot) {
+  const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-and-more-text-beyond";
+  ASSERT_GT(long_path.size(), SETTING_LINE_MAX);
+  const std::vector<LineCase> cases = {
+      {"PULLWAVE=COM1,9600\r\nUTILCOM1=/dev/ttyUSB0\r\n", "UTILCOM1=", SETTING_OK, "/dev/ttyUSB0"},
+      {"UTILCOM2=/dev/ttyACM0", "UTILCOM2=", SETTING_OK, "/dev/ttyACM0"},  // no line end
+      {"UTILCOM1=/dev/ttyUSB0\r\n", "UTILCOM2=", SETTING_NO_KEY, ""},
+      {"UTILCOM1=\r\n", "UTILCOM1=", SETTING_EMPTY, ""},
+      {"UTILCOM1=" + long_path + "\r\n", "UTILCOM1=", SETTING_OK, long_path.substr(0, SETTING_LINE_MAX)},
+      // The key is found anywhere in a piece, and the value starts after
+      // the first "=" of that piece, as in get_setting.
+      {"# UTILCOM3=/dev/ttyS1\r\n", "UTILCOM3=", SETTING_OK, "/dev/ttyS1"},
+      {"UTILCOM1=/dev/a,b c\tX\r\n", "UTILCOM1=", SETTING_OK, "/dev/a,b cX"},
+      // The line after the key's line is not part of its value.
+      {"UTILCOM1=/dev/ttyUSB1\nUTILCOM2=/dev/ttyUSB2\n", "UTILCOM1=", SETTING_OK, "/dev/ttyUSB1"},
+  };
+  for (const LineCase& c : cases) {
+    int16_t result = 0;
+    std::string value = line_value(c.file, c.key, result);
+    EXPECT_EQ(result, c.result) << c.file;
+    EXPECT_EQ(value, c.value) << c.file;
+  }
+}
+
+TEST(GetSettingLine, ValueRunsOnPastTheFirstPiece) {
+  // The key sits late in a long line: its value goes on in the next piece.
+  const std::string padding(60, ' ');
+  int16_t result = 0;
+  EXPECT_EQ(line_value(padding + "UTILCOM4=/dev/ttyUSB12345\r\nX=1\r\n", "UTILCOM4=", result), "/dev/ttyUSB12345");
+  EXPECT_EQ(result, SETTING_OK);
+}
+
+TEST(GetSettingLine, NoFile) {
+  fake::reset();
+  SettingLine value;
+  EXPECT_EQ(get_setting_line("UTILCOM1=", value), SETTING_NO_FILE);
+  EXPECT_STREQ(value.data(), "");
+}
+
+}  // namespace

@@ -172,7 +172,11 @@ const std::vector<FileCase> FILE_CASES = {
      244, "Cannot write output file: sine.adf: File too large\n", {{"sine.wfm", "@example:sine_ch1.wfm"}}},
     // pullwave: a failed fetch keeps the previous capture.
     {"AFetchWithoutAnInstrument", {{"trace.wfm", "@example:sine_ch1.wfm"}}, {"pullwave", "CH1", "trace"}, {}, 205,
-     "Can't find instrument\n", {{"trace.wfm", "@example:sine_ch1.wfm"}}},
+     "Can't find instrument\n"
+     "COM1: no device (set UTILCOM1, or a UTILCOM1= line in the settings file)\n"
+     "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n"
+     "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"
+     "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n", {{"trace.wfm", "@example:sine_ch1.wfm"}}},
     // plotwave -p into a file of its own run.
     {"APrinterFileThatIsTheInput", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
      {"plotwave", "-p", "a"}, {{"UTILLPT1", "a.wfm"}}, 246, "Cannot open output file: a.wfm: one of the files of this run\n",

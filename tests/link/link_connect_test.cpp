@@ -110,7 +110,8 @@ TEST_F(Connect, PortNotPresentGetsTheToolsMessageAndStatusOne) {
   entry("COM3,4800");  // the port is judged before the baud rate
   EXPECT_EQ(connect().status, 1);
   EXPECT_EQ(fake::out_text(), "port COM3 absent\n");
-  EXPECT_EQ(fake::err_text(), "");
+  // Only the line that says why follows, on the error stream.
+  EXPECT_EQ(fake::err_text(), "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n");
   EXPECT_TRUE(fake::serial_inits(0).empty());
 }
 
@@ -124,7 +125,9 @@ TEST_F(Connect, NoneIsAPortThatIsNotPresent) {
 TEST_F(Connect, PortNotPresentAsFatalError) {
   entry("COM2,9600");
   EXPECT_EQ(connect(0, FATAL_REPORTS).status, 256 + E_PORT_NOT_PRESENT);
-  EXPECT_EQ(fake::err_text(), "Comm port not available; check setup entry PUSHWAVE: COM2\n");
+  EXPECT_EQ(fake::err_text(),
+            "Comm port not available; check setup entry PUSHWAVE: COM2\n"
+            "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n");
 }
 
 TEST_F(Connect, BaudValueWithoutARateIsError57WithTheToolsDetail) {
@@ -180,7 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Connect, AutoWithoutAnyPortIsError51) {
   EXPECT_EQ(connect().status, 256 + E_NO_INSTRUMENT);
-  EXPECT_EQ(fake::err_text(), "Can't find instrument\n");
+  EXPECT_EQ(fake::err_text(),
+            "Can't find instrument\n"
+            "COM1: no device (set UTILCOM1, or a UTILCOM1= line in the settings file)\n"
+            "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n"
+            "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"
+            "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n");
   for (int k = 0; k < plat::SERIAL_PORTS; ++k) EXPECT_TRUE(fake::serial_mcr_writes(k).empty());
 }
 

@@ -269,3 +269,33 @@ TEST_F(Exchange, LongestCurveMessageFitsExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a reply streams in, the keyboard is not asked at every poll, yet a
+// key is still seen within a few milliseconds.
+constexpr std::size_t STREAMED = 2000;  // characters, 1 ms apart
+
+TEST_F(Exchange, AStreamingReplyAsksTheKeyboardLessThanOncePerCharacter) {
+  fake::serial_arrive(PORT, 1 * MS, std::string(STREAMED, 'A') + ";", 1 * MS);
+  EXPECT_EQ(exchange(""), EXCHANGE_CLEAN);
+  EXPECT_EQ(text().size(), STREAMED + 1);
+  // Every character is two status polls (the one that finds it and the one
+  // that finds the line quiet again); asked at each, the keyboard would be
+  // asked twice per character. The fake's wait looks at the keys once
+  // per wait of its own, as the real one watches the terminal.
+  EXPECT_LT(fake::key_polls() - fake::serial_wait_calls(), STREAMED / 2)
+      << fake::key_polls() << " key polls, " << fake::serial_wait_calls() << " waits";
+}
+
+TEST_F(Exchange, EscWhileAReplyStreamsInIsSeenWithinAFewMilliseconds) {
+  fake::serial_arrive(PORT, 1 * MS, std::string(STREAMED, 'A') + ";", 1 * MS);
+  const uint64_t key_at = 1000 * MS + 500;
+  fake::push_key_at(key_at, plat::KEY_ESC);
+  EXPECT_THROW(exchange(""), plat::ProcessEnd);
+  EXPECT_GE(fake::now_us(), key_at);
+  EXPECT_LE(fake::now_us(), key_at + 6 * MS);
+  EXPECT_GT(fake::serial_untaken(PORT), STREAMED / 3) << "the rest of the reply was never taken";
+}
+
+}  // namespace

@@ -123,6 +123,33 @@ int PtySession::count_of(const std::string& screen, std::string_view text) {
   return count;
 }
 
+std::string PtySession::as_shown(const std::string& screen) {
+  std::string shown, line;
+  std::size_t column = 0;
+  auto end_line = [&] {
+    line.erase(line.find_last_not_of(' ') + 1);
+    shown += line;
+    line.clear();
+    column = 0;
+  };
+  for (char c : screen) {
+    if (c == '\n') {
+      end_line();
+      shown += '\n';
+    } else if (c == '\r') {
+      column = 0;
+    } else {
+      if (column < line.size())
+        line[column] = c;
+      else
+        line += c;
+      ++column;
+    }
+  }
+  end_line();
+  return shown;
+}
+
 bool PtySession::wait_for(std::string_view text, int count) {
   while (count_of(screen(), text) < count)
     if (!read_some(READ_TIMEOUT_MS)) return false;

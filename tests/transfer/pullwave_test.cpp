@@ -118,14 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
         FailCase{"only_rejected_characters", nullptr, "curvxyz", ON, 256 + E_GARBLED, "",
                  "Garbled data; check baud rates\n"},
         FailCase{"port_not_present", "PULLWAVE=COM3,9600\r\n", nullptr, ON, 1,
-                 "Comm port specified in setup environment variable \"PULLWAVE\": COM3 not available\n", ""},
+                 "Comm port specified in setup environment variable \"PULLWAVE\": COM3 not available\n",
+                 "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"},
         FailCase{"baud_without_rate", "PULLWAVE=COM1,4800\r\n", nullptr, ON, 256 + E_PLOTTER_SETUP, "",
                  "Missing or illegal plotter setup; Run setup utility. PULLWAVE: baud rate 4800 is not AUTO, "
                  "300, 1200, 2400 or 9600\n"},
         FailCase{"handshake", nullptr, nullptr, plat::SERIAL_DSR, 256 + E_HANDSHAKE, "",
-                 "Comm port handshake error; check connection\n"},
+                 "Comm port handshake error; check connection\n"
+                 "COM1: no handshake: DSR on, CTS off (check the cable)\n"},
         FailCase{"auto_search_fails", "PULLWAVE=AUTO,300\r\n", nullptr, ON, 256 + E_NO_INSTRUMENT, "",
-                 "Can't find instrument\n"}),
+                 "Can't find instrument\n"
+                 "COM1: no answer at 300 baud\n"
+                 "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n"
+                 "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"
+                 "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The instrument's line goes in the middle of its reply: the run ends as

@@ -119,7 +119,9 @@ TEST_F(Push, PortNotPresentIsError58) {
   fake::set_file("utilset.txt", "PUSHWAVE=COM3,4800\r\n");
   fake::set_file("trace.wfm", "CURV CH1:12;");
   EXPECT_EQ(push({"REF1", "trace"}), 198);
-  EXPECT_EQ(fake::err_text(), "Comm port not available; check setup entry PUSHWAVE: COM3\n");
+  EXPECT_EQ(fake::err_text(),
+            "Comm port not available; check setup entry PUSHWAVE: COM3\n"
+            "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n");
 }
 
 TEST_F(Push, BaudWithoutRateIsError57) {

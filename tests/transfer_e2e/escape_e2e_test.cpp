@@ -13,20 +13,6 @@ namespace {
 
 constexpr const char* ESC = "\x1b";
 
-// The run as a batch file: it names the instrument's port and the settings
-// file, then becomes the program, on the terminal it was started from.
-std::string write_batch_file(const TempDir& dir, const std::vector<std::string>& argv,
-                             const std::vector<std::pair<std::string, std::string>>& env) {
-  std::string text = "#!/bin/sh\n";
-  for (const auto& [name, value] : env) text += name + "='" + value + "' ";
-  text += "exec";
-  for (const auto& a : argv) text += " '" + a + "'";
-  text += "\n";
-  dir.write("run.sh", text);
-  chmod(dir.file("run.sh").c_str(), 0755);
-  return dir.file("run.sh");
-}
-
 struct EscapeCase {
   const char* name;
   std::vector<std::string> sim_options;
@@ -62,7 +48,9 @@ TEST_P(TransferEscape, EndsAtOnceWithStatus0) {
   ASSERT_TRUE(sim.wait_received(c.waiting_for));
   run.type(ESC);
   EXPECT_EQ(run.wait_exit(), 0);
-  EXPECT_EQ(run.screen(), c.heading) << "no message";
+  // What the screen shows: a progress line, if one was drawn, is gone.
+  EXPECT_EQ(PtySession::as_shown(run.screen()), c.heading) << "no message";
+  EXPECT_EQ(run.screen().substr(0, c.heading.size()), c.heading);
   EXPECT_TRUE(run.local_modes_after_exit() & ECHO) << "echo given back";
   EXPECT_TRUE(run.local_modes_after_exit() & ICANON);
   EXPECT_EQ(dir.read("t.wfm"), earlier) << "the file as it was";

@@ -112,6 +112,7 @@ struct FailureCase {
   std::string out;  // after the banner and the version line
   std::string err;
   std::string sent;  // every byte the instrument received
+  std::string diagnosis = "";  // the lines after the message; DEVICE stands for COM1's device
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
@@ -143,13 +144,19 @@ const std::vector<FailureCase> FAILURE_CASES = {
      "Connection to instrument lost\n", SENT_CH1},
     {"InstrumentVanishesAfterTheFirstCharacter", {"--vanish-after", "1"}, FIXED_9600, {"REF2", "t"}, 206, "",
      "Connection to instrument lost\n", std::string(HANDSHAKE) + "CURV? REF2;"},
-    {"MuteOnFixedPort", {"--mute"}, FIXED_9600, {"CH1", "t"}, 203, "", "No response from instrument\n", HANDSHAKE},
+    {"MuteOnFixedPort", {"--mute"}, FIXED_9600, {"CH1", "t"}, 203, "", "No response from instrument\n", HANDSHAKE,
+     "COM1 DEVICE: no answer at 9600 baud\n"},
     {"MuteWhileSearchingPorts", {"--mute"}, "PULLWAVE=AUTO,9600\r\n", {"CH1", "t"}, 205, "", "Can't find instrument\n",
-     HANDSHAKE},
+     HANDSHAKE,
+     "COM1 DEVICE: no answer at 9600 baud\n"
+     "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n"
+     "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"
+     "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n"},
     {"BusyInsteadOfReady", {"--no-ready"}, FIXED_9600, {"CH1", "t"}, 202, "", "Garbled data; check baud rates\n",
-     HANDSHAKE},
+     HANDSHAKE, "COM1 DEVICE: garbled reply at 9600 baud (check the baud rate)\n"},
     {"PortNotPresent", {}, "PULLWAVE=COM3,9600\r\n", {"CH1", "t"}, 1,
-     "Comm port specified in setup environment variable \"PULLWAVE\": COM3 not available\n", "", ""},
+     "Comm port specified in setup environment variable \"PULLWAVE\": COM3 not available\n", "", "",
+     "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"},
     {"BaudNotInTable", {}, "PULLWAVE=COM1,4800\r\n", {"CH1", "t"}, 199, "",
      "Missing or illegal plotter setup; Run setup utility. PULLWAVE: baud rate 4800 is not AUTO, 300, 1200, 2400 or "
      "9600\n",
@@ -165,7 +172,7 @@ TEST_P(PullwaveFailure, EndsWithItsStatusAndNoFile) {
   RunResult pull = session.run("pullwave", c.args);
   EXPECT_EQ(pull.status, c.status);
   EXPECT_EQ(pull.out, pull_heading() + c.out);
-  EXPECT_EQ(pull.err, c.err);
+  EXPECT_EQ(pull.err, c.err + with_device(c.diagnosis, sim.far_end()));
   EXPECT_FALSE(session.dir().exists("t.wfm"));
   auto entries = std::filesystem::directory_iterator(session.dir().path());
   EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "the settings file alone";

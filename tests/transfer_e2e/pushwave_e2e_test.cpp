@@ -129,7 +129,9 @@ const std::string SHORT_STORE = "CURV REF1" + curve_data(SHORT_WAVEFORM);
 
 const std::vector<FailureCase> FAILURE_CASES = {
     {"PortNotPresent", {}, "PUSHWAVE=COM3,9600\r\n", SHORT_WAVEFORM, 198,
-     "Comm port not available; check setup entry PUSHWAVE: COM3\n", ""},
+     "Comm port not available; check setup entry PUSHWAVE: COM3\n"
+     "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n",
+     ""},
     {"BaudNotInTable", {}, "PUSHWAVE=COM1,4800\r\n", SHORT_WAVEFORM, 199,
      "Missing or illegal plotter setup; Run setup utility. PUSHWAVE: baud rate 4800 is not AUTO, 300, 1200, 2400 or "
      "9600\n",

@@ -30,8 +30,10 @@ class TransferSession {
   TransferSession(const SimProcess& sim, const char* settings);
 
   const TempDir& dir() const { return dir_; }
-  // Runs pullwave or pushwave with `args` in the session's directory.
-  RunResult run(const std::string& program, const std::vector<std::string>& args) const;
+  // Runs pullwave or pushwave with `args` in the session's directory;
+  // extra_env is set on top of the session's own.
+  RunResult run(const std::string& program, const std::vector<std::string>& args,
+                const std::vector<std::pair<std::string, std::string>>& extra_env = {}) const;
 
  private:
   const SimProcess& sim_;
@@ -41,6 +43,16 @@ class TransferSession {
 
 // The built program `name` of this tree.
 std::string built_program(const std::string& name);
+
+// A run as a batch file in dir: it sets env, then becomes the program
+// (argv[0] a path), on the terminal it was started from; redirect, if
+// given, is added to the command line as it stands ("2>err.txt").
+std::string write_batch_file(const TempDir& dir, const std::vector<std::string>& argv,
+                             const std::vector<std::pair<std::string, std::string>>& env,
+                             const std::string& redirect = "");
+
+// text with every "DEVICE" in it replaced by device.
+std::string with_device(std::string text, const std::string& device);
 
 // The curve data of a waveform file: everything from its first ":" on.
 std::string curve_data(const std::string& wfm);

@@ -41,7 +41,7 @@ void pullwave_process_file(const FileJob& job) {
       if (length + 1 < query.size()) query[length++] = c;
 
   ReplyBuffer reply;
-  const int16_t result = link_exchange(query.data(), reply, port);
+  const int16_t result = link_exchange(query.data(), reply, port, ProgressOf::reply);
   if (result == EXCHANGE_INVALID && (job.options & OPT_INVALID_WARNING)) plat::out_write(INVALID_WARNING);
   if (std::strstr(reply.data(), SCOPE_ERROR_MARK)) fatal_error(E_SCOPE_ERROR, reply.data());
   // When what came was all rejected characters, the line is garbled (most

@@ -71,6 +71,6 @@ void pushwave_process_file(const FileJob& job) {
   build_command(job.location, std::string_view(line.data() + at, length - at), command);
 
   ReplyBuffer reply;
-  if (link_exchange(command.data(), reply, port) == EXCHANGE_INVALID && (job.options & OPT_INVALID_WARNING))
+  if (link_exchange(command.data(), reply, port, ProgressOf::command) == EXCHANGE_INVALID && (job.options & OPT_INVALID_WARNING))
     plat::out_write(INVALID_WARNING);
 }

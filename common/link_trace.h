@@ -1,0 +1,29 @@
+// The trace of the line (UTILTRACE=file): what the link did and what went
+// over the line, with milliseconds from the start of the run, kept in a
+// fixed buffer and appended to the file at the end of each exchange, when
+// the buffer is full, and when the run ends. Without UTILTRACE every call
+// here returns at once.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+constexpr const char* TRACE_ENV = "UTILTRACE";
+
+// The port that the events after this belong to, and its device.
+void trace_port(const char* name, const char* device);
+void trace_dtr(bool on);
+void trace_line_settings(uint8_t init_byte);
+void trace_sent(uint8_t ch);
+void trace_received(uint16_t word);
+void trace_idle_end(uint32_t passes);
+// Any other event, as a text of its own ("exchange result 0").
+void trace_event(std::string_view text);
+void trace_flush();
+
+// The end of the run: its exit status recorded and the trace written out.
+// True once a trace file could not be written (it is then given up).
+void trace_end(int status);
+bool trace_failed();
+// Back to the state before the first event, with the environment read
+// anew (each unit test is a run of its own).
+void trace_reset();

@@ -1,0 +1,11 @@
+// A file that a record of the run is appended to, a few kilobytes at a time.
+#pragma once
+#include <string_view>
+
+namespace plat {
+
+// Appends bytes to the file at path (created when missing), unchanged: no
+// line-end translation. False when the file cannot be opened or written.
+bool append_to_file(const char* path, std::string_view bytes);
+
+}  // namespace plat

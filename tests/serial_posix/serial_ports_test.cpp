@@ -1,0 +1,231 @@
+// Ports judged without being opened, only the port in use opened, and held
+// as ours alone while it is: on pseudo-terminals, whose far ends stand for
+// the instrument and for another program.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/serial.h"
+
+namespace {
+
+constexpr uint8_t AT_9600 = 0xE3;
+constexpr uint16_t NOBODY = 65534;
+
+struct Pty {
+  int master = -1;
+  std::string slave;
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) slave = ptsname(master);
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+  }
+};
+
+// How many of this process's open files are the device.
+int open_count(const std::string& path) {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (dirent* entry = readdir(dir)) {
+    char link[PATH_MAX];
+    std::string fd_path = std::string("/proc/self/fd/") + entry->d_name;
+    ssize_t n = readlink(fd_path.c_str(), link, sizeof link - 1);
+    if (n <= 0) continue;
+    link[n] = '\0';
+    if (path == link) ++count;
+  }
+  closedir(dir);
+  return count;
+}
+
+class Ports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(com1.slave.empty());
+    ASSERT_FALSE(com2.slave.empty());
+    setenv("UTILCOM1", com1.slave.c_str(), 1);
+    setenv("UTILCOM2", com2.slave.c_str(), 1);
+    setenv("UTILCOM3", "", 1);
+    setenv("UTILCOM4", "", 1);
+  }
+  void TearDown() override {
+    for (const char* name : {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"}) setenv(name, "", 1);
+    table();  // closes whatever is open
+  }
+  uint16_t table(int port = 0) {
+    plat::bios_serial_table(base);
+    return base[port];
+  }
+
+  Pty com1, com2;
+  uint16_t base[plat::SERIAL_PORTS] = {};
+};
+
+TEST_F(Ports, TableOpensNoDevice) {
+  table();
+  EXPECT_EQ(base[0], plat::COM_BASE[0]);
+  EXPECT_EQ(base[1], plat::COM_BASE[1]);
+  EXPECT_EQ(open_count(com1.slave), 0);
+  EXPECT_EQ(open_count(com2.slave), 0);
+  plat::PortInfo info = plat::serial_port_info(1);
+  EXPECT_EQ(info.state, plat::PortState::present);
+  EXPECT_EQ(std::string(info.device.data()), com2.slave);
+}
+
+TEST_F(Ports, OnlyThePortInUseIsOpenAndThePortPassedOverIsClosed) {
+  table();
+  plat::serial_init(0, AT_9600);
+  EXPECT_EQ(open_count(com1.slave), 1);
+  EXPECT_EQ(open_count(com2.slave), 0);
+  plat::serial_init(1, AT_9600);
+  EXPECT_EQ(open_count(com1.slave), 0);
+  EXPECT_EQ(open_count(com2.slave), 1);
+}
+
+TEST_F(Ports, TheModemControlRegisterOpensThePortItBelongsTo) {
+  table();
+  plat::io_write(plat::COM_BASE[1] + plat::MODEM_CONTROL_OFFSET, plat::MODEM_CONTROL_RTS);
+  EXPECT_EQ(open_count(com2.slave), 1);
+  EXPECT_EQ(open_count(com1.slave), 0);
+}
+
+TEST_F(Ports, PortInUseIsLockedAgainstOtherOpensUntilTheNextTable) {
+  table();
+  plat::serial_init(0, AT_9600);
+  int other = open(com1.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);  // as root, exclusive mode lets the open through; the lock does not
+  EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  table();  // closes the port, which lets the lock go
+  EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  close(other);
+}
+
+TEST_F(Ports, PortThatAnotherProgramHoldsIsBusyAndNotPresent) {
+  int other = open(com1.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(table(0), 0);
+  EXPECT_EQ(base[1], plat::COM_BASE[1]) << "the other port is free";
+  plat::PortInfo info = plat::serial_port_info(0);
+  EXPECT_EQ(info.state, plat::PortState::busy);
+  EXPECT_EQ(std::string(info.device.data()), com1.slave);
+  EXPECT_NE(info.reason[0], '\0');
+  EXPECT_EQ(plat::serial_init(0, AT_9600), plat::SERIAL_TIMEOUT);
+  EXPECT_EQ(open_count(com1.slave), 1) << "only the other program's";
+  close(other);
+  EXPECT_EQ(table(0), plat::COM_BASE[0]);
+  EXPECT_EQ(plat::serial_port_info(0).state, plat::PortState::present);
+}
+
+TEST_F(Ports, LockTakenBetweenTableAndOpenMakesThePortBusy) {
+  table();
+  int other = open(com1.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(plat::serial_init(0, AT_9600), plat::SERIAL_TIMEOUT);
+  EXPECT_EQ(plat::serial_port_info(0).state, plat::PortState::busy);
+  EXPECT_EQ(plat::serial_status(0), plat::SERIAL_TIMEOUT);
+  close(other);
+}
+
+TEST_F(Ports, DeviceThisUserMayNotOpenIsPermissionDenied) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  ASSERT_EQ(chmod(com1.slave.c_str(), 0600), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(100);
+    uint16_t bases[plat::SERIAL_PORTS];
+    plat::bios_serial_table(bases);
+    plat::PortInfo info = plat::serial_port_info(0);
+    bool reason_given = info.reason[0] != '\0';
+    _exit(bases[0] == 0 && reason_given ? static_cast<int>(info.state) : 101);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(plat::PortState::permission_denied));
+}
+
+// What an open of the device by the unprivileged user gives: 0 when it
+// opens, else the error number.
+int open_as_nobody(const std::string& path) {
+  pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(100);
+    int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    _exit(fd >= 0 ? 0 : errno);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(Ports, PortInUseIsInExclusiveModeForUsersItDoesNotExempt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  ASSERT_EQ(chmod(com1.slave.c_str(), 0666), 0);
+  table();
+  ASSERT_EQ(open_as_nobody(com1.slave), 0);
+  plat::serial_init(0, AT_9600);
+  EXPECT_EQ(open_as_nobody(com1.slave), EBUSY) << "a further open is refused while the port is in use";
+  table();
+  EXPECT_EQ(open_as_nobody(com1.slave), 0) << "and allowed again once it is closed";
+}
+
+TEST_F(Ports, CharactersReadAheadGoWithALostLine) {
+  table();
+  plat::serial_init(0, AT_9600);
+  ASSERT_EQ(write(com1.master, "ABC", 3), 3);
+  for (int i = 0; i < 200 && !(plat::serial_status(0) & plat::SERIAL_DATA_READY); ++i) usleep(1000);
+  usleep(20000);  // all three are there
+  EXPECT_EQ(plat::serial_receive(0), 'A');
+  EXPECT_NE(plat::serial_status(0) & plat::SERIAL_DATA_READY, 0) << "B and C wait";
+  EXPECT_EQ(plat::serial_receive(0), 'B');
+  close(com1.master);
+  com1.master = -1;
+  usleep(20000);
+  plat::serial_idle_wait(0, 10);  // the wait's own poll finds the hang-up
+  EXPECT_TRUE(plat::serial_line_lost(0));
+  EXPECT_EQ(plat::serial_status(0) & plat::SERIAL_DATA_READY, 0);
+  EXPECT_EQ(plat::serial_receive(0), plat::SERIAL_TIMEOUT);
+}
+
+TEST(PortInfo, WhyEachKindOfDeviceIsNotAPort) {
+  setenv("UTILCOM1", "/dev/null", 1);
+  setenv("UTILCOM2", "/dev/console", 1);
+  setenv("UTILCOM3", "/nonexistent/tty", 1);
+  setenv("UTILCOM4", "", 1);
+  uint16_t base[plat::SERIAL_PORTS];
+  plat::bios_serial_table(base);
+  plat::PortInfo null_device = plat::serial_port_info(0);
+  EXPECT_EQ(null_device.state, plat::PortState::failed);
+  EXPECT_STREQ(null_device.device.data(), "/dev/null");
+  EXPECT_STREQ(null_device.reason.data(), "not a terminal");
+  EXPECT_EQ(plat::serial_port_info(1).state, plat::PortState::failed);
+  EXPECT_STREQ(plat::serial_port_info(1).reason.data(), "the system console");
+  plat::PortInfo missing = plat::serial_port_info(2);
+  EXPECT_EQ(missing.state, plat::PortState::no_device);
+  EXPECT_STREQ(missing.reason.data(), std::strerror(ENOENT));
+  plat::PortInfo none = plat::serial_port_info(3);
+  EXPECT_EQ(none.state, plat::PortState::no_device);
+  EXPECT_STREQ(none.device.data(), "");
+  EXPECT_EQ(plat::serial_port_info(9).state, plat::PortState::no_device);
+  setenv("UTILCOM1", "", 1);
+  setenv("UTILCOM2", "", 1);
+  setenv("UTILCOM3", "", 1);
+}
+
+}  // namespace
