@@ -10,4 +10,6 @@ void delay_ms(unsigned ms) {
   Sleep(ms);
 }
 
+uint64_t monotonic_ms() { return GetTickCount64(); }
+
 }  // namespace plat

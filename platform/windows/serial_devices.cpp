@@ -1,8 +1,13 @@
-// The devices behind COM1 to COM4 and the port table built from them: a
-// port is present when its device opens and takes line settings.
+// The devices behind COM1 to COM4 and the port table built from them. A
+// port is judged by the system's list of device names, without opening it,
+// since an open raises the device's DTR and RTS lines; only the port in use
+// is opened. Windows opens a serial device for one program at a time, so a
+// port that another program holds is refused with access denied.
 #include <windows.h>
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/env.h"
 #include "platform/serial.h"
@@ -10,39 +15,89 @@
 
 namespace {
 
+using plat::PortState;
 using plat::windows::SerialDevice;
 
 constexpr const char* DEVICE_ENV[plat::SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
 constexpr const char* DEFAULT_DEVICE[plat::SERIAL_PORTS] = {"\\\\.\\COM1", "\\\\.\\COM2", "\\\\.\\COM3",
                                                             "\\\\.\\COM4"};
+constexpr const char* DEVICE_NAMESPACE = "\\\\.\\";
+constexpr const char* NO_SUCH_DEVICE = "no such device";
+constexpr DWORD DEVICE_TARGETS_MAX = 1024;
 // A read takes only what is waiting; a write to a full output queue waits
 // this long at most.
 constexpr DWORD SEND_TIMEOUT_MS = 1000;
 constexpr COMMTIMEOUTS PORT_TIMEOUTS = {MAXDWORD, 0, 0, 0, SEND_TIMEOUT_MS};
 
-enum class PortState { unknown, present, absent };
-
 struct Port {
-  PortState state = PortState::unknown;
+  plat::PortInfo info{};
+  bool judged = false;  // info holds the verdict of the last port table
+  bool open = false;
   SerialDevice device;
 };
 
 std::array<Port, plat::SERIAL_PORTS> ports;
+std::array<std::array<char, plat::DEVICE_PATH_MAX + 1>, plat::SERIAL_PORTS> configured{};  // settings lines
+std::array<bool, plat::SERIAL_PORTS> has_configured{};
+
+template <std::size_t N>
+void copy_text(std::array<char, N>& to, const char* text) {
+  std::snprintf(to.data(), N, "%s", text);
+}
+
+void set_state(Port& p, PortState state, const char* reason) {
+  p.info.state = state;
+  copy_text(p.info.reason, reason);
+}
+
+// The system's own words for an error, without the line end it adds.
+void set_error(Port& p, DWORD error) {
+  PortState state = PortState::failed;
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) state = PortState::no_device;
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) state = PortState::busy;
+  char text[plat::REASON_MAX + 1] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                 nullptr);
+  text[std::strcspn(text, "\r\n")] = '\0';
+  set_state(p, state, text);
+}
 
 const char* device_path(int port) {
-  const char* path = plat::get_env(DEVICE_ENV[port]);
-  return path ? path : DEFAULT_DEVICE[port];
+  auto k = static_cast<std::size_t>(port);
+  if (const char* named = plat::get_env(DEVICE_ENV[k])) return named;
+  return has_configured[k] ? configured[k].data() : DEFAULT_DEVICE[k];
+}
+
+// A device of the \\.\ namespace is there when the system knows its name;
+// any other path is left for the open to judge.
+void judge(Port& p, int port) {
+  copy_text(p.info.device, device_path(port));
+  p.judged = true;
+  const char* path = p.info.device.data();
+  if (path[0] == '\0') return set_state(p, PortState::no_device, "");
+  std::size_t prefix = std::strlen(DEVICE_NAMESPACE);
+  if (std::strncmp(path, DEVICE_NAMESPACE, prefix) == 0) {
+    char targets[DEVICE_TARGETS_MAX];
+    if (QueryDosDeviceA(path + prefix, targets, DEVICE_TARGETS_MAX) == 0 &&
+        GetLastError() == ERROR_FILE_NOT_FOUND)
+      return set_state(p, PortState::no_device, NO_SUCH_DEVICE);
+  }
+  set_state(p, PortState::present, "");
 }
 
 HANDLE new_event() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
 
 // Opened for overlapped I/O, so that a wait on the line can be one of
 // several things waited for at once.
-bool open_port(const char* path, SerialDevice& device) {
-  if (path[0] == '\0') return false;
-  HANDLE handle =
-      CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+bool open_port(Port& p) {
+  HANDLE handle = CreateFileA(p.info.device.data(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    set_error(p, GetLastError());
+    return false;
+  }
+  SerialDevice device;
+  device.mcr = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;  // as opening leaves the lines
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   COMMTIMEOUTS timeouts = PORT_TIMEOUTS;
@@ -50,20 +105,30 @@ bool open_port(const char* path, SerialDevice& device) {
   device.event_wait.hEvent = new_event();
   if (!GetCommState(handle, &dcb) || !SetCommTimeouts(handle, &timeouts) || !device.transfer.hEvent ||
       !device.event_wait.hEvent) {
+    set_error(p, GetLastError());
     CloseHandle(handle);
     for (HANDLE event : {device.transfer.hEvent, device.event_wait.hEvent})
       if (event) CloseHandle(event);
     return false;
   }
   device.handle = handle;
+  p.device = device;
+  p.open = true;
   return true;
 }
 
-void close_device(SerialDevice& device) {
-  plat::windows::cancel_line_wait(device);
-  CloseHandle(device.handle);
-  CloseHandle(device.transfer.hEvent);
-  CloseHandle(device.event_wait.hEvent);
+void close_port(Port& p) {
+  if (!p.open) return;
+  plat::windows::cancel_line_wait(p.device);
+  CloseHandle(p.device.handle);
+  CloseHandle(p.device.transfer.hEvent);
+  CloseHandle(p.device.event_wait.hEvent);
+  p.device = SerialDevice{};
+  p.open = false;
+}
+
+void build_table() {
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k) judge(ports[static_cast<std::size_t>(k)], k);
 }
 
 }  // namespace
@@ -73,18 +138,17 @@ namespace plat::windows {
 SerialDevice* serial_device(int port) {
   if (port < 0 || port >= SERIAL_PORTS) return nullptr;
   Port& p = ports[static_cast<std::size_t>(port)];
-  if (p.state == PortState::unknown) {
-    p.device = SerialDevice{};
-    p.device.mcr = MODEM_CONTROL_DTR | MODEM_CONTROL_RTS;  // as opening leaves the lines
-    p.state = open_port(device_path(port), p.device) ? PortState::present : PortState::absent;
-  }
-  return p.state == PortState::present ? &p.device : nullptr;
+  if (p.open) return &p.device;
+  if (!p.judged) build_table();
+  if (p.info.state != PortState::present) return nullptr;
+  for (Port& other : ports) close_port(other);  // the one passed over
+  return open_port(p) ? &p.device : nullptr;
 }
 
 void close_serial_devices() {
   for (Port& p : ports) {
-    if (p.state == PortState::present) close_device(p.device);
-    p = Port{};
+    close_port(p);
+    p.judged = false;
   }
 }
 
@@ -92,9 +156,25 @@ void close_serial_devices() {
 
 namespace plat {
 
+void serial_set_configured_device(int port, const char* path) {
+  if (port < 0 || port >= SERIAL_PORTS) return;
+  auto k = static_cast<std::size_t>(port);
+  has_configured[k] = path != nullptr;
+  copy_text(configured[k], path ? path : "");
+}
+
 void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
   windows::close_serial_devices();
-  for (int k = 0; k < SERIAL_PORTS; ++k) base[k] = windows::serial_device(k) ? COM_BASE[k] : 0;
+  build_table();
+  for (int k = 0; k < SERIAL_PORTS; ++k)
+    base[k] = ports[static_cast<std::size_t>(k)].info.state == PortState::present ? COM_BASE[k] : 0;
+}
+
+PortInfo serial_port_info(int port) {
+  if (port < 0 || port >= SERIAL_PORTS) return PortInfo{{}, PortState::no_device, {}};
+  Port& p = ports[static_cast<std::size_t>(port)];
+  if (!p.judged) build_table();
+  return p.info;
 }
 
 }  // namespace plat

@@ -41,11 +41,6 @@ class PtySession {
   bool wait_for(std::string_view text, int count = 1);
   // Everything written so far, with the terminal's CR LF line ends as LF.
   std::string screen() const;
-  static int count_of(const std::string& screen, std::string_view text);
-  // The text a screen would show afterwards: a lone CR goes back to the
-  // start of its line, what follows overwrites it, and blanks at the end of
-  // a line show as nothing.
-  static std::string as_shown(const std::string& screen);
   // Waits for the program to end: its exit status, or 128 + signal.
   int wait_exit();
   // The terminal's local modes after the program ended (ECHO, ICANON...).

@@ -14,6 +14,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/screen_text.h"
 #include "tests/terminal/stalled_plotter.h"
 #include "tests/terminal/terminal_modes.h"
 
@@ -122,8 +123,8 @@ TEST_P(JobControl, CtrlZGivesTheTerminalBackAndFgTakesItAgain) {
   shell.terminal().send(ESC);
   ASSERT_TRUE(shell.prompt()) << "ESC ended setup: " << shell.screen();
   EXPECT_EQ(shell.last_status(), 1);
-  EXPECT_EQ(PtySession::count_of(shell.screen(), SETUP_SCREEN), 1);
-  EXPECT_EQ(PtySession::count_of(shell.screen(), SETUP_QUESTION), 1) << "one screen, no question asked again";
+  EXPECT_EQ(count_of(shell.screen(), SETUP_SCREEN), 1);
+  EXPECT_EQ(count_of(shell.screen(), SETUP_QUESTION), 1) << "one screen, no question asked again";
   EXPECT_FALSE(dir_.exists("utilset.txt"));
   EXPECT_EQ(modes_difference(before_, shell.terminal().modes()), "");
 

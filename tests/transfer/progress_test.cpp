@@ -7,9 +7,8 @@
 #include "common/link_progress.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_serial.h"
-#include "platform/fake/fake_serial.h"
 #include "tests/link/scripted_instrument.h"
-#include "tests/support/pty_session.h"
+#include "tests/support/screen_text.h"
 #include "tests/transfer/transfer_fixture.h"
 #include "transfer/pullwave/pullwave.h"
 #include "transfer/pushwave/pushwave.h"
@@ -27,7 +26,7 @@ class Progress : public TransferRun {
     fake::serial_set_port_info(COM1, plat::PortState::present, "/dev/ttyUSB0");
     fake::set_file("utilset.txt", "PULLWAVE=COM1,9600\r\nPUSHWAVE=COM1,9600\r\n");
   }
-  static int draws() { return PtySession::count_of(fake::err_text(), LINE_HEAD); }
+  static int draws() { return count_of(fake::err_text(), LINE_HEAD); }
 };
 
 TEST_F(Progress, APullShowsItsCharactersAgainstTheCurvesLength) {
@@ -46,7 +45,7 @@ TEST_F(Progress, APullShowsItsCharactersAgainstTheCurvesLength) {
   EXPECT_LE(static_cast<uint64_t>(draws()), run_ms / PROGRESS_PERIOD_MS + 1);
   // Erased: the screen shows nothing of it, and the stream ends back at
   // the start of the line.
-  EXPECT_EQ(PtySession::as_shown(err), "");
+  EXPECT_EQ(as_shown(err), "");
   EXPECT_EQ(err.back(), '\r');
   EXPECT_EQ(fake::file("x.wfm"), curve_message("REF1", 1024));
 }
@@ -59,7 +58,7 @@ TEST_F(Progress, APushShowsTheCommandGoingOut) {
   const std::size_t command_length = curve.size() + 1;  // REF1 is one letter longer than CH1
   const std::string err = fake::err_text();
   EXPECT_NE(err.find(" of " + std::to_string(command_length) + " characters, "), std::string::npos) << err;
-  EXPECT_EQ(PtySession::as_shown(err), "");
+  EXPECT_EQ(as_shown(err), "");
 }
 
 TEST_F(Progress, NothingWhenTheErrorStreamIsNoTerminal) {
@@ -101,7 +100,7 @@ TEST_F(Progress, ErasedBeforeTheMessageOfALostLine) {
   run(PULLWAVE_TOOL, {"REF1", "x.wfm"});
   const std::string err = fake::err_text();
   EXPECT_GE(draws(), 1);
-  EXPECT_EQ(PtySession::as_shown(err), "Connection to instrument lost\n");
+  EXPECT_EQ(as_shown(err), "Connection to instrument lost\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tests/support/pty_session.h"
+#include "tests/support/screen_text.h"
 #include "tests/transfer_e2e/transfer_session.h"
 
 namespace {
@@ -49,7 +50,7 @@ TEST_P(TransferEscape, EndsAtOnceWithStatus0) {
   run.type(ESC);
   EXPECT_EQ(run.wait_exit(), 0);
   // What the screen shows: a progress line, if one was drawn, is gone.
-  EXPECT_EQ(PtySession::as_shown(run.screen()), c.heading) << "no message";
+  EXPECT_EQ(as_shown(run.screen()), c.heading) << "no message";
   EXPECT_EQ(run.screen().substr(0, c.heading.size()), c.heading);
   EXPECT_TRUE(run.local_modes_after_exit() & ECHO) << "echo given back";
   EXPECT_TRUE(run.local_modes_after_exit() & ICANON);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/support/pty_session.h"
+#include "tests/support/screen_text.h"
 #include "tests/transfer_e2e/transfer_session.h"
 
 namespace {
@@ -100,7 +101,7 @@ TEST(LinkReportE2e, AFetchShowsItsProgressOnATerminalAndLeavesTheScreenAsItWas) 
   // A 1024-sample curve of a channel: 2076 characters.
   EXPECT_NE(screen.find("\rCOM1 " + sim.far_end() + " 9600 baud: "), std::string::npos) << screen;
   EXPECT_NE(screen.find(" of 2076 characters, "), std::string::npos) << screen;
-  EXPECT_EQ(PtySession::as_shown(screen), pull_heading());
+  EXPECT_EQ(as_shown(screen), pull_heading());
   EXPECT_EQ(dir.read("t.wfm").size(), 2076u);
 }
 
