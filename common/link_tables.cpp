@@ -1,5 +1,6 @@
 // The baud table and the port slot table of the link.
 #include "common/link.h"
+#include "common/port_settings.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ BaudTable build_baud_table() {
 // The name follows from the address, not from the slot; an address that is
 // none of the four standard ones leaves the slot unusable.
 PortTable build_port_table() {
+  take_port_settings();
   uint16_t bases[plat::SERIAL_PORTS];
   plat::bios_serial_table(bases);
   PortTable table{};

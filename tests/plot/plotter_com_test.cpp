@@ -56,6 +56,14 @@ TEST_F(PlotterCom, InitialisationByteForEverySetting) {
   }
 }
 
+TEST_F(PlotterCom, ASettingsLineNamesTheSerialPlottersDevice) {
+  settings_file("PLOTTER=3,7,0,8,1\r\nUTILCOM2=/dev/ttyUSB3\r\n");
+  plot_one();
+  ASSERT_EQ(status_, -1) << fake::err_text();
+  EXPECT_EQ(fake::serial_configured_device(1), "/dev/ttyUSB3");
+  EXPECT_EQ(fake::serial_configured_device(0), "") << "no line for COM1";
+}
+
 TEST_F(PlotterCom, UnusableSettingsAreNotReadyWithoutTouchingThePort) {
   for (const char* entry : {"PLOTTER=2,7,0,6,1", "PLOTTER=2,7,3,8,1", "PLOTTER=2,7,-1,8,1", "PLOTTER=2,7,0,8,0",
                             "PLOTTER=2,7,0,8,3", "PLOTTER=4,7,0,8,1", "PLOTTER=5,7,0,8,1", "PLOTTER=2,7,0,x,1"}) {
