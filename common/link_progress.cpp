@@ -1,17 +1,22 @@
 // The progress line: drawn with a leading CR over what it drew before, and
-// blanked with CR, blanks, CR.
+// blanked with CR, blanks, CR. It never runs past the last column of an
+// 80-column screen, where the terminal would wrap it and the CR would no
+// longer reach its start: a long device name gives way, by its front.
 #include "common/link_progress.h"
 
 #include <array>
 #include <cstdio>
 #include <string_view>
 
+#include "platform/abrupt_end.h"
 #include "platform/clock.h"
 #include "platform/streams.h"
 
 namespace {
 
+constexpr std::size_t PROGRESS_COLUMNS = 79;
 constexpr std::size_t PROGRESS_TEXT_SIZE = 160;
+constexpr const char* CUT_MARK = "...";
 constexpr std::size_t COUNT_DIGITS = 4;
 // The curve message after its ":": settings bytes, header byte, then the
 // sample count (hexadecimal digits), and after the samples (two digits
@@ -38,6 +43,18 @@ struct Progress {
 };
 
 Progress progress;
+
+// What a signal that ends the run writes: CR, a whole line of blanks, CR;
+// while a line is shown, erase_count is its length, else 0.
+std::array<char, PROGRESS_COLUMNS + 2> erase_text{};
+plat::AbruptEndCount erase_count = 0;
+
+void erase_at_abrupt_end() {
+  erase_text.fill(' ');
+  erase_text.front() = '\r';
+  erase_text.back() = '\r';
+  plat::err_write_at_abrupt_end(erase_text.data(), &erase_count);
+}
 
 template <std::size_t N>
 void copy_text(std::array<char, N>& to, const char* from) {
@@ -66,27 +83,41 @@ std::size_t expected_reply(const ReplyBuffer& reply, std::size_t length) {
   return whole < MAX_REPLY ? whole : MAX_REPLY;
 }
 
+// The device as far as it fits in room columns: its end, after CUT_MARK.
+std::string_view fitted_device(std::size_t room) {
+  std::string_view device(progress.device.data());
+  if (device.size() <= room) return device;
+  const std::size_t mark = std::string_view(CUT_MARK).size();
+  return room > mark ? device.substr(device.size() - (room - mark)) : std::string_view{};
+}
+
 void draw(std::size_t done, uint64_t now) {
-  std::array<char, PROGRESS_TEXT_SIZE> text{};
-  const char* gap = progress.device[0] ? " " : "";
-  int n = 0;
+  std::array<char, PROGRESS_TEXT_SIZE> counts{};
   if (progress.expected == 0) {
-    n = std::snprintf(text.data(), text.size(), "\r%s%s%s %s baud: %zu characters", progress.name.data(), gap,
-                      progress.device.data(), progress.rate.data(), done);
+    std::snprintf(counts.data(), counts.size(), " %s baud: %zu characters", progress.rate.data(), done);
   } else {
     const std::size_t expected = done > progress.expected ? done : progress.expected;
     const uint64_t elapsed = now - progress.begin_ms;
     const uint64_t left_ms = done == 0 ? 0 : elapsed * (expected - done) / done;
     const unsigned long long left_s = (left_ms + MS_PER_SECOND - 1) / MS_PER_SECOND;
-    n = std::snprintf(text.data(), text.size(), "\r%s%s%s %s baud: %zu of %zu characters, %llu s left",
-                      progress.name.data(), gap, progress.device.data(), progress.rate.data(), done, expected, left_s);
+    std::snprintf(counts.data(), counts.size(), " %s baud: %zu of %zu characters, %llu s left", progress.rate.data(),
+                  done, expected, left_s);
   }
+  const std::size_t fixed = std::string_view(progress.name.data()).size() + 1 + std::string_view(counts.data()).size();
+  const std::string_view device = fitted_device(PROGRESS_COLUMNS > fixed ? PROGRESS_COLUMNS - fixed : 0);
+  const bool cut = device.size() < std::string_view(progress.device.data()).size();
+  std::array<char, PROGRESS_TEXT_SIZE> text{};
+  int n = std::snprintf(text.data(), text.size(), "\r%s%s%s%.*s%s", progress.name.data(), device.empty() ? "" : " ",
+                        cut && !device.empty() ? CUT_MARK : "", static_cast<int>(device.size()), device.data(),
+                        counts.data());
   if (n <= 1) return;
   std::size_t length = static_cast<std::size_t>(n) < text.size() ? static_cast<std::size_t>(n) : text.size() - 1;
+  if (length > PROGRESS_COLUMNS + 1) length = PROGRESS_COLUMNS + 1;
   // Blanks over what a longer line before left behind.
   const std::size_t shown = length - 1;
   while (length < progress.drawn_length + 1 && length + 1 < text.size()) text[length++] = ' ';
   plat::err_write({text.data(), length});
+  erase_count = static_cast<std::sig_atomic_t>(erase_text.size());
   progress.drawn_length = shown > progress.drawn_length ? shown : progress.drawn_length;
   progress.drawn_ms = now;
   progress.drawn_count = done;
@@ -102,6 +133,7 @@ void progress_port(const char* name, const char* device, const char* rate) {
 
 void progress_begin(ProgressOf what, std::size_t command_length) {
   progress.what = what != ProgressOf::nothing && plat::err_is_terminal() ? what : ProgressOf::nothing;
+  if (progress.what != ProgressOf::nothing) erase_at_abrupt_end();
   progress.command_length = command_length;
   progress.expected = what == ProgressOf::command ? command_length : 0;
   progress.begin_ms = plat::monotonic_ms();
@@ -126,6 +158,7 @@ void progress_update(std::size_t sent, const ReplyBuffer& reply, std::size_t rep
 }
 
 void progress_end() {
+  erase_count = 0;
   if (progress.drawn_length > 0) {
     std::array<char, PROGRESS_TEXT_SIZE + 2> blank{};
     std::size_t length = 0;

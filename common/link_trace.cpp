@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/abrupt_end.h"
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/serial.h"
@@ -39,6 +40,9 @@ struct Trace {
 };
 
 Trace trace;
+// What of the buffer a signal that ends the run writes out: the length,
+// set once the bytes it counts are in.
+plat::AbruptEndCount pending = 0;
 
 void record(std::string_view text);
 
@@ -50,14 +54,18 @@ bool on() {
       std::snprintf(trace.path.data(), trace.path.size(), "%s", path);
       trace.setup = Setup::on;
       trace.start_ms = plat::monotonic_ms();
+      plat::append_at_abrupt_end(trace.path.data(), trace.buffer.data(), &pending);
       record("start of run");
     }
   }
   return trace.setup == Setup::on && !trace.failed;
 }
 
+// A signal while the piece is being appended loses it rather than write
+// it twice.
 void write_out() {
   if (trace.length == 0 || trace.failed) return;
+  pending = 0;
   if (!plat::append_to_file(trace.path.data(), {trace.buffer.data(), trace.length})) trace.failed = true;
   trace.length = 0;
 }
@@ -66,6 +74,7 @@ void put(std::string_view text) {
   if (trace.length + text.size() > trace.buffer.size()) write_out();
   for (char c : text)
     if (trace.length < trace.buffer.size()) trace.buffer[trace.length++] = c;
+  if (!trace.failed) pending = static_cast<std::sig_atomic_t>(trace.length);
 }
 
 void end_run() {
@@ -181,4 +190,7 @@ void trace_end(int status) {
 
 bool trace_failed() { return trace.failed; }
 
-void trace_reset() { trace = Trace{}; }
+void trace_reset() {
+  pending = 0;
+  trace = Trace{};
+}

@@ -139,4 +139,27 @@ TEST_F(Trace, EscIsRecordedAndTheTraceWritten) {
   EXPECT_NE(text.find("COM1 ESC\n"), std::string::npos) << text;
 }
 
+TEST_F(Trace, ASignalThatEndsTheRunWritesWhatIsNotYetWrittenAndOnlyThat) {
+  fake::set_env("UTILTRACE", TRACE);
+  link_connect("PULLWAVE=", 0, REPORTS);
+  const std::string after_handshake = trace();
+  ASSERT_NE(after_handshake.find("COM1 < READY;\n"), std::string::npos) << after_handshake;
+  ASSERT_EQ(after_handshake.find("COM1 connected\n"), std::string::npos) << "not yet written";
+  trace_sent('Q');
+  fake::end_abruptly();
+  const std::string after_signal = trace();
+  EXPECT_EQ(after_signal.substr(0, after_handshake.size()), after_handshake);
+  const std::string added = after_signal.substr(after_handshake.size());
+  EXPECT_NE(added.find(" COM1 connected\n"), std::string::npos) << added;
+  EXPECT_EQ(added.substr(added.size() - 9), " COM1 > Q") << added;
+}
+
+TEST_F(Trace, ASignalRightAfterAnExchangeWritesNothingMore) {
+  fake::set_env("UTILTRACE", TRACE);
+  run_query("A;");
+  const std::string written = trace();
+  fake::end_abruptly();
+  EXPECT_EQ(trace(), written);
+}
+
 }  // namespace

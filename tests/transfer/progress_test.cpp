@@ -7,6 +7,7 @@
 #include "common/link_progress.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_serial.h"
+#include "platform/fake/fake_trace_file.h"
 #include "tests/link/scripted_instrument.h"
 #include "tests/support/screen_text.h"
 #include "tests/transfer/transfer_fixture.h"
@@ -101,6 +102,47 @@ TEST_F(Progress, ErasedBeforeTheMessageOfALostLine) {
   const std::string err = fake::err_text();
   EXPECT_GE(draws(), 1);
   EXPECT_EQ(as_shown(err), "Connection to instrument lost\n");
+}
+
+TEST_F(Progress, ALongDeviceNameGivesWayAndTheLineFitsTheScreen) {
+  const std::string device = "/dev/serial/by-id/usb-Maker_Serial_Cable_0123456789ABCDEF-if00-port0";
+  fake::serial_set_port_info(COM1, plat::PortState::present, device);
+  answers(COM1, "CURV? REF1;", curve_message("REF1", 1024));
+  fake::set_err_terminal(true);
+  EXPECT_EQ(run(PULLWAVE_TOOL, {"REF1", "x.wfm"}), 0);
+  const std::string err = fake::err_text();
+  int lines = 0;
+  for (std::size_t at = err.find('\r'); at != std::string::npos && at + 1 < err.size(); at = err.find('\r', at + 1)) {
+    const std::size_t end = err.find('\r', at + 1);
+    const std::string line = err.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    EXPECT_LE(line.size(), 79u) << line;
+    if (line.find("characters") == std::string::npos) continue;
+    ++lines;
+    EXPECT_EQ(line.rfind("COM1 ...", 0), 0u) << line;
+    EXPECT_NE(line.find("-if00-port0 9600 baud: "), std::string::npos) << line;
+  }
+  EXPECT_GE(lines, 2);
+  EXPECT_EQ(as_shown(err), "");
+}
+
+TEST_F(Progress, ASignalThatEndsTheRunErasesTheLineShown) {
+  fake::set_err_terminal(true);
+  ReplyBuffer reply{};
+  progress_port("COM1", "/dev/ttyUSB0", "9600");
+  progress_begin(ProgressOf::reply, 11);
+  fake::end_abruptly();
+  EXPECT_EQ(fake::err_text(), "") << "nothing shown, nothing erased";
+  fake::advance_us(2 * PROGRESS_PERIOD_MS * MS);
+  progress_update(11, reply, 40);
+  ASSERT_NE(fake::err_text(), "");
+  fake::end_abruptly();
+  const std::string err = fake::err_text();
+  EXPECT_EQ(as_shown(err), "");
+  EXPECT_EQ(err.back(), '\r');
+  progress_end();
+  const std::size_t ended = fake::err_text().size();
+  fake::end_abruptly();
+  EXPECT_EQ(fake::err_text().size(), ended) << "erased once the run ended";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 
 #include "tests/support/pty_session.h"
@@ -145,6 +146,27 @@ TEST(LinkReportE2e, ATraceFileThatCannotBeWrittenIsReportedOnce) {
   EXPECT_EQ(pull.status, 0);
   EXPECT_EQ(pull.err, "UTILTRACE: the trace file /nonexistent/trace.txt could not be written\n");
   EXPECT_EQ(session.dir().read("t.wfm").size(), 2076u);
+}
+
+TEST(LinkReportE2e, ASignalMidReplyErasesTheProgressAndWritesTheTraceSoFar) {
+  SimProcess sim({"--paced"});
+  TempDir dir;
+  dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
+  PtySession run(write_batch_file(dir, {built_program("pullwave"), "CH1", "t"},
+                                  {{"UTILCOM1", sim.far_end()},
+                                   {"UTILSET", dir.file("utilset.txt")},
+                                   {"UTILTRACE", dir.file("trace.txt")}}),
+                 dir.path(), {});
+  ASSERT_TRUE(run.wait_for(" of 2076 characters, ")) << run.screen();
+  run.send_signal(SIGTERM);
+  EXPECT_EQ(run.wait_exit(), 128 + SIGTERM);
+  EXPECT_EQ(as_shown(run.screen()), pull_heading());
+  EXPECT_FALSE(dir.exists("t.wfm"));
+  const std::string trace = dir.read("trace.txt");
+  const std::size_t query = trace.find(" COM1 > CURV? CH1;\n");
+  ASSERT_NE(query, std::string::npos) << trace;
+  EXPECT_NE(trace.find(" COM1 < CURV CH1:", query), std::string::npos) << "the reply so far: " << trace;
+  EXPECT_EQ(trace.find("end, exit status"), std::string::npos) << "the run had no end of its own";
 }
 
 }  // namespace
