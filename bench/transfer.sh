@@ -11,6 +11,8 @@
 #     the 1024-sample curve. Goal: at most 1 %;
 #   - system calls per character received in a pull of that curve, counted
 #     with strace -c (when strace is installed), the busiest calls listed.
+# Every run has its error stream on a pseudo-terminal (script(1)), so the
+# progress line is drawn as a user at a terminal sees it.
 #
 #   bench/transfer.sh [directory of the built programs]   (default: build/default/bin)
 set -euo pipefail
@@ -57,16 +59,28 @@ start_sim() {
   UTILCOM1=$(head -n 1 sim.out)
 }
 
+# Runs a command line on a pseudo-terminal of its own: standard output to
+# run.out, the error stream on the terminal.
+cat >on-terminal.sh <<'EOF'
+#!/usr/bin/env bash
+# The command's times go to times.raw, measured inside the terminal, so that
+# what script(1) spends copying the screen is not counted.
+TIMEFORMAT='%3R %3U %3S'
+{ time "$@" >run.out; } 2>times.raw
+EOF
+chmod +x on-terminal.sh
+on_terminal() { script -qec "$(printf '%q ' "$@")" /dev/null >screen.out; }
+
 # Prints "elapsed user system" in seconds for one run of the command, and
 # fails when the command does.
 measure() {
-  local TIMEFORMAT='%3R %3U %3S' status=0 times
-  times=$( { time "$@" >run.out 2>&1 || status=$?; } 2>&1 )
+  local status=0
+  on_terminal ./on-terminal.sh "$@" || status=$?
   if [[ $status -ne 0 ]]; then
-    echo "transfer.sh: '$*' ended with status $status: $(cat run.out)" >&2
+    echo "transfer.sh: '$*' ended with status $status: $(cat run.out screen.out)" >&2
     exit 1
   fi
-  echo "$times"
+  tail -n 1 times.raw
 }
 
 calc() { awk "BEGIN { printf(\"%.3f\", $1) }"; }
@@ -116,8 +130,9 @@ pull_cpu=$(cpu_percent)
 # The system calls of one pull, per character of its reply.
 syscall_report=""
 if command -v strace >/dev/null; then
-  strace -f -c -o strace.txt "$bin/pullwave" CH1 traced >run.out 2>&1 ||
-    { echo "transfer.sh: the traced pull failed: $(cat run.out)" >&2; exit 1; }
+  on_terminal strace -f -c -o "$work/strace.txt" "$bin/pullwave" CH1 traced ||
+    { echo "transfer.sh: the traced pull failed: $(cat screen.out)" >&2; exit 1; }
+  grep -q ' characters' screen.out || { echo "transfer.sh: the pull drew no progress line" >&2; exit 1; }
   traced_reply=$(wc -c <traced.wfm)
   # Columns: % time, seconds, usecs/call, calls, [errors,] name.
   syscall_total=$(awk '$NF == "total" { print $4 }' strace.txt)

@@ -27,11 +27,12 @@ struct SerialDevice {
   uint8_t mcr = 0;  // modem control register as last written
   int64_t char_us = 0;  // line time of one character at the initialised rate; 0 before
   int64_t line_seen_us = -1;  // when a poll last found the line up, for the next line_lost; -1: ask anew
-  int64_t quiet_seen_us = -1;  // when a status poll last found nothing waiting; -1: none
+  int64_t quiet_seen_us = -1;  // when a poll or a read last left nothing waiting; -1: none
   bool sent_all = true;  // everything written has left the line (a finished send wait says so)
   std::array<uint8_t, INPUT_BUFFER_SIZE> input{};  // read from the device, not yet received
   std::size_t input_next = 0;
   std::size_t input_end = 0;
+  int64_t read_us = -1;  // when the input was read
 };
 
 // Characters read from the device that the link has not yet received; none
@@ -92,11 +93,16 @@ bool line_lost(SerialDevice& device);
 // How fresh a poll that found the line up must be to answer line_lost.
 constexpr int64_t LINE_SEEN_FRESH_US = 1000;
 void note_line_seen(SerialDevice& device);
-// A status poll that found nothing waiting answers one more status call made
-// at once after it (the link's loop asks twice in a row) without a call; a
+// A status poll or a read that found nothing more waiting answers the
+// status calls made soon after it (the link's loop asks twice in a row)
+// without a call: a quarter of a character's time at 9600 baud. A
 // character that came in between is seen by the next wait, which returns
 // at once for it.
-constexpr int64_t QUIET_SEEN_FRESH_US = 50;
+constexpr int64_t QUIET_SEEN_FRESH_US = 250;
+// Reads what is waiting on the device into its input; false when nothing
+// was read (the line may be lost since: see line_lost).
+bool read_waiting(SerialDevice& device);
+
 // Takes note of a call on the device that failed with errno: the errors of
 // a device that is gone (unplugged, hung up) make the line lost.
 void note_failure(SerialDevice& device, int error);

@@ -46,8 +46,7 @@ uint16_t line_status(SerialDevice& d, Seen seen) {
     status |= plat::SERIAL_DATA_READY;
   } else if (seen == Seen::remember && d.quiet_seen_us >= 0 &&
              plat::posix::monotonic_us() - d.quiet_seen_us < plat::posix::QUIET_SEEN_FRESH_US) {
-    d.line_seen_us = d.quiet_seen_us;  // that poll answers the loss question too
-    d.quiet_seen_us = -1;               // one repeat answered
+    d.line_seen_us = d.quiet_seen_us;  // that call answers the loss question too
   } else if (!d.lost) {
     pollfd p{d.fd, POLLIN, 0};
     int ready = poll(&p, 1, 0);
@@ -118,8 +117,11 @@ namespace plat::posix {
 
 void note_line_seen(SerialDevice& d) { d.line_seen_us = monotonic_us(); }
 
+// A read that has just found the line up answers for the characters it
+// took, so a burst is handled without a poll for each of them.
 bool line_lost(SerialDevice& d) {
   if (d.lost) return true;
+  if (input_waiting(d) > 0 && monotonic_us() - d.read_us < LINE_SEEN_FRESH_US) return false;
   if (d.line_seen_us >= 0) {
     bool fresh = monotonic_us() - d.line_seen_us < LINE_SEEN_FRESH_US;
     d.line_seen_us = -1;  // one question answered
@@ -133,6 +135,22 @@ bool line_lost(SerialDevice& d) {
 void note_failure(SerialDevice& d, int error) {
   for (int gone : GONE_ERRORS)
     if (error == gone) d.lost = true;
+}
+
+// The read says it all: a terminal that has hung up reads as the end of
+// the file, or fails as a device that is gone; one that takes less than it
+// could has left nothing waiting, which answers the status call after it.
+bool read_waiting(SerialDevice& d) {
+  if (d.lost) return false;
+  ssize_t n = read(d.fd, d.input.data(), d.input.size());
+  if (n < 0) note_failure(d, errno);
+  if (n == 0) d.lost = true;
+  if (n <= 0) return false;
+  d.input_next = 0;
+  d.input_end = static_cast<std::size_t>(n);
+  d.read_us = monotonic_us();
+  d.quiet_seen_us = d.input_end < d.input.size() ? d.read_us : -1;
+  return true;
 }
 
 }  // namespace plat::posix
@@ -191,16 +209,7 @@ uint16_t serial_send(int port, uint8_t ch) {
 uint16_t serial_receive(int port) {
   posix::SerialDevice* d = posix::serial_device(port);
   if (!d || d->lost) return SERIAL_TIMEOUT;
-  if (posix::input_waiting(*d) == 0) {
-    // The read says it all: a terminal that has hung up reads as the end
-    // of the file, or fails as a device that is gone.
-    ssize_t n = read(d->fd, d->input.data(), d->input.size());
-    if (n < 0) posix::note_failure(*d, errno);
-    if (n == 0) d->lost = true;
-    if (n <= 0) return SERIAL_TIMEOUT;
-    d->input_next = 0;
-    d->input_end = static_cast<std::size_t>(n);
-  }
+  if (posix::input_waiting(*d) == 0 && !posix::read_waiting(*d)) return SERIAL_TIMEOUT;
   return d->input[d->input_next++];
 }
 

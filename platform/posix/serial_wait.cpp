@@ -14,6 +14,19 @@ namespace {
 // Modem lines cannot be waited on together with the line, so on a device
 // that reports them the wait looks at them this often.
 constexpr int64_t MODEM_SLICE_US = 10000;
+// A character that ends a wait is left a few character times for the ones
+// behind it to come, so that a reply is read and handled in bursts and not
+// with a wake-up for every character; ESC still ends that at once.
+constexpr int64_t SETTLE_CHARS = 8;
+
+// Waits up to SETTLE_CHARS character times (within what is left of the
+// wait) or until a key comes.
+void settle(const plat::posix::SerialDevice& d, int key_fd, int64_t left_us) {
+  const int64_t settle_us = std::min(SETTLE_CHARS * d.char_us, left_us);
+  if (settle_us <= 0) return;
+  pollfd key{key_fd, POLLIN, 0};
+  plat::posix::poll_us(&key, key_fd >= 0 ? 1 : 0, settle_us);
+}
 
 }  // namespace
 
@@ -32,6 +45,7 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
   const bool watch_modem = d && d->lines == posix::ModemLines::reported;
   const bool watch_line = d != nullptr;
   int key_fd = posix::keyboard_fd();
+  int64_t ended = -1;
 
   for (int64_t elapsed = 0; elapsed < budget; elapsed = posix::monotonic_us() - start) {
     pollfd fds[2];
@@ -48,7 +62,15 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
         d->lost = true;
         break;
       }
-      if (watch_line && (fds[0].revents & POLLIN)) break;
+      // What came is read before the wait returns: the status call that
+      // follows finds it waiting without a call of its own. The passes
+      // counted end where the first character came.
+      if (watch_line && (fds[0].revents & POLLIN)) {
+        ended = posix::monotonic_us();
+        settle(*d, key_fd, budget - (ended - start));
+        posix::read_waiting(*d);
+        break;
+      }
       if (key_fd >= 0) {
         short r = fds[key_slot].revents;
         if (r & (POLLHUP | POLLERR | POLLNVAL)) key_fd = -1;  // the terminal has gone
@@ -60,7 +82,7 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
   }
   // The wait watched the line to its end: its loss would have shown.
   if (d && !d->lost) posix::note_line_seen(*d);
-  int64_t passes = (posix::monotonic_us() - start) / IDLE_PASS_US;
+  int64_t passes = ((ended >= 0 ? ended : posix::monotonic_us()) - start) / IDLE_PASS_US;
   return static_cast<unsigned>(std::clamp<int64_t>(passes, 1, max_passes));
 }
 
