@@ -23,8 +23,10 @@ inline constexpr std::string_view LINK_OPTIONS =
     "  -m  leave DTR up instead of dropping it for 1 ms before a port is opened\n";
 
 inline constexpr std::string_view LINK_ENVIRONMENT =
-    "Environment: UTILSET; UTILCOM1 to UTILCOM4 (the devices of COM1 to COM4,\n"
-    "  default /dev/ttyS0 to /dev/ttyS3; empty: no port).\n";
+    "Environment: UTILSET; UTILCOM1 to UTILCOM4 (the devices of COM1 to COM4;\n"
+    "  unset: a UTILCOMn= line of the settings file, else the next of ttyS*,\n"
+    "  ttyUSB*, ttyACM* found; empty: no port); UTILTRACE (a file that a trace\n"
+    "  of the line is appended to).\n";
 
 inline constexpr std::string_view LINK_STATUSES =
     "  202 garbled data, 203 no response, 204 handshake error, 205 can't find\n"
