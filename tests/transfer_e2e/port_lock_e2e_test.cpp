@@ -25,7 +25,7 @@ TEST(PortInUse, SecondPullEndsAtOnceAndTheFirstFetchesTheWholeCurve) {
   EXPECT_EQ(late.status, 1);
   EXPECT_EQ(late.out, pull_heading() + "Comm port specified in setup environment variable \"PULLWAVE\": COM1 not available\n");
   EXPECT_FALSE(second.dir().exists("t.wfm")) << "a run that fetched nothing leaves no file";
-  // The error stream's own lines after the message are the link's business.
+  EXPECT_EQ(late.err, "COM1 " + sim.far_end() + ": in use by another program\n");
 
   RunResult pull = first_run.get();
   ASSERT_EQ(pull.status, 0) << pull.err;
