@@ -3,28 +3,20 @@
 
 #include <set>
 
-#include "platform/abrupt_end.h"
+#include "platform/abrupt_end_pieces.h"
 #include "platform/fake/fake.h"
 #include "platform/trace_file.h"
 
 namespace {
 
-struct Piece {
-  const char* path = nullptr;
-  const char* bytes = nullptr;
-  const plat::AbruptEndCount* count = nullptr;
-};
-
 struct FakeTraceFile {
   std::set<std::string> refused;
   unsigned appends = 0;
-  Piece error_piece;
-  Piece file_piece;
 };
 
-std::string_view pending(const Piece& piece) {
-  if (!piece.bytes || !piece.count || *piece.count <= 0) return {};
-  return {piece.bytes, static_cast<std::size_t>(*piece.count)};
+std::string_view pending_text(const plat::abrupt::Piece& piece) {
+  const long n = plat::abrupt::pending(piece);
+  return n > 0 ? std::string_view(piece.bytes, static_cast<std::size_t>(n)) : std::string_view{};
 }
 
 FakeTraceFile& trace_file() {
@@ -39,13 +31,18 @@ namespace fake {
 void refuse_append(const std::string& path) { trace_file().refused.insert(path); }
 unsigned append_calls() { return trace_file().appends; }
 void end_abruptly() {
-  const FakeTraceFile& t = trace_file();
-  if (std::string_view text = pending(t.error_piece); !text.empty()) plat::err_write(text);
-  if (std::string_view bytes = pending(t.file_piece); !bytes.empty() && t.file_piece.path)
-    set_file(t.file_piece.path, file(t.file_piece.path).value_or("") + std::string(bytes));
+  const plat::abrupt::Piece& text = plat::abrupt::error_piece;
+  const plat::abrupt::Piece& piece = plat::abrupt::file_piece;
+  if (std::string_view shown = pending_text(text); !shown.empty()) plat::err_write(shown);
+  if (std::string_view bytes = pending_text(piece); !bytes.empty() && piece.path)
+    set_file(piece.path, file(piece.path).value_or("") + std::string(bytes));
 }
 
-void reset_trace_file() { trace_file() = FakeTraceFile{}; }
+void reset_trace_file() {
+  trace_file() = FakeTraceFile{};
+  plat::abrupt::error_piece.count = nullptr;
+  plat::abrupt::file_piece.count = nullptr;
+}
 
 }  // namespace fake
 
@@ -58,12 +55,11 @@ bool append_to_file(const char* path, std::string_view bytes) {
   return true;
 }
 
-void append_at_abrupt_end(const char* path, const char* bytes, const AbruptEndCount* count) {
-  trace_file().file_piece = {path, bytes, count};
-}
-
-void err_write_at_abrupt_end(const char* text, const AbruptEndCount* count) {
-  trace_file().error_piece = {nullptr, text, count};
-}
-
 }  // namespace plat
+
+namespace plat::abrupt {
+
+// No handler: a test ends a run abruptly with fake::end_abruptly.
+void watch_abrupt_end() {}
+
+}  // namespace plat::abrupt

@@ -5,19 +5,12 @@
 
 #include <cerrno>
 
-#include "platform/abrupt_end.h"
+#include "platform/abrupt_end_pieces.h"
 #include "platform/posix/fatal_signals.h"
 
 namespace {
 
-struct Piece {
-  const char* volatile path = nullptr;  // nullptr: the error stream
-  const char* volatile bytes = nullptr;
-  const plat::AbruptEndCount* volatile count = nullptr;
-};
-
-Piece error_piece;
-Piece file_piece;
+using plat::abrupt::pending;
 
 void write_all(int fd, const char* bytes, long count) {
   while (count > 0) {
@@ -29,41 +22,26 @@ void write_all(int fd, const char* bytes, long count) {
   }
 }
 
-long pending(const Piece& piece) { return piece.bytes && piece.count ? static_cast<long>(*piece.count) : 0; }
-
 void write_pieces() {
   const int saved_errno = errno;
-  if (long n = pending(error_piece); n > 0) write_all(STDERR_FILENO, error_piece.bytes, n);
-  if (long n = pending(file_piece); n > 0 && file_piece.path) {
+  const plat::abrupt::Piece& text = plat::abrupt::error_piece;
+  const plat::abrupt::Piece& file = plat::abrupt::file_piece;
+  if (long n = pending(text); n > 0) write_all(STDERR_FILENO, text.bytes, n);
+  if (long n = pending(file); n > 0 && file.path) {
     constexpr mode_t FILE_MODE = 0644;
-    int fd = open(file_piece.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, FILE_MODE);
+    int fd = open(file.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, FILE_MODE);
     if (fd >= 0) {
-      write_all(fd, file_piece.bytes, n);
+      write_all(fd, file.bytes, n);
       close(fd);
     }
   }
   errno = saved_errno;
 }
 
-// The piece is whole before the handler may see it.
-void set_piece(Piece& piece, const char* path, const char* bytes, const plat::AbruptEndCount* count) {
-  piece.count = nullptr;
-  piece.path = path;
-  piece.bytes = bytes;
-  piece.count = count;
-  plat::posix::run_on_fatal_signal(write_pieces);
-}
-
 }  // namespace
 
-namespace plat {
+namespace plat::abrupt {
 
-void append_at_abrupt_end(const char* path, const char* bytes, const AbruptEndCount* count) {
-  set_piece(file_piece, path, bytes, count);
-}
+void watch_abrupt_end() { posix::run_on_fatal_signal(write_pieces); }
 
-void err_write_at_abrupt_end(const char* text, const AbruptEndCount* count) {
-  set_piece(error_piece, nullptr, text, count);
-}
-
-}  // namespace plat
+}  // namespace plat::abrupt

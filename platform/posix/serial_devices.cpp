@@ -18,6 +18,7 @@
 #include "platform/posix/per_system.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/serial.h"
+#include "platform/serial_ports.h"
 
 namespace {
 
@@ -43,18 +44,8 @@ struct Port {
 };
 
 std::array<Port, plat::SERIAL_PORTS> ports;
-std::array<DevicePath, plat::SERIAL_PORTS> configured{};  // from settings lines
-std::array<bool, plat::SERIAL_PORTS> has_configured{};
 
-template <std::size_t N>
-void copy_text(std::array<char, N>& to, const char* text) {
-  std::snprintf(to.data(), N, "%s", text);
-}
-
-void set_state(Port& p, PortState state, const char* reason) {
-  p.info.state = state;
-  copy_text(p.info.reason, reason);
-}
+void set_state(Port& p, PortState state, const char* reason) { plat::serial_ports::set_state(p.info, state, reason); }
 
 PortState state_of_error(int error) {
   switch (error) {
@@ -151,7 +142,7 @@ void build_table() {
   const char* named[plat::SERIAL_PORTS];
   for (std::size_t k = 0; k < ports.size(); ++k) {
     named[k] = plat::get_env(DEVICE_ENV[k]);
-    if (!named[k] && has_configured[k]) named[k] = configured[k].data();
+    if (!named[k]) named[k] = plat::serial_ports::configured_device(static_cast<int>(k));
   }
   DevicePath devices[plat::SERIAL_PORTS];
   plat::posix::resolve_port_devices(device_root(), named, devices);
@@ -203,13 +194,6 @@ int64_t monotonic_us() {
 }  // namespace plat::posix
 
 namespace plat {
-
-void serial_set_configured_device(int port, const char* path) {
-  if (port < 0 || port >= SERIAL_PORTS) return;
-  auto k = static_cast<std::size_t>(port);
-  has_configured[k] = path != nullptr;
-  copy_text(configured[k], path ? path : "");
-}
 
 void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
   posix::close_serial_devices();

@@ -6,54 +6,36 @@
 
 #include <cstdio>
 
-#include "platform/abrupt_end.h"
+#include "platform/abrupt_end_pieces.h"
 
 namespace {
 
-struct Piece {
-  const char* volatile path = nullptr;  // nullptr: the error stream
-  const char* volatile bytes = nullptr;
-  const plat::AbruptEndCount* volatile count = nullptr;
-};
+using plat::abrupt::pending;
 
-Piece error_piece;
-Piece file_piece;
 bool handler_added = false;
 
-long pending(const Piece& piece) { return piece.bytes && piece.count ? static_cast<long>(*piece.count) : 0; }
-
 BOOL WINAPI write_pieces(DWORD) {
-  if (long n = pending(error_piece); n > 0) {
+  const plat::abrupt::Piece& text = plat::abrupt::error_piece;
+  const plat::abrupt::Piece& file = plat::abrupt::file_piece;
+  if (long n = pending(text); n > 0) {
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), error_piece.bytes, static_cast<DWORD>(n), &written, nullptr);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text.bytes, static_cast<DWORD>(n), &written, nullptr);
   }
-  if (long n = pending(file_piece); n > 0 && file_piece.path) {
-    if (std::FILE* file = std::fopen(file_piece.path, "ab")) {
-      std::fwrite(file_piece.bytes, 1, static_cast<std::size_t>(n), file);
-      std::fclose(file);
+  if (long n = pending(file); n > 0 && file.path) {
+    if (std::FILE* out = std::fopen(file.path, "ab")) {
+      std::fwrite(file.bytes, 1, static_cast<std::size_t>(n), out);
+      std::fclose(out);
     }
   }
   return FALSE;
 }
 
-void set_piece(Piece& piece, const char* path, const char* bytes, const plat::AbruptEndCount* count) {
-  piece.count = nullptr;
-  piece.path = path;
-  piece.bytes = bytes;
-  piece.count = count;
+}  // namespace
+
+namespace plat::abrupt {
+
+void watch_abrupt_end() {
   if (!handler_added) handler_added = SetConsoleCtrlHandler(write_pieces, TRUE) != 0;
 }
 
-}  // namespace
-
-namespace plat {
-
-void append_at_abrupt_end(const char* path, const char* bytes, const AbruptEndCount* count) {
-  set_piece(file_piece, path, bytes, count);
-}
-
-void err_write_at_abrupt_end(const char* text, const AbruptEndCount* count) {
-  set_piece(error_piece, nullptr, text, count);
-}
-
-}  // namespace plat
+}  // namespace plat::abrupt

@@ -11,6 +11,7 @@
 
 #include "platform/env.h"
 #include "platform/serial.h"
+#include "platform/serial_ports.h"
 #include "platform/windows/windows_serial.h"
 
 namespace {
@@ -37,18 +38,8 @@ struct Port {
 };
 
 std::array<Port, plat::SERIAL_PORTS> ports;
-std::array<std::array<char, plat::DEVICE_PATH_MAX + 1>, plat::SERIAL_PORTS> configured{};  // settings lines
-std::array<bool, plat::SERIAL_PORTS> has_configured{};
 
-template <std::size_t N>
-void copy_text(std::array<char, N>& to, const char* text) {
-  std::snprintf(to.data(), N, "%s", text);
-}
-
-void set_state(Port& p, PortState state, const char* reason) {
-  p.info.state = state;
-  copy_text(p.info.reason, reason);
-}
+void set_state(Port& p, PortState state, const char* reason) { plat::serial_ports::set_state(p.info, state, reason); }
 
 // The system's own words for an error, without the line end it adds.
 void set_error(Port& p, DWORD error) {
@@ -65,13 +56,14 @@ void set_error(Port& p, DWORD error) {
 const char* device_path(int port) {
   auto k = static_cast<std::size_t>(port);
   if (const char* named = plat::get_env(DEVICE_ENV[k])) return named;
-  return has_configured[k] ? configured[k].data() : DEFAULT_DEVICE[k];
+  const char* configured = plat::serial_ports::configured_device(port);
+  return configured ? configured : DEFAULT_DEVICE[k];
 }
 
 // A device of the \\.\ namespace is there when the system knows its name;
 // any other path is left for the open to judge.
 void judge(Port& p, int port) {
-  copy_text(p.info.device, device_path(port));
+  plat::serial_ports::set_device(p.info, device_path(port));
   p.judged = true;
   const char* path = p.info.device.data();
   if (path[0] == '\0') return set_state(p, PortState::no_device, "");
@@ -155,13 +147,6 @@ void close_serial_devices() {
 }  // namespace plat::windows
 
 namespace plat {
-
-void serial_set_configured_device(int port, const char* path) {
-  if (port < 0 || port >= SERIAL_PORTS) return;
-  auto k = static_cast<std::size_t>(port);
-  has_configured[k] = path != nullptr;
-  copy_text(configured[k], path ? path : "");
-}
 
 void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
   windows::close_serial_devices();
