@@ -33,6 +33,7 @@ struct SerialDevice {
   std::size_t input_next = 0;
   std::size_t input_end = 0;
   int64_t read_us = -1;  // when the input was read
+  std::size_t stream_chars = 0;  // read since the line was last quiet
 };
 
 // Characters read from the device that the link has not yet received; none

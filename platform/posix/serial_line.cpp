@@ -149,6 +149,7 @@ bool read_waiting(SerialDevice& d) {
   d.input_next = 0;
   d.input_end = static_cast<std::size_t>(n);
   d.read_us = monotonic_us();
+  d.stream_chars += d.input_end;
   d.quiet_seen_us = d.input_end < d.input.size() ? d.read_us : -1;
   return true;
 }

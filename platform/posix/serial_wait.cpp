@@ -14,15 +14,25 @@ namespace {
 // Modem lines cannot be waited on together with the line, so on a device
 // that reports them the wait looks at them this often.
 constexpr int64_t MODEM_SLICE_US = 10000;
-// A character that ends a wait is left a few character times for the ones
-// behind it to come, so that a reply is read and handled in bursts and not
-// with a wake-up for every character; ESC still ends that at once.
+// Once characters stream in (STREAM_MIN_CHARS of them with no gap of
+// STREAM_GAP_CHARS character times), a character that ends a wait is left
+// a few character times for the ones behind it, so that a long reply is
+// read and handled in bursts and not with a wake-up for every character;
+// ESC still ends that at once. A short answer (READY;) is handled as each
+// character comes, and the settling never lasts longer than SETTLE_MAX_US,
+// so that a slow line (33 ms a character at 300 baud) is not kept waiting
+// for what the link could act on.
+constexpr std::size_t STREAM_MIN_CHARS = 32;
+constexpr int64_t STREAM_GAP_CHARS = 4;
 constexpr int64_t SETTLE_CHARS = 8;
+constexpr int64_t SETTLE_MAX_US = 10000;
 
-// Waits up to SETTLE_CHARS character times (within what is left of the
-// wait) or until a key comes.
-void settle(const plat::posix::SerialDevice& d, int key_fd, int64_t left_us) {
-  const int64_t settle_us = std::min(SETTLE_CHARS * d.char_us, left_us);
+// Within a stream, waits up to SETTLE_CHARS character times (within
+// SETTLE_MAX_US and what is left of the wait) or until a key comes.
+void settle(plat::posix::SerialDevice& d, int key_fd, int64_t now_us, int64_t left_us) {
+  if (d.read_us < 0 || now_us - d.read_us > STREAM_GAP_CHARS * d.char_us) d.stream_chars = 0;
+  if (d.stream_chars < STREAM_MIN_CHARS) return;
+  const int64_t settle_us = std::min({SETTLE_CHARS * d.char_us, SETTLE_MAX_US, left_us});
   if (settle_us <= 0) return;
   pollfd key{key_fd, POLLIN, 0};
   plat::posix::poll_us(&key, key_fd >= 0 ? 1 : 0, settle_us);
@@ -67,7 +77,7 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
       // counted end where the first character came.
       if (watch_line && (fds[0].revents & POLLIN)) {
         ended = posix::monotonic_us();
-        settle(*d, key_fd, budget - (ended - start));
+        settle(*d, key_fd, ended, budget - (ended - start));
         posix::read_waiting(*d);
         break;
       }
