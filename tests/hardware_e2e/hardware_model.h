@@ -1,0 +1,45 @@
+// The hardware model beneath a built program: its script, the environment
+// that loads it, and its log read back as events.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+// One line of a device's log: the monotonic clock in microseconds, what
+// happened ("tx", "write", "rx", "dtr", "lines", "accept", "close" ...)
+// and what follows it on the line.
+struct ModelEvent {
+  long long us;
+  std::string what;
+  std::string arg;
+};
+
+class HardwareModel {
+ public:
+  // The script and the logs go in dir.
+  explicit HardwareModel(const TempDir& dir);
+  // A device and the statements that follow it in the script, one a line
+  // (see tests/support/hw_model/model_setup.cpp); its log is `name`.log.
+  void uart(const std::string& path, const std::string& name, const std::vector<std::string>& statements = {});
+  void lpt(const std::string& path, const std::string& name, const std::vector<std::string>& statements = {});
+  // LD_PRELOAD and the script, for the program's environment.
+  std::vector<std::pair<std::string, std::string>> env() const;
+  std::vector<ModelEvent> log(const std::string& name) const;
+
+ private:
+  void device(const char* kind, const std::string& path, const std::string& name,
+              const std::vector<std::string>& statements);
+  const TempDir& dir_;
+  std::string script_;
+};
+
+// The last event of a UART's log is its end: "close" when the program
+// closed the port, "exit" when the port was still open at the program's
+// exit, either with "dropped N", the characters that had not left.
+//
+// The events of one kind, in order.
+std::vector<ModelEvent> events_of(const std::vector<ModelEvent>& log, const std::string& what);
+// The bytes of the "tx" (or "write", "accept") events, as a text.
+std::string bytes_of(const std::vector<ModelEvent>& log, const std::string& what);

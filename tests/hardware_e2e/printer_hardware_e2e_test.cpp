@@ -1,0 +1,102 @@
+// plotwave -p to LPT1 over the printer-port model: the status it finds
+// before the first character ends the run in the order off line, out of
+// paper, error; a printer that goes busy or runs out of paper in the middle
+// of a plot holds the sender, and every byte arrives once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/hardware_e2e/hardware_model.h"
+#include "tests/plot/wave_text.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+const std::string PLOTWAVE = std::string(Q57_BIN_DIR) + "/plotwave";
+const std::string ANNOUNCE = "Plotting...(ESC to abort)";
+
+class PrinterPort : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<int> samples;
+    for (int i = 0; i < 256; ++i) samples.push_back((i * 7) % 256);
+    dir_.write("a.wfm", ch1_wave(samples));
+    dir_.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
+  }
+  RunResult plot(const std::vector<std::string>& statements) {
+    model_.lpt(dir_.file("lp0"), "lpt", statements);
+    RunOptions options;
+    options.cwd = dir_.path();
+    options.env = model_.env();
+    options.env.emplace_back("UTILLPT1", dir_.file("lp0"));
+    options.unset = {"UTILSET"};
+    return run_program({PLOTWAVE, "-p", "a"}, options);
+  }
+  TempDir dir_;
+  HardwareModel model_{dir_};
+};
+
+struct StatusCase {
+  const char* name;
+  const char* state;
+  int status;
+  const char* message;
+};
+
+class PrinterStatus : public testing::TestWithParam<StatusCase> {};
+
+TEST_P(PrinterStatus, BeforeTheFirstCharacterEndsTheRun) {
+  const StatusCase& c = GetParam();
+  TempDir dir;
+  dir.write("a.wfm", ch1_wave({0x80, 0x81, 0x7F, 0xA0}));
+  dir.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
+  HardwareModel model(dir);
+  model.lpt(dir.file("lp0"), "lpt", {std::string("status ") + c.state});
+  RunOptions options;
+  options.cwd = dir.path();
+  options.env = model.env();
+  options.env.emplace_back("UTILLPT1", dir.file("lp0"));
+  options.unset = {"UTILSET"};
+  RunResult run = run_program({PLOTWAVE, "-p", "a"}, options);
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.err, c.message);
+  EXPECT_EQ(run.out.find(ANNOUNCE), std::string::npos);
+  EXPECT_EQ(dir.read("lp0"), "") << "nothing printed";
+  EXPECT_TRUE(events_of(model.log("lpt"), "accept").empty());
+}
+
+// A printer off line is also out of paper here, and one out of paper also
+// shows its error line: the first that applies in the order of testing wins.
+INSTANTIATE_TEST_SUITE_P(
+    States, PrinterStatus,
+    testing::Values(StatusCase{"OffLine", "off-line", 256 - 48, "Printer off line \n"},
+                    StatusCase{"PaperOut", "paper-out", 256 - 49, "Printer out of paper \n"},
+                    StatusCase{"Error", "error", 256 - 46, "Parallel port error; check connection \n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrinterPort, BusyInTheMiddleOfThePlotHoldsItAndEveryByteArrivesOnce) {
+  RunResult run = plot({"at accepted 300 status busy for 300"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string expected = lf_line_ends(dir_.read("a.plt"));
+  ASSERT_GT(expected.size(), 600u);
+  EXPECT_EQ(dir_.read("lp0"), expected);
+  const std::vector<ModelEvent> log = model_.log("lpt");
+  EXPECT_EQ(bytes_of(log, "accept"), expected);
+  EXPECT_FALSE(events_of(log, "refuse").empty()) << "the printer never refused a byte";
+}
+
+TEST_F(PrinterPort, OutOfPaperInTheMiddleOfThePlotWaitsForPaper) {
+  RunResult run = plot({"at accepted 300 status paper-out for 300"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string expected = lf_line_ends(dir_.read("a.plt"));
+  EXPECT_EQ(dir_.read("lp0"), expected);
+  const std::vector<ModelEvent> log = model_.log("lpt");
+  EXPECT_EQ(bytes_of(log, "accept"), expected);
+  const std::vector<ModelEvent> out = events_of(log, "lines");
+  ASSERT_EQ(out.size(), 1u);
+  // The sender asks the status before each byte: none is offered while
+  // the paper is out.
+  for (const ModelEvent& e : events_of(log, "refuse")) ADD_FAILURE() << "a byte offered at " << e.us;
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// The libc calls the model stands behind. A call on anything that is not a
+// modelled device goes straight to libc. Built without the fortified and
+// large-file forms of the headers, which would rename what is defined here.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+
+#include "tests/support/hw_model/model.h"
+
+namespace {
+
+int open_device(int fd_from_real, hw::Device* d) {
+  if (!d || fd_from_real < 0) return fd_from_real;
+  if (d->kind == hw::Kind::uart) return hw::uart_opened(*d, fd_from_real);
+  d->fd = fd_from_real;
+  d->accepted = 0;
+  hw::log_event(*d, "open");
+  return fd_from_real;
+}
+
+// An unplugged adapter has hung up: poll says so at once.
+int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask, int timeout_ms,
+                    bool is_ppoll) {
+  int gone = 0;
+  for (nfds_t i = 0; i < n; ++i) {
+    hw::Device* d = hw::device_of_fd(fds[i].fd);
+    if (d && d->kind == hw::Kind::uart && d->unplugged) ++gone;
+  }
+  if (gone == 0)
+    return is_ppoll ? hw::real().ppoll(fds, n, timeout, mask) : hw::real().poll(fds, n, timeout_ms);
+  int ready = 0;
+  for (nfds_t i = 0; i < n; ++i) {
+    hw::Device* d = hw::device_of_fd(fds[i].fd);
+    fds[i].revents = 0;
+    if (d && d->kind == hw::Kind::uart && d->unplugged) {
+      fds[i].revents = POLLHUP | POLLERR;
+      ++ready;
+    }
+  }
+  return ready;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  hw::Device* d = hw::device_of_path(path);
+  if (d && d->open_error) {
+    errno = d->open_error;
+    return -1;
+  }
+  return open_device(hw::real().open(path, flags, mode), d);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return open(path, flags, mode);
+}
+
+int __open_2(const char* path, int flags) { return open(path, flags); }
+int __open64_2(const char* path, int flags) { return open(path, flags); }
+
+int openat(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  hw::Device* d = hw::device_of_path(path);
+  if (d && d->open_error) {
+    errno = d->open_error;
+    return -1;
+  }
+  return open_device(hw::real().openat(dir, path, flags, mode), d);
+}
+
+int openat64(int dir, const char* path, int flags, ...) {
+  va_list args;
+  va_start(args, flags);
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  va_end(args);
+  return openat(dir, path, flags, mode);
+}
+
+int close(int fd) {
+  if (hw::Device* d = hw::device_of_fd(fd)) {
+    if (d->kind == hw::Kind::uart) {
+      hw::uart_close(*d, "close");
+    } else {
+      hw::log_event(*d, "close");
+      d->fd = -1;
+    }
+  }
+  return hw::real().close(fd);
+}
+
+ssize_t read(int fd, void* bytes, size_t n) {
+  hw::Device* d = hw::device_of_fd(fd);
+  if (d && d->kind == hw::Kind::uart) return hw::uart_read(*d, bytes, n);
+  return hw::real().read(fd, bytes, n);
+}
+
+ssize_t write(int fd, const void* bytes, size_t n) {
+  hw::Device* d = hw::device_of_fd(fd);
+  if (d && d->kind == hw::Kind::uart) return hw::uart_write(*d, bytes, n);
+  if (d && d->kind == hw::Kind::lpt) return hw::lpt_write(*d, bytes, n);
+  return hw::real().write(fd, bytes, n);
+}
+
+int ioctl(int fd, unsigned long request, ...) {
+  va_list args;
+  va_start(args, request);
+  void* arg = va_arg(args, void*);
+  va_end(args);
+  if (hw::Device* d = hw::device_of_fd(fd)) {
+    bool handled = false;
+    int result = d->kind == hw::Kind::uart ? hw::uart_ioctl(*d, request, arg, handled)
+                                           : hw::lpt_ioctl(*d, request, arg, handled);
+    if (handled) return result;
+  }
+  return hw::real().ioctl(fd, request, arg);
+}
+
+int poll(pollfd* fds, nfds_t n, int timeout_ms) { return poll_with_model(fds, n, nullptr, nullptr, timeout_ms, false); }
+
+int ppoll(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask) {
+  return poll_with_model(fds, n, timeout, mask, 0, true);
+}
+
+int tcsetattr(int fd, int when, const termios* t) {
+  hw::Device* d = hw::device_of_fd(fd);
+  if (d && d->kind == hw::Kind::uart && d->unplugged) {
+    errno = EIO;
+    return -1;
+  }
+  int result = hw::real().tcsetattr(fd, when, t);
+  if (result == 0 && d && d->kind == hw::Kind::uart) hw::uart_line_settings(*d, *t);
+  return result;
+}
+
+}  // extern "C"

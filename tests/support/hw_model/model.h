@@ -1,0 +1,132 @@
+// A model of the hardware a pseudo-terminal and a plain file cannot show,
+// put between the programs and the kernel by LD_PRELOAD for end-to-end
+// tests: a UART (modem lines, a transmitter that sends at the line rate,
+// its line status, an unplugged adapter) in front of a pseudo-terminal, and
+// a parallel printer port (its status lines over time, writes taken or
+// refused) in front of a file that records what the printer took.
+//
+// The model reads its script from the file that Q57_HW_MODEL names (see
+// model_script.cpp) and writes what happened, with microseconds of the
+// monotonic clock, to each device's log. The programs are not rebuilt and
+// know nothing of it.
+#pragma once
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace hw {
+
+constexpr const char* SCRIPT_ENV = "Q57_HW_MODEL";
+constexpr std::size_t PATH_MAX_CHARS = 255;
+constexpr int DEVICES_MAX = 4;
+constexpr int EVENTS_MAX = 8;
+constexpr std::size_t TX_QUEUE_MAX = 4096;  // what a driver's output buffer holds
+
+// Modem lines as TIOCMGET reports them.
+enum : int { LINE_DSR = TIOCM_DSR, LINE_CTS = TIOCM_CTS, LINE_DCD = TIOCM_CD, LINE_RI = TIOCM_RI };
+
+// The status register of a parallel port, as LPGETSTATUS reports it.
+enum : int {
+  LP_NOT_BUSY = 0x80,
+  LP_NOT_ACK = 0x40,
+  LP_PAPER_OUT = 0x20,
+  LP_SELECTED = 0x10,
+  LP_NOT_ERROR = 0x08,
+};
+
+enum class Kind { none, uart, lpt };
+// What a scripted event counts: characters that have left the UART's
+// transmitter, characters the program has read, bytes the printer took.
+enum class Count { sent, received, accepted };
+
+struct Event {
+  Count count;
+  uint64_t after;     // the event comes once the count reaches this
+  int lines;          // the modem lines, or the printer's status lines, from then on
+  int64_t for_us;     // how long; 0: for good
+  bool unplug;        // the adapter is pulled out (for good)
+  bool fired;
+  int64_t until_us;   // while fired: when the lines go back
+};
+
+struct Device {
+  Kind kind = Kind::none;
+  char path[PATH_MAX_CHARS + 1] = "";
+  int log_fd = -1;
+  int base_lines = 0;   // modem input lines, or printer status lines, before any event
+  int open_error = 0;   // errno that opening the device fails with; 0: it opens
+  Event events[EVENTS_MAX]{};
+  int event_count = 0;
+
+  // While open.
+  int fd = -1;
+  int control_lines = TIOCM_DTR | TIOCM_RTS;  // set by the program; an open raises both
+  std::atomic<bool> unplugged{false};
+  uint64_t sent = 0, received = 0, accepted = 0;
+
+  // The transmitter: bytes written and not yet sent, sent one at a time at
+  // the line rate by a thread of the model's own.
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t wake = PTHREAD_COND_INITIALIZER;
+  pthread_t thread{};
+  bool thread_running = false;
+  bool closing = false;
+  uint8_t queue[TX_QUEUE_MAX]{};
+  int64_t queued_us[TX_QUEUE_MAX]{};  // when each was written
+  std::size_t queue_head = 0, queue_count = 0;
+  int64_t char_us = 0;     // line time of one character at the rate the program set
+};
+
+// Set up from the script when the library is loaded.
+extern Device devices[DEVICES_MAX];
+extern int device_count;
+
+// The libc functions behind the model's own.
+struct RealCalls {
+  int (*open)(const char*, int, ...);
+  int (*openat)(int, const char*, int, ...);
+  int (*close)(int);
+  ssize_t (*read)(int, void*, size_t);
+  ssize_t (*write)(int, const void*, size_t);
+  int (*ioctl)(int, unsigned long, ...);
+  int (*poll)(pollfd*, nfds_t, int);
+  int (*ppoll)(pollfd*, nfds_t, const timespec*, const sigset_t*);
+  int (*tcsetattr)(int, int, const termios*);
+};
+const RealCalls& real();
+
+int64_t now_us();
+// One line "<microseconds> <text>" in the device's log.
+void log_event(Device& d, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The same with the time given.
+void log_event_at(Device& d, int64_t at_us, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+Device* device_of_path(const char* path);
+Device* device_of_fd(int fd);
+
+// The lines now: the base lines, or those of an event that is in force.
+// Both take the device's lock: call them without it.
+int current_lines(Device& d);
+// Fires the events whose count has been reached.
+void count_reached(Device& d);
+
+// The UART.
+int uart_opened(Device& d, int fd);
+ssize_t uart_write(Device& d, const void* bytes, size_t n);
+ssize_t uart_read(Device& d, void* bytes, size_t n);
+int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled);
+void uart_line_settings(Device& d, const termios& t);
+// event: "close", or "exit" for a port the program left open.
+void uart_close(Device& d, const char* event);
+
+// The printer port.
+ssize_t lpt_write(Device& d, const void* bytes, size_t n);
+int lpt_ioctl(Device& d, unsigned long request, void* arg, bool& handled);
+
+}  // namespace hw

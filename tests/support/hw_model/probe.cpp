@@ -1,0 +1,92 @@
+// Drives a serial device the way the model's own tests need: opens it, sets
+// the rate, writes a text at once and follows the output queue and the
+// transmitter until both are empty, then shows the modem lines and what
+// came in. One line per finding on the standard output:
+//   queue <microseconds> <TIOCOUTQ> <TEMT 0/1>   whenever either changes
+//   lines <TIOCMGET in hexadecimal>
+//   read <bytes>
+//   error <call> <errno>
+//
+//   hw_model_probe DEVICE BAUD TEXT [MODEM-BITS-TO-CLEAR]
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int POLL_MS = 1;
+constexpr int READ_WAIT_MS = 200;
+
+long long now_us() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+speed_t speed_of(int baud) {
+  switch (baud) {
+    case 300: return B300;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    default: return B9600;
+  }
+}
+
+int error(const char* call) {
+  std::printf("error %s %d\n", call, errno);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) return 2;
+  int fd = open(argv[1], O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return error("open");
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return error("tcgetattr");
+  cfmakeraw(&t);
+  t.c_cflag |= CLOCAL | CREAD;
+  cfsetispeed(&t, speed_of(std::atoi(argv[2])));
+  cfsetospeed(&t, speed_of(std::atoi(argv[2])));
+  if (tcsetattr(fd, TCSANOW, &t) != 0) return error("tcsetattr");
+  if (argc > 4) {
+    int bits = static_cast<int>(std::strtol(argv[4], nullptr, 16));
+    if (ioctl(fd, TIOCMBIC, &bits) != 0) return error("TIOCMBIC");
+  }
+  const std::size_t length = std::strlen(argv[3]);
+  if (write(fd, argv[3], length) != static_cast<ssize_t>(length)) return error("write");
+  int last_queue = -1, last_empty = -1;
+  for (;;) {
+    int queued = 0;
+    unsigned lsr = 0;
+    if (ioctl(fd, TIOCOUTQ, &queued) != 0) return error("TIOCOUTQ");
+    if (ioctl(fd, TIOCSERGETLSR, &lsr) != 0) return error("TIOCSERGETLSR");
+    const int empty = (lsr & TIOCSER_TEMT) ? 1 : 0;
+    if (queued != last_queue || empty != last_empty) std::printf("queue %lld %d %d\n", now_us(), queued, empty);
+    last_queue = queued;
+    last_empty = empty;
+    if (queued == 0 && empty) break;
+    poll(nullptr, 0, POLL_MS);
+  }
+  int lines = 0;
+  if (ioctl(fd, TIOCMGET, &lines) != 0) return error("TIOCMGET");
+  std::printf("lines %x\n", static_cast<unsigned>(lines));
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, READ_WAIT_MS) > 0 && (p.revents & POLLIN)) {
+    char buffer[256];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) return error("read");
+    std::printf("read %.*s\n", static_cast<int>(n), buffer);
+  }
+  close(fd);
+  return 0;
+}

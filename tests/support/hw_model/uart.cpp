@@ -1,0 +1,209 @@
+// The UART in front of a pseudo-terminal: modem lines, a transmitter that
+// sends each character at the line rate the program set, and an adapter
+// that can be pulled out.
+//
+// A written character waits in the transmit queue; the transmitter thread
+// puts it on the pseudo-terminal when its last bit would have left the
+// line (start bit, data bits, parity bit, stop bits at the set rate), one
+// after the other. TIOCOUTQ counts the characters still queued behind the
+// one on the line; TIOCSERGETLSR reports TIOCSER_TEMT once the last one
+// has gone. Closing the device drops what has not left and logs how much:
+// a program that does not wait for its characters loses them visibly.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "tests/support/hw_model/model.h"
+
+namespace hw {
+namespace {
+
+constexpr int64_t US_PER_SECOND = 1000000;
+constexpr unsigned CONTROL_BITS = TIOCM_DTR | TIOCM_RTS;
+
+struct Rate {
+  speed_t code;
+  unsigned baud;
+};
+constexpr Rate RATES[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},   {B150, 150},
+                          {B200, 200},   {B300, 300},   {B600, 600},   {B1200, 1200}, {B1800, 1800},
+                          {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200}, {B38400, 38400}};
+
+unsigned baud_of(speed_t code) {
+  for (const Rate& r : RATES)
+    if (r.code == code) return r.baud;
+  return 38400;
+}
+
+void sleep_until(int64_t at_us) {
+  timespec t{static_cast<time_t>(at_us / US_PER_SECOND), static_cast<long>(at_us % US_PER_SECOND) * 1000};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+  }
+}
+
+// One character at a time: it goes on the line when it was written or when
+// the one before has left, whichever is later, and leaves one character
+// time after that; back-to-back characters keep the line's own pace
+// however late the thread wakes.
+void* transmit(void* arg) {
+  Device& d = *static_cast<Device*>(arg);
+  int64_t line_free_us = 0;
+  pthread_mutex_lock(&d.lock);
+  for (;;) {
+    while (d.queue_count == 0 && !d.closing) pthread_cond_wait(&d.wake, &d.lock);
+    if (d.closing) break;
+    if (d.unplugged) {  // what was still to go goes with the adapter
+      d.queue_count = 0;
+      continue;
+    }
+    const int64_t written = d.queued_us[d.queue_head];
+    const int64_t start = written > line_free_us ? written : line_free_us;
+    const int64_t leaves = start + d.char_us;
+    pthread_mutex_unlock(&d.lock);
+    sleep_until(leaves);
+    pthread_mutex_lock(&d.lock);
+    if (d.closing) break;
+    const uint8_t ch = d.queue[d.queue_head];
+    if (!d.unplugged) real().write(d.fd, &ch, 1);
+    const int64_t late = now_us() - leaves;
+    d.queue_head = (d.queue_head + 1) % TX_QUEUE_MAX;
+    --d.queue_count;
+    ++d.sent;
+    line_free_us = leaves;
+    // Logged at the moment its last bit was done, with how much later the
+    // thread's write to the pseudo-terminal came.
+    log_event_at(d, leaves, "tx %02x late %lld", ch, static_cast<long long>(late));
+    pthread_mutex_unlock(&d.lock);
+    count_reached(d);
+    pthread_mutex_lock(&d.lock);
+  }
+  pthread_mutex_unlock(&d.lock);
+  return nullptr;
+}
+
+int fail(int error) {
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+int uart_opened(Device& d, int fd) {
+  d.fd = fd;
+  d.control_lines = CONTROL_BITS;
+  d.unplugged = false;
+  d.sent = d.received = 0;
+  d.queue_head = d.queue_count = 0;
+  d.closing = false;
+  termios t{};
+  d.char_us = tcgetattr(fd, &t) == 0 ? (10 * US_PER_SECOND + baud_of(cfgetospeed(&t)) - 1) / baud_of(cfgetospeed(&t))
+                                     : 0;
+  d.thread_running = pthread_create(&d.thread, nullptr, transmit, &d) == 0;
+  log_event(d, "open");
+  return fd;
+}
+
+void uart_line_settings(Device& d, const termios& t) {
+  const unsigned baud = baud_of(cfgetospeed(&t));
+  unsigned bits = 1 + 1;  // start and stop
+  switch (t.c_cflag & CSIZE) {
+    case CS5: bits += 5; break;
+    case CS6: bits += 6; break;
+    case CS7: bits += 7; break;
+    default: bits += 8; break;
+  }
+  if (t.c_cflag & PARENB) ++bits;
+  if (t.c_cflag & CSTOPB) ++bits;
+  pthread_mutex_lock(&d.lock);
+  d.char_us = (static_cast<int64_t>(bits) * US_PER_SECOND + baud - 1) / baud;
+  pthread_mutex_unlock(&d.lock);
+  log_event(d, "line %u baud %u bits", baud, bits);
+}
+
+ssize_t uart_write(Device& d, const void* bytes, size_t n) {
+  if (d.unplugged) return fail(EIO);
+  pthread_mutex_lock(&d.lock);
+  size_t taken = 0;
+  const auto* in = static_cast<const uint8_t*>(bytes);
+  while (taken < n && d.queue_count < TX_QUEUE_MAX) {
+    const std::size_t slot = (d.queue_head + d.queue_count) % TX_QUEUE_MAX;
+    d.queue[slot] = in[taken];
+    d.queued_us[slot] = now_us();
+    ++d.queue_count;
+    log_event_at(d, d.queued_us[slot], "write %02x", in[taken]);
+    ++taken;
+  }
+  pthread_cond_signal(&d.wake);
+  pthread_mutex_unlock(&d.lock);
+  if (taken == 0 && n > 0) return fail(EAGAIN);
+  return static_cast<ssize_t>(taken);
+}
+
+ssize_t uart_read(Device& d, void* bytes, size_t n) {
+  if (d.unplugged) return fail(EIO);
+  ssize_t got = real().read(d.fd, bytes, n);
+  if (got <= 0) return got;
+  const auto* in = static_cast<const uint8_t*>(bytes);
+  for (ssize_t i = 0; i < got; ++i)
+    if (in[i] == 0x11 || in[i] == 0x13) log_event(d, "rx %s", in[i] == 0x11 ? "XON" : "XOFF");
+  d.received += static_cast<uint64_t>(got);
+  log_event(d, "read %zd", got);
+  count_reached(d);
+  return got;
+}
+
+int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
+  handled = true;
+  if (d.unplugged && request != TIOCNXCL) return fail(EIO);
+  int* value = static_cast<int*>(arg);
+  switch (request) {
+    case TIOCMGET:
+      *value = current_lines(d) | d.control_lines;
+      return 0;
+    case TIOCMSET:
+    case TIOCMBIS:
+    case TIOCMBIC: {
+      const int bits = *value & static_cast<int>(CONTROL_BITS);
+      const int before = d.control_lines;
+      if (request == TIOCMSET) d.control_lines = bits;
+      if (request == TIOCMBIS) d.control_lines |= bits;
+      if (request == TIOCMBIC) d.control_lines &= ~bits;
+      if ((before ^ d.control_lines) & TIOCM_DTR) log_event(d, "dtr %d", (d.control_lines & TIOCM_DTR) ? 1 : 0);
+      if ((before ^ d.control_lines) & TIOCM_RTS) log_event(d, "rts %d", (d.control_lines & TIOCM_RTS) ? 1 : 0);
+      return 0;
+    }
+    case TIOCOUTQ:
+      pthread_mutex_lock(&d.lock);
+      // The first in the queue is always the one on the line.
+      *value = d.queue_count > 0 ? static_cast<int>(d.queue_count) - 1 : 0;
+      pthread_mutex_unlock(&d.lock);
+      return 0;
+    case TIOCSERGETLSR:
+      pthread_mutex_lock(&d.lock);
+      *static_cast<unsigned*>(arg) = d.queue_count == 0 ? TIOCSER_TEMT : 0;
+      pthread_mutex_unlock(&d.lock);
+      return 0;
+    default:
+      handled = false;
+      return 0;
+  }
+}
+
+// Also at the program's exit for a port it left open, as the system closes
+// it then.
+void uart_close(Device& d, const char* event) {
+  pthread_mutex_lock(&d.lock);
+  const std::size_t dropped = d.queue_count;
+  d.closing = true;
+  pthread_cond_signal(&d.wake);
+  pthread_mutex_unlock(&d.lock);
+  if (d.thread_running) pthread_join(d.thread, nullptr);
+  d.thread_running = false;
+  log_event(d, "%s dropped %zu", event, dropped);
+  d.fd = -1;
+}
+
+}  // namespace hw
