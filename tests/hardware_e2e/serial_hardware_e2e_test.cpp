@@ -72,16 +72,23 @@ INSTANTIATE_TEST_SUITE_P(
                     OffLinesCase{"BothOff", "none", "no handshake: DSR off, CTS off (check the cable)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// CTS drops after 200 characters of a store and comes back 300 ms later:
-// the sender waits, with at most the character it was handing over when
-// the line dropped, and the whole command arrives.
-TEST(ModemLinesDuringAStore, TheSenderWaitsForCtsAndTheCommandArrivesWhole) {
+// A handshake line drops after 200 characters of a store and comes back
+// 300 ms later: the sender waits, with at most the character it was
+// handing over when the line dropped, and the whole command arrives.
+struct DropCase {
+  const char* name;
+  const char* lines_while_off;
+};
+
+class ModemLineDrop : public testing::TestWithParam<DropCase> {};
+
+TEST_P(ModemLineDrop, TheSenderWaitsAndTheCommandArrivesWhole) {
   SimProcess sim({"--paced"});
   TransferSession session(sim, "PUSHWAVE=COM1,9600\r\n");
   const std::string wave = short_curve(200);
   session.dir().write("w.wfm", wave);
   HardwareModel model(session.dir());
-  model.uart(sim.far_end(), "uart", {"at sent 200 lines dsr dcd for 300"});
+  model.uart(sim.far_end(), "uart", {std::string("at sent 200 lines ") + GetParam().lines_while_off + " for 300"});
   RunResult push = session.run("pushwave", {"REF1", "w"}, model.env());
   ASSERT_EQ(push.status, 0) << push.err;
   EXPECT_EQ(sim.received(), HANDSHAKE + ("CURV REF1" + curve_data(wave)));
@@ -95,8 +102,39 @@ TEST(ModemLinesDuringAStore, TheSenderWaitsForCtsAndTheCommandArrivesWhole) {
     if (e.us >= off_until) ++handed_after;
   }
   EXPECT_LE(handed_while_off, 1);
-  EXPECT_GT(handed_after, 0) << "the store went on once CTS was back";
+  EXPECT_GT(handed_after, 0) << "the store went on once the line was back";
   EXPECT_EQ(log.back().arg, "dropped 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ModemLineDrop,
+                         testing::Values(DropCase{"Cts", "dsr dcd"}, DropCase{"Dsr", "cts dcd"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Before the handshake the link drops DTR for a moment (a reset the
+// instrument may need); -m leaves it up.
+TEST(DtrAtOpen, IsDroppedForAMomentUnlessMKeepsItUp) {
+  for (const bool keep_up : {false, true}) {
+    SimProcess sim;
+    TransferSession session(sim, "PULLWAVE=COM1,9600\r\n");
+    HardwareModel model(session.dir());
+    model.uart(sim.far_end(), "uart");
+    std::vector<std::string> args = {"CH1", "t"};
+    if (keep_up) args.insert(args.begin(), "-m");
+    RunResult pull = session.run("pullwave", args, model.env());
+    ASSERT_EQ(pull.status, 0) << pull.err;
+    const std::vector<ModelEvent> dtr = events_of(model.log("uart"), "dtr");
+    if (keep_up) {
+      EXPECT_TRUE(dtr.empty()) << "-m";
+      continue;
+    }
+    ASSERT_EQ(dtr.size(), 2u);
+    EXPECT_EQ(dtr[0].arg, "0");
+    EXPECT_EQ(dtr[1].arg, "1");
+    EXPECT_GE(dtr[1].us - dtr[0].us, 1000) << "down for at least 1 ms";
+    const std::vector<ModelEvent> sent = events_of(model.log("uart"), "write");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_GT(sent.front().us, dtr[1].us) << "nothing is sent before DTR is back";
+  }
 }
 
 TEST(ModemLinesDuringAStore, EscWhileTheSenderWaitsEndsAtOnce) {
