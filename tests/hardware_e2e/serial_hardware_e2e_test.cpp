@@ -15,6 +15,7 @@
 
 #include "tests/hardware_e2e/hardware_model.h"
 #include "tests/plot/wave_text.h"
+#include "tests/support/far_end.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/screen_text.h"
 #include "tests/transfer_e2e/transfer_session.h"
@@ -221,11 +222,9 @@ TEST(UnpluggedAdapter, InTheMiddleOfAReplyTheConnectionIsLost) {
 // one before has left, so the transmitter-empty bit means what it says.
 TEST(SerialPlotter, EachCharacterWaitsForTheTransmitterToEmpty) {
   TempDir dir;
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string device = ptsname(master);
+  FarEnd plotter;
+  ASSERT_FALSE(plotter.device().empty());
+  const std::string device = plotter.device();
   dir.write("a.wfm", ch1_wave({0x80, 0x90, 0xA0, 0x90, 0x80, 0x70, 0x60, 0x70}));
   dir.write("set.txt", "PLOTTER=2,7,0,8,1\r\n");  // COM1, 9600 baud, 8N1
   HardwareModel model(dir);
@@ -237,10 +236,7 @@ TEST(SerialPlotter, EachCharacterWaitsForTheTransmitterToEmpty) {
   options.env.emplace_back("UTILSET", dir.file("set.txt"));
   RunResult plot = run_program({std::string(Q57_BIN_DIR) + "/plotwave", "-p", "a"}, options);
   ASSERT_EQ(plot.status, 0) << plot.err;
-  std::string received;
-  char buffer[4096];
-  for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
-  close(master);
+  const std::string received = plotter.received();
   const std::string expected = lf_line_ends(dir.read("a.plt"));
   EXPECT_EQ(received, expected);
   const std::vector<ModelEvent> log = model.log("uart");

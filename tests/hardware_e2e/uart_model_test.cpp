@@ -3,45 +3,18 @@
 // output queue and the transmitter say what is still to go, the modem
 // lines are the script's and the program's, and an unplugged adapter fails
 // every call with EIO.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "tests/hardware_e2e/hardware_model.h"
+#include "tests/support/far_end.h"
 #include "tests/support/run_program.h"
 
 namespace {
-
-// A pseudo-terminal whose far end the test reads once the probe is done.
-class FarEnd {
- public:
-  FarEnd() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) device_ = ptsname(master_);
-  }
-  ~FarEnd() {
-    if (master_ >= 0) close(master_);
-  }
-  FarEnd(const FarEnd&) = delete;
-  FarEnd& operator=(const FarEnd&) = delete;
-  const std::string& device() const { return device_; }
-  std::string received() const {
-    std::string bytes;
-    char buffer[256];
-    for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-    return bytes;
-  }
-
- private:
-  int master_ = -1;
-  std::string device_;
-};
 
 RunResult probe(const HardwareModel& model, const FarEnd& far, const std::string& baud, const std::string& text,
                 const std::string& clear_lines = "") {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <string>
 
+#include "tests/support/far_end.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/screen_text.h"
 #include "tests/transfer_e2e/transfer_session.h"
@@ -19,26 +20,6 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 constexpr const char* PULL_NOT_AVAILABLE = "Comm port specified in setup environment variable \"PULLWAVE\": ";
-
-// A pseudo-terminal with nobody at its far end: whatever is sent to it
-// goes unanswered.
-class SilentLine {
- public:
-  SilentLine() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) device_ = ptsname(master_);
-  }
-  ~SilentLine() {
-    if (master_ >= 0) close(master_);
-  }
-  SilentLine(const SilentLine&) = delete;
-  SilentLine& operator=(const SilentLine&) = delete;
-  const std::string& device() const { return device_; }
-
- private:
-  int master_ = -1;
-  std::string device_;
-};
 
 RunResult pull_with(const TempDir& dir, const std::string& settings,
                     const std::vector<std::pair<std::string, std::string>>& env) {
@@ -59,7 +40,7 @@ TEST(LinkReportE2e, AMissingDeviceSaysSo) {
 }
 
 TEST(LinkReportE2e, ALineNobodyAnswersHasNoAnswerAtAnyRate) {
-  SilentLine line;
+  FarEnd line;  // nobody answers there
   ASSERT_FALSE(line.device().empty());
   TempDir dir;
   RunResult pull = pull_with(dir, "PULLWAVE=COM1,AUTO\r\n", {{"UTILCOM1", line.device()}});

@@ -23,6 +23,23 @@ int open_device(int fd_from_real, hw::Device* d) {
   return fd_from_real;
 }
 
+// The mode that follows the flags when they create a file.
+mode_t mode_argument(int flags, va_list& args) {
+  return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+// A device that the script makes refuse its open fails so; any other open
+// goes to libc, and a modelled device is taken note of.
+template <typename OpenReal>
+int open_modelled(const char* path, OpenReal open_real) {
+  hw::Device* d = hw::device_of_path(path);
+  if (d && d->open_error) {
+    errno = d->open_error;
+    return -1;
+  }
+  return open_device(open_real(), d);
+}
+
 // An unplugged adapter has hung up: poll says so at once.
 int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask, int timeout_ms,
                     bool is_ppoll) {
@@ -52,20 +69,15 @@ extern "C" {
 int open(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  const mode_t mode = mode_argument(flags, args);
   va_end(args);
-  hw::Device* d = hw::device_of_path(path);
-  if (d && d->open_error) {
-    errno = d->open_error;
-    return -1;
-  }
-  return open_device(hw::real().open(path, flags, mode), d);
+  return open_modelled(path, [&] { return hw::real().open(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  const mode_t mode = mode_argument(flags, args);
   va_end(args);
   return open(path, flags, mode);
 }
@@ -76,20 +88,15 @@ int __open64_2(const char* path, int flags) { return open(path, flags); }
 int openat(int dir, const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  const mode_t mode = mode_argument(flags, args);
   va_end(args);
-  hw::Device* d = hw::device_of_path(path);
-  if (d && d->open_error) {
-    errno = d->open_error;
-    return -1;
-  }
-  return open_device(hw::real().openat(dir, path, flags, mode), d);
+  return open_modelled(path, [&] { return hw::real().openat(dir, path, flags, mode); });
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
   va_list args;
   va_start(args, flags);
-  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+  const mode_t mode = mode_argument(flags, args);
   va_end(args);
   return openat(dir, path, flags, mode);
 }
