@@ -1,7 +1,8 @@
 // plotwave -p to LPT1 over the printer-port model: the status it finds
 // before the first character ends the run in the order off line, out of
-// paper, error; a printer that goes busy or runs out of paper in the middle
-// of a plot holds the sender, and every byte arrives once.
+// paper, error; a printer that goes busy, off line, out of paper or into
+// error in the middle of a plot holds the sender, and every byte arrives
+// once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,27 +15,6 @@ namespace {
 
 const std::string PLOTWAVE = std::string(Q57_BIN_DIR) + "/plotwave";
 const std::string ANNOUNCE = "Plotting...(ESC to abort)";
-
-class PrinterPort : public testing::Test {
- protected:
-  void SetUp() override {
-    std::vector<int> samples;
-    for (int i = 0; i < 256; ++i) samples.push_back((i * 7) % 256);
-    dir_.write("a.wfm", ch1_wave(samples));
-    dir_.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
-  }
-  RunResult plot(const std::vector<std::string>& statements) {
-    model_.lpt(dir_.file("lp0"), "lpt", statements);
-    RunOptions options;
-    options.cwd = dir_.path();
-    options.env = model_.env();
-    options.env.emplace_back("UTILLPT1", dir_.file("lp0"));
-    options.unset = {"UTILSET"};
-    return run_program({PLOTWAVE, "-p", "a"}, options);
-  }
-  TempDir dir_;
-  HardwareModel model_{dir_};
-};
 
 struct StatusCase {
   const char* name;
@@ -74,29 +54,48 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"Error", "error", 256 - 46, "Parallel port error; check connection \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PrinterPort, BusyInTheMiddleOfThePlotHoldsItAndEveryByteArrivesOnce) {
-  RunResult run = plot({"at accepted 300 status busy for 300"});
+// The printer leaves the ready state after 300 bytes and comes back 300 ms
+// later: busy or off line, it refuses bytes and the sender keeps the one it
+// could not hand over; out of paper or in error, the sender asks the status
+// first and offers nothing. Either way every byte arrives once.
+struct MidPlotCase {
+  const char* name;
+  const char* state;
+  bool refuses;  // the sender still offers bytes, which the printer refuses
+};
+
+class PrinterMidPlot : public testing::TestWithParam<MidPlotCase> {};
+
+TEST_P(PrinterMidPlot, HoldsTheSenderAndEveryByteArrivesOnce) {
+  const MidPlotCase& c = GetParam();
+  TempDir dir;
+  std::vector<int> samples;
+  for (int i = 0; i < 256; ++i) samples.push_back((i * 7) % 256);
+  dir.write("a.wfm", ch1_wave(samples));
+  dir.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
+  HardwareModel model(dir);
+  model.lpt(dir.file("lp0"), "lpt", {std::string("at accepted 300 status ") + c.state + " for 300"});
+  RunOptions options;
+  options.cwd = dir.path();
+  options.env = model.env();
+  options.env.emplace_back("UTILLPT1", dir.file("lp0"));
+  options.unset = {"UTILSET"};
+  RunResult run = run_program({PLOTWAVE, "-p", "a"}, options);
   ASSERT_EQ(run.status, 0) << run.err;
-  const std::string expected = lf_line_ends(dir_.read("a.plt"));
+  EXPECT_EQ(run.out.find(ANNOUNCE), run.out.size() - ANNOUNCE.size());
+  const std::string expected = lf_line_ends(dir.read("a.plt"));
   ASSERT_GT(expected.size(), 600u);
-  EXPECT_EQ(dir_.read("lp0"), expected);
-  const std::vector<ModelEvent> log = model_.log("lpt");
+  EXPECT_EQ(dir.read("lp0"), expected);
+  const std::vector<ModelEvent> log = model.log("lpt");
   EXPECT_EQ(bytes_of(log, "accept"), expected);
-  EXPECT_FALSE(events_of(log, "refuse").empty()) << "the printer never refused a byte";
+  ASSERT_EQ(events_of(log, "lines").size(), 1u);
+  EXPECT_EQ(!events_of(log, "refuse").empty(), c.refuses);
 }
 
-TEST_F(PrinterPort, OutOfPaperInTheMiddleOfThePlotWaitsForPaper) {
-  RunResult run = plot({"at accepted 300 status paper-out for 300"});
-  ASSERT_EQ(run.status, 0) << run.err;
-  const std::string expected = lf_line_ends(dir_.read("a.plt"));
-  EXPECT_EQ(dir_.read("lp0"), expected);
-  const std::vector<ModelEvent> log = model_.log("lpt");
-  EXPECT_EQ(bytes_of(log, "accept"), expected);
-  const std::vector<ModelEvent> out = events_of(log, "lines");
-  ASSERT_EQ(out.size(), 1u);
-  // The sender asks the status before each byte: none is offered while
-  // the paper is out.
-  for (const ModelEvent& e : events_of(log, "refuse")) ADD_FAILURE() << "a byte offered at " << e.us;
-}
+INSTANTIATE_TEST_SUITE_P(States, PrinterMidPlot,
+                         testing::Values(MidPlotCase{"Busy", "busy", true}, MidPlotCase{"OffLine", "off-line", true},
+                                         MidPlotCase{"PaperOut", "paper-out", false},
+                                         MidPlotCase{"Error", "error", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
