@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/modem_lines.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/serial.h"
 
@@ -12,29 +13,16 @@ namespace {
 using plat::posix::ModemLines;
 using plat::posix::SerialDevice;
 
-struct LineBit {
-  int tiocm;
-  uint16_t status;
-};
-constexpr LineBit STATUS_LINES[] = {{TIOCM_DSR, plat::SERIAL_DSR},
-                                    {TIOCM_CTS, plat::SERIAL_CTS},
-                                    {TIOCM_RI, plat::SERIAL_RI},
-                                    {TIOCM_CD, plat::SERIAL_DCD}};
+constexpr plat::modem_lines::StatusLine<int> STATUS_LINES[] = {{TIOCM_DSR, plat::SERIAL_DSR},
+                                                               {TIOCM_CTS, plat::SERIAL_CTS},
+                                                               {TIOCM_RI, plat::SERIAL_RI},
+                                                               {TIOCM_CD, plat::SERIAL_DCD}};
 
 struct ControlBit {
   int tiocm;
   uint8_t mcr;
 };
 constexpr ControlBit CONTROL_LINES[] = {{TIOCM_DTR, plat::MODEM_CONTROL_DTR}, {TIOCM_RTS, plat::MODEM_CONTROL_RTS}};
-
-constexpr uint8_t NO_REGISTER = 0xFF;  // what an address without a register reads
-
-// The port whose modem control register sits at address, or -1.
-int port_of_register(uint16_t address) {
-  for (int k = 0; k < plat::SERIAL_PORTS; ++k)
-    if (address == plat::COM_BASE[k] + plat::MODEM_CONTROL_OFFSET) return k;
-  return -1;
-}
 
 }  // namespace
 
@@ -56,32 +44,28 @@ uint16_t modem_status(SerialDevice& d, bool fresh) {
   }
   d.lines = ModemLines::reported;
   d.modem_read_us = now;
-  d.modem_bits = 0;
-  for (const LineBit& line : STATUS_LINES)
-    if (bits & line.tiocm) d.modem_bits |= line.status;
+  d.modem_bits = modem_lines::status_word(STATUS_LINES, bits);
   return d.modem_bits;
 }
 
 }  // namespace plat::posix
 
-namespace plat {
+namespace plat::modem_lines {
 
-uint8_t io_read(uint16_t address) {
-  int port = port_of_register(address);
-  posix::SerialDevice* d = port < 0 ? nullptr : posix::serial_device(port);
-  if (!d) return NO_REGISTER;
+bool read_control(int port, uint8_t& value) {
+  posix::SerialDevice* d = posix::serial_device(port);
+  if (!d) return false;
+  value = d->mcr;
   int bits = 0;
-  if (ioctl(d->fd, TIOCMGET, &bits) != 0) return d->mcr;
-  uint8_t value = d->mcr;
+  if (ioctl(d->fd, TIOCMGET, &bits) != 0) return true;
   for (const ControlBit& line : CONTROL_LINES)
     value = (bits & line.tiocm) ? (value | line.mcr) : (value & ~line.mcr);
-  return value;
+  return true;
 }
 
 // Devices without modem lines ignore the change; the register keeps it.
-void io_write(uint16_t address, uint8_t value) {
-  int port = port_of_register(address);
-  posix::SerialDevice* d = port < 0 ? nullptr : posix::serial_device(port);
+void write_control(int port, uint8_t value) {
+  posix::SerialDevice* d = posix::serial_device(port);
   if (!d) return;
   d->mcr = value;
   for (const ControlBit& line : CONTROL_LINES) {
@@ -90,4 +74,4 @@ void io_write(uint16_t address, uint8_t value) {
   }
 }
 
-}  // namespace plat
+}  // namespace plat::modem_lines
