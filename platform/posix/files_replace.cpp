@@ -6,14 +6,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstring>
 
 #include "platform/posix/replace_steps.h"
+#include "platform/text_mode.h"
 
 namespace {
-
-constexpr std::size_t WRITE_CHUNK = 512;
 
 using plat::posix::ReplacePath;
 
@@ -25,21 +23,6 @@ bool write_all(int fd, const char* bytes, std::size_t length) {
     length -= static_cast<std::size_t>(n);
   }
   return true;
-}
-
-// Text mode on disk: LF goes out as CR LF.
-bool write_text_mode(int fd, std::string_view text) {
-  std::array<char, WRITE_CHUNK * 2> chunk;
-  std::size_t used = 0;
-  for (char c : text) {
-    if (c == '\n') chunk[used++] = '\r';
-    chunk[used++] = c;
-    if (used >= WRITE_CHUNK) {
-      if (!write_all(fd, chunk.data(), used)) return false;
-      used = 0;
-    }
-  }
-  return write_all(fd, chunk.data(), used);
 }
 
 // Where the old file's directory is written to disk too, so the new name
@@ -70,7 +53,8 @@ bool text_replace(const char* path, std::string_view text) {
 
   posix::NewFile file;
   if (!posix::create_new_file(target.data(), file)) return false;
-  bool written = write_text_mode(file.fd, text);
+  auto write = [&file](const char* bytes, std::size_t length) { return write_all(file.fd, bytes, length); };
+  bool written = text_mode::write_text_mode(text, write);
   written = written && posix::take_old_mode(file.fd, target.data());
   written = written && fsync(file.fd) == 0;
   written = close(file.fd) == 0 && written;
