@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/open_error.h"
 #include "platform/posix/text_file.h"
 
 struct plat::FindState {
@@ -53,41 +54,27 @@ std::string literal_brackets(const char* pattern) {
 
 namespace plat {
 
-namespace {
-
-constexpr std::size_t OPEN_REASON_SIZE = 80;
-char open_reason[OPEN_REASON_SIZE] = "";
-constexpr const char* NOT_REGULAR = "not a regular file";
-
-}  // namespace
-
-void posix::note_open_error(const char* reason) {
-  std::snprintf(open_reason, sizeof open_reason, "%s", reason ? reason : std::strerror(errno));
-}
-
-const char* open_error() { return open_reason; }
-
 TextFile* text_open_read(const char* path) {
   // Looked at before it is opened: opening a FIFO waits for a writer, and
   // opening a device may act on it.
   struct stat st;
   if (stat(path, &st) != 0) {
-    posix::note_open_error(nullptr);
+    note_open_error(nullptr);
     return nullptr;
   }
   if (!S_ISREG(st.st_mode)) {
-    posix::note_open_error(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NOT_REGULAR);
+    note_open_error(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NOT_REGULAR);
     return nullptr;
   }
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    posix::note_open_error(nullptr);
+    note_open_error(nullptr);
     return nullptr;
   }
   // The name may have been given to another file in between.
   std::FILE* fp = nullptr;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (fp = fdopen(fd, "rb")) == nullptr) {
-    posix::note_open_error(NOT_REGULAR);
+    note_open_error(NOT_REGULAR);
     close(fd);
     return nullptr;
   }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/open_error.h"
 #include "platform/posix/text_file.h"
 
 namespace plat {
@@ -52,12 +53,12 @@ TextFile* create_output(const char* path) {
 TextFile* text_create(const char* path) {
   // The original platform could not create a name holding a wildcard.
   if (std::strpbrk(path, "*?")) {
-    posix::note_open_error("a file name cannot hold * or ?");
+    note_open_error("a file name cannot hold * or ?");
     return nullptr;
   }
   errno = 0;
   TextFile* file = create_output(path);
-  if (!file) posix::note_open_error(errno != 0 ? nullptr : "cannot be written");
+  if (!file) note_open_error(errno != 0 ? nullptr : "cannot be written");
   return file;
 }
 

@@ -16,10 +16,6 @@ struct plat::TextFile {
 
 namespace plat::posix {
 
-// Kept for open_error: reason, or the system's text for errno when reason
-// is null.
-void note_open_error(const char* reason);
-
 // The first failure is the one reported.
 inline void keep_error(TextFile& file, int error) {
   if (file.error == 0) file.error = error != 0 ? error : EIO;

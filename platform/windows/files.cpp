@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/open_error.h"
 #include "platform/windows/windows_text_file.h"
 
 struct plat::FindState {
@@ -46,10 +47,6 @@ namespace plat {
 
 namespace {
 
-constexpr std::size_t OPEN_REASON_SIZE = 80;
-char open_reason[OPEN_REASON_SIZE] = "";
-constexpr const char* NOT_REGULAR = "not a regular file";
-
 struct ErrorErrno {
   DWORD error;
   int errno_value;
@@ -75,38 +72,32 @@ bool file_identity(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
-void windows::note_open_error(const char* reason) {
-  std::snprintf(open_reason, sizeof open_reason, "%s", reason ? reason : std::strerror(errno));
-}
-
 int windows::errno_of(DWORD error) {
   for (const ErrorErrno& known : ERROR_ERRNOS)
     if (known.error == error) return known.errno_value;
   return EIO;
 }
 
-const char* open_error() { return open_reason; }
-
 TextFile* text_open_read(const char* path) {
   // Looked at before it is opened: opening a device may act on it.
   if (is_device(path)) {
-    windows::note_open_error(NOT_REGULAR);
+    note_open_error(NOT_REGULAR);
     return nullptr;
   }
   DWORD attributes = GetFileAttributesA(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    windows::note_open_error(std::strerror(EISDIR));
+    note_open_error(std::strerror(EISDIR));
     return nullptr;
   }
   std::FILE* fp = std::fopen(path, "r");
   if (!fp) {
-    windows::note_open_error(nullptr);
+    note_open_error(nullptr);
     return nullptr;
   }
   // The name may have been given to another file in between.
   struct _stat64 st;
   if (_fstat64(_fileno(fp), &st) != 0 || !(st.st_mode & _S_IFREG)) {
-    windows::note_open_error(NOT_REGULAR);
+    note_open_error(NOT_REGULAR);
     std::fclose(fp);
     return nullptr;
   }

@@ -19,10 +19,6 @@ struct plat::TextFile {
 
 namespace plat::windows {
 
-// Kept for open_error: reason, or the C runtime's text for errno when
-// reason is null.
-void note_open_error(const char* reason);
-
 // The errno that stands for a system error code, so that every reason reads
 // as the C runtime's.
 int errno_of(DWORD error);

@@ -1,0 +1,25 @@
+// The reason open_error gives, for whichever system's text files are built.
+#include "platform/open_error.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace plat {
+namespace {
+
+constexpr std::size_t OPEN_REASON_SIZE = 80;
+char open_reason[OPEN_REASON_SIZE] = "";
+
+}  // namespace
+
+void note_open_error(const char* reason) {
+  std::snprintf(open_reason, sizeof open_reason, "%s", reason ? reason : std::strerror(errno));
+}
+
+const char* open_error() { return open_reason; }
+
+}  // namespace plat
