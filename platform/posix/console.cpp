@@ -1,26 +1,9 @@
-// The screen is the terminal on the standard output. Everything goes
-// through the output stream so that it appears in the order written.
-#include "platform/console.h"
+// The screen is the terminal on the standard output, which clears on the
+// sequence alone.
+#include "platform/console_clear.h"
 
-#include "platform/streams.h"
+namespace plat::console {
 
-namespace {
+bool clear_by_system() { return false; }
 
-// Cursor home, then erase the whole display (ECMA-48).
-constexpr const char* CLEAR_SCREEN_SEQUENCE = "\x1b[H\x1b[2J";
-
-}  // namespace
-
-namespace plat {
-
-void clear_screen() {
-  out_write(CLEAR_SCREEN_SEQUENCE);
-  out_flush();
-}
-
-void put_char(char c) {
-  out_write(std::string_view(&c, 1));
-  out_flush();
-}
-
-}  // namespace plat
+}  // namespace plat::console

@@ -1,16 +1,13 @@
-// The screen is the console on the standard output. Characters go through
-// the output stream so that they appear in the order written; clearing goes
-// to the console itself, and to anything else (a terminal program reading a
-// pipe) as the same ECMA-48 sequence that POSIX terminals get.
+// The screen is the console on the standard output. Clearing goes to the
+// console itself, and to anything else (a terminal program reading a pipe)
+// as the same ECMA-48 sequence that POSIX terminals get.
 #include <windows.h>
 
-#include "platform/console.h"
+#include "platform/console_clear.h"
 #include "platform/streams.h"
 
 namespace {
 
-// Cursor home, then erase the whole display (ECMA-48).
-constexpr const char* CLEAR_SCREEN_SEQUENCE = "\x1b[H\x1b[2J";
 constexpr COORD HOME = {0, 0};
 
 bool clear_console(HANDLE screen) {
@@ -26,19 +23,13 @@ bool clear_console(HANDLE screen) {
 
 }  // namespace
 
-namespace plat {
+namespace plat::console {
 
-void clear_screen() {
+// What was written before goes out first, so that the clearing leaves it
+// behind.
+bool clear_by_system() {
   out_flush();
-  if (!clear_console(GetStdHandle(STD_OUTPUT_HANDLE))) {
-    out_write(CLEAR_SCREEN_SEQUENCE);
-    out_flush();
-  }
+  return clear_console(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
-void put_char(char c) {
-  out_write(std::string_view(&c, 1));
-  out_flush();
-}
-
-}  // namespace plat
+}  // namespace plat::console
