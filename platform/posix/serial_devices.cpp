@@ -22,9 +22,12 @@
 
 namespace {
 
+using plat::PortInfo;
 using plat::PortState;
 using plat::posix::DevicePath;
 using plat::posix::SerialDevice;
+using plat::serial_ports::port_info;
+using plat::serial_ports::set_state;
 
 constexpr const char* DEVICE_ENV[plat::SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
 constexpr const char* MACHINE_ROOT = "/";
@@ -36,16 +39,9 @@ constexpr const char* NOT_A_TERMINAL = "not a terminal";
 constexpr const char* SYSTEM_CONSOLE = "the system console";
 constexpr const char* NO_UART = "no UART behind it";
 
-struct Port {
-  plat::PortInfo info{};
-  bool judged = false;  // info holds the verdict of the last port table
-  bool open = false;
-  SerialDevice device;
-};
+std::array<SerialDevice, plat::SERIAL_PORTS> port_devices;
 
-std::array<Port, plat::SERIAL_PORTS> ports;
-
-void set_state(Port& p, PortState state, const char* reason) { plat::serial_ports::set_state(p.info, state, reason); }
+SerialDevice& port_device(int port) { return port_devices[static_cast<std::size_t>(port)]; }
 
 PortState state_of_error(int error) {
   switch (error) {
@@ -65,15 +61,15 @@ PortState state_of_error(int error) {
   }
 }
 
-void set_error(Port& p, int error) { set_state(p, state_of_error(error), std::strerror(error)); }
+void set_error(PortInfo& info, int error) { set_state(info, state_of_error(error), std::strerror(error)); }
 
 // A port judged not present: false, for the judge to return.
-bool refuse(Port& p, PortState state, const char* reason) {
-  set_state(p, state, reason);
+bool refuse(PortInfo& info, PortState state, const char* reason) {
+  set_state(info, state, reason);
   return false;
 }
-bool refuse(Port& p, int error) {
-  set_error(p, error);
+bool refuse(PortInfo& info, int error) {
+  set_error(info, error);
   return false;
 }
 
@@ -85,26 +81,29 @@ const char* device_root() {
 // What the device node and the kernel say of it, without opening it; a
 // port that passes stays unjudged (its node in node) until the locks are
 // looked at for all the ports at once.
-bool judge(Port& p, plat::posix::NodeLock& node) {
-  const char* path = p.info.device.data();
-  if (path[0] == '\0') return refuse(p, PortState::no_device, "");
+bool judge(PortInfo& info, plat::posix::NodeLock& node) {
+  const char* path = info.device.data();
+  if (path[0] == '\0') return refuse(info, PortState::no_device, "");
   struct stat st;
-  if (stat(path, &st) != 0) return refuse(p, errno);
-  if (!S_ISCHR(st.st_mode)) return refuse(p, PortState::failed, NOT_A_CHARACTER_DEVICE);
-  if (plat::posix::is_system_console(st.st_rdev)) return refuse(p, PortState::failed, SYSTEM_CONSOLE);
-  if (!plat::posix::is_terminal_device(st.st_rdev)) return refuse(p, PortState::failed, NOT_A_TERMINAL);
-  if (!plat::posix::uart_behind(device_root(), path)) return refuse(p, PortState::no_device, NO_UART);
-  if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return refuse(p, errno);
+  if (stat(path, &st) != 0) return refuse(info, errno);
+  if (!S_ISCHR(st.st_mode)) return refuse(info, PortState::failed, NOT_A_CHARACTER_DEVICE);
+  if (plat::posix::is_system_console(st.st_rdev)) return refuse(info, PortState::failed, SYSTEM_CONSOLE);
+  if (!plat::posix::is_terminal_device(st.st_rdev)) return refuse(info, PortState::failed, NOT_A_TERMINAL);
+  if (!plat::posix::uart_behind(device_root(), path)) return refuse(info, PortState::no_device, NO_UART);
+  if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return refuse(info, errno);
   node = {st.st_dev, st.st_ino, false};
   return true;
 }
 
-void close_port(Port& p) {
-  if (!p.open) return;
-  ioctl(p.device.fd, TIOCNXCL);
-  close(p.device.fd);  // which lets the lock go
-  p.open = false;
-  p.device = SerialDevice{};
+}  // namespace
+
+namespace plat::serial_ports {
+
+void close_device(int port) {
+  SerialDevice& device = port_device(port);
+  ioctl(device.fd, TIOCNXCL);
+  close(device.fd);  // which lets the lock go
+  device = SerialDevice{};
 }
 
 // Opened without waiting for carrier and without becoming our controlling
@@ -112,48 +111,48 @@ void close_port(Port& p) {
 // The advisory lock is the one that holds against every user (exclusive
 // mode does not hold against root); exclusive mode keeps out programs
 // that do not ask for the lock.
-bool open_port(Port& p) {
-  const char* path = p.info.device.data();
+bool open_device(int port) {
+  PortInfo& info = port_info(port);
+  const char* path = info.device.data();
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    set_error(p, errno);
+    set_error(info, errno);
     return false;
   }
   if (!isatty(fd)) {
     close(fd);
-    set_state(p, PortState::failed, NOT_A_TERMINAL);
+    set_state(info, PortState::failed, NOT_A_TERMINAL);
     return false;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;
     close(fd);
-    set_error(p, error);
+    set_error(info, error);
     return false;
   }
   ioctl(fd, TIOCEXCL);
-  p.device = SerialDevice{};
-  p.device.fd = fd;
-  p.device.mcr = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;  // as opening leaves the lines
-  p.open = true;
+  SerialDevice& device = port_device(port);
+  device = SerialDevice{};
+  device.fd = fd;
+  device.mcr = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;  // as opening leaves the lines
   return true;
 }
 
-void build_table() {
+void judge_devices() {
   const char* named[plat::SERIAL_PORTS];
-  for (std::size_t k = 0; k < ports.size(); ++k) {
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k) {
     named[k] = plat::get_env(DEVICE_ENV[k]);
-    if (!named[k]) named[k] = plat::serial_ports::configured_device(static_cast<int>(k));
+    if (!named[k]) named[k] = configured_device(k);
   }
   DevicePath devices[plat::SERIAL_PORTS];
   plat::posix::resolve_port_devices(device_root(), named, devices);
   plat::posix::NodeLock nodes[plat::SERIAL_PORTS];
-  Port* candidates[plat::SERIAL_PORTS];
+  PortInfo* candidates[plat::SERIAL_PORTS];
   std::size_t count = 0;
-  for (std::size_t k = 0; k < ports.size(); ++k) {
-    Port& p = ports[k];
-    p.info.device = devices[k];
-    p.judged = true;
-    if (judge(p, nodes[count])) candidates[count++] = &p;
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k) {
+    PortInfo& info = port_info(k);
+    info.device = devices[k];
+    if (judge(info, nodes[count])) candidates[count++] = &info;
   }
   plat::posix::find_locked_nodes(nodes, count);
   for (std::size_t i = 0; i < count; ++i) {
@@ -164,26 +163,13 @@ void build_table() {
   }
 }
 
-}  // namespace
+}  // namespace plat::serial_ports
 
 namespace plat::posix {
 
-SerialDevice* serial_device(int port) {
-  if (port < 0 || port >= SERIAL_PORTS) return nullptr;
-  Port& p = ports[static_cast<std::size_t>(port)];
-  if (p.open) return &p.device;
-  if (!p.judged) build_table();
-  if (p.info.state != PortState::present) return nullptr;
-  for (Port& other : ports) close_port(other);  // the one passed over
-  return open_port(p) ? &p.device : nullptr;
-}
+SerialDevice* serial_device(int port) { return serial_ports::use_port(port) ? &port_device(port) : nullptr; }
 
-void close_serial_devices() {
-  for (Port& p : ports) {
-    close_port(p);
-    p.judged = false;
-  }
-}
+void close_serial_devices() { serial_ports::close_ports(); }
 
 int64_t monotonic_us() {
   timespec t;
@@ -192,21 +178,3 @@ int64_t monotonic_us() {
 }
 
 }  // namespace plat::posix
-
-namespace plat {
-
-void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
-  posix::close_serial_devices();
-  build_table();
-  for (int k = 0; k < SERIAL_PORTS; ++k)
-    base[k] = ports[static_cast<std::size_t>(k)].info.state == PortState::present ? COM_BASE[k] : 0;
-}
-
-PortInfo serial_port_info(int port) {
-  if (port < 0 || port >= SERIAL_PORTS) return PortInfo{{}, PortState::no_device, {}};
-  Port& p = ports[static_cast<std::size_t>(port)];
-  if (!p.judged) build_table();
-  return p.info;
-}
-
-}  // namespace plat

@@ -16,7 +16,10 @@
 
 namespace {
 
+using plat::PortInfo;
 using plat::PortState;
+using plat::serial_ports::port_info;
+using plat::serial_ports::set_state;
 using plat::windows::SerialDevice;
 
 constexpr const char* DEVICE_ENV[plat::SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
@@ -30,19 +33,12 @@ constexpr DWORD DEVICE_TARGETS_MAX = 1024;
 constexpr DWORD SEND_TIMEOUT_MS = 1000;
 constexpr COMMTIMEOUTS PORT_TIMEOUTS = {MAXDWORD, 0, 0, 0, SEND_TIMEOUT_MS};
 
-struct Port {
-  plat::PortInfo info{};
-  bool judged = false;  // info holds the verdict of the last port table
-  bool open = false;
-  SerialDevice device;
-};
+std::array<SerialDevice, plat::SERIAL_PORTS> port_devices;
 
-std::array<Port, plat::SERIAL_PORTS> ports;
-
-void set_state(Port& p, PortState state, const char* reason) { plat::serial_ports::set_state(p.info, state, reason); }
+SerialDevice& port_device(int port) { return port_devices[static_cast<std::size_t>(port)]; }
 
 // The system's own words for an error, without the line end it adds.
-void set_error(Port& p, DWORD error) {
+void set_error(PortInfo& info, DWORD error) {
   PortState state = PortState::failed;
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) state = PortState::no_device;
   if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) state = PortState::busy;
@@ -50,7 +46,7 @@ void set_error(Port& p, DWORD error) {
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
                  nullptr);
   text[std::strcspn(text, "\r\n")] = '\0';
-  set_state(p, state, text);
+  set_state(info, state, text);
 }
 
 const char* device_path(int port) {
@@ -62,30 +58,34 @@ const char* device_path(int port) {
 
 // A device of the \\.\ namespace is there when the system knows its name;
 // any other path is left for the open to judge.
-void judge(Port& p, int port) {
-  plat::serial_ports::set_device(p.info, device_path(port));
-  p.judged = true;
-  const char* path = p.info.device.data();
-  if (path[0] == '\0') return set_state(p, PortState::no_device, "");
+void judge(PortInfo& info, int port) {
+  plat::serial_ports::set_device(info, device_path(port));
+  const char* path = info.device.data();
+  if (path[0] == '\0') return set_state(info, PortState::no_device, "");
   std::size_t prefix = std::strlen(DEVICE_NAMESPACE);
   if (std::strncmp(path, DEVICE_NAMESPACE, prefix) == 0) {
     char targets[DEVICE_TARGETS_MAX];
     if (QueryDosDeviceA(path + prefix, targets, DEVICE_TARGETS_MAX) == 0 &&
         GetLastError() == ERROR_FILE_NOT_FOUND)
-      return set_state(p, PortState::no_device, NO_SUCH_DEVICE);
+      return set_state(info, PortState::no_device, NO_SUCH_DEVICE);
   }
-  set_state(p, PortState::present, "");
+  set_state(info, PortState::present, "");
 }
 
 HANDLE new_event() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
 
+}  // namespace
+
+namespace plat::serial_ports {
+
 // Opened for overlapped I/O, so that a wait on the line can be one of
 // several things waited for at once.
-bool open_port(Port& p) {
-  HANDLE handle = CreateFileA(p.info.device.data(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+bool open_device(int port) {
+  PortInfo& info = port_info(port);
+  HANDLE handle = CreateFileA(info.device.data(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OVERLAPPED, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    set_error(p, GetLastError());
+    set_error(info, GetLastError());
     return false;
   }
   SerialDevice device;
@@ -97,69 +97,36 @@ bool open_port(Port& p) {
   device.event_wait.hEvent = new_event();
   if (!GetCommState(handle, &dcb) || !SetCommTimeouts(handle, &timeouts) || !device.transfer.hEvent ||
       !device.event_wait.hEvent) {
-    set_error(p, GetLastError());
+    set_error(info, GetLastError());
     CloseHandle(handle);
     for (HANDLE event : {device.transfer.hEvent, device.event_wait.hEvent})
       if (event) CloseHandle(event);
     return false;
   }
   device.handle = handle;
-  p.device = device;
-  p.open = true;
+  port_device(port) = device;
   return true;
 }
 
-void close_port(Port& p) {
-  if (!p.open) return;
-  plat::windows::cancel_line_wait(p.device);
-  CloseHandle(p.device.handle);
-  CloseHandle(p.device.transfer.hEvent);
-  CloseHandle(p.device.event_wait.hEvent);
-  p.device = SerialDevice{};
-  p.open = false;
+void close_device(int port) {
+  SerialDevice& device = port_device(port);
+  plat::windows::cancel_line_wait(device);
+  CloseHandle(device.handle);
+  CloseHandle(device.transfer.hEvent);
+  CloseHandle(device.event_wait.hEvent);
+  device = SerialDevice{};
 }
 
-void build_table() {
-  for (int k = 0; k < plat::SERIAL_PORTS; ++k) judge(ports[static_cast<std::size_t>(k)], k);
+void judge_devices() {
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k) judge(port_info(k), k);
 }
 
-}  // namespace
+}  // namespace plat::serial_ports
 
 namespace plat::windows {
 
-SerialDevice* serial_device(int port) {
-  if (port < 0 || port >= SERIAL_PORTS) return nullptr;
-  Port& p = ports[static_cast<std::size_t>(port)];
-  if (p.open) return &p.device;
-  if (!p.judged) build_table();
-  if (p.info.state != PortState::present) return nullptr;
-  for (Port& other : ports) close_port(other);  // the one passed over
-  return open_port(p) ? &p.device : nullptr;
-}
+SerialDevice* serial_device(int port) { return serial_ports::use_port(port) ? &port_device(port) : nullptr; }
 
-void close_serial_devices() {
-  for (Port& p : ports) {
-    close_port(p);
-    p.judged = false;
-  }
-}
+void close_serial_devices() { serial_ports::close_ports(); }
 
 }  // namespace plat::windows
-
-namespace plat {
-
-void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
-  windows::close_serial_devices();
-  build_table();
-  for (int k = 0; k < SERIAL_PORTS; ++k)
-    base[k] = ports[static_cast<std::size_t>(k)].info.state == PortState::present ? COM_BASE[k] : 0;
-}
-
-PortInfo serial_port_info(int port) {
-  if (port < 0 || port >= SERIAL_PORTS) return PortInfo{{}, PortState::no_device, {}};
-  Port& p = ports[static_cast<std::size_t>(port)];
-  if (!p.judged) build_table();
-  return p.info;
-}
-
-}  // namespace plat
