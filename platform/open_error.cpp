@@ -1,4 +1,5 @@
-// The reason open_error gives, for whichever system's text files are built.
+// The reason open_error gives, and the outputs text_create refuses, for
+// whichever system's text files are built.
 #include "platform/open_error.h"
 
 #include <cerrno>
@@ -21,5 +22,17 @@ void note_open_error(const char* reason) {
 }
 
 const char* open_error() { return open_reason; }
+
+TextFile* text_create(const char* path) {
+  // The original platform could not create a name holding a wildcard.
+  if (std::strpbrk(path, "*?")) {
+    note_open_error("a file name cannot hold * or ?");
+    return nullptr;
+  }
+  errno = 0;
+  TextFile* file = create_output(path);
+  if (!file) note_open_error(errno != 0 ? nullptr : "cannot be written");
+  return file;
+}
 
 }  // namespace plat

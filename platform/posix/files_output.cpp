@@ -30,6 +30,8 @@ TextFile* open_in_place(const char* path) {
   return file;
 }
 
+}  // namespace
+
 TextFile* create_output(const char* path) {
   // Looked at through the system's own links (/dev/stdout), which name no
   // file that a link's text could lead to.
@@ -46,20 +48,6 @@ TextFile* create_output(const char* path) {
     return nullptr;
   }
   return file.release();
-}
-
-}  // namespace
-
-TextFile* text_create(const char* path) {
-  // The original platform could not create a name holding a wildcard.
-  if (std::strpbrk(path, "*?")) {
-    note_open_error("a file name cannot hold * or ?");
-    return nullptr;
-  }
-  errno = 0;
-  TextFile* file = create_output(path);
-  if (!file) note_open_error(errno != 0 ? nullptr : "cannot be written");
-  return file;
 }
 
 bool text_commit(TextFile* file) {

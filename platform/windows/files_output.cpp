@@ -37,6 +37,22 @@ std::FILE* new_file_stream(HANDLE handle) {
   return fp;
 }
 
+// Flushed to disk and closed (the new file cannot replace another while it
+// is open), then put under its name.
+bool put_output_in_place(TextFile& file) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.fp)));
+  if (!FlushFileBuffers(handle)) windows::keep_error(file, windows::errno_of(GetLastError()));
+  if (std::fclose(file.fp) != 0) windows::keep_error(file, errno);
+  file.fp = nullptr;
+  if (file.error == 0 && !windows::put_in_place(file.commit))
+    windows::keep_error(file, windows::errno_of(GetLastError()));
+  if (file.error != 0) DeleteFileA(file.commit.temp.data());
+  file.pending = false;
+  return file.error == 0;
+}
+
+}  // namespace
+
 TextFile* create_output(const char* path) {
   if (is_device(path)) return open_in_place(path);
   DWORD attributes = GetFileAttributesA(path);
@@ -62,34 +78,6 @@ TextFile* create_output(const char* path) {
   }
   file->pending = true;
   return file.release();
-}
-
-// Flushed to disk and closed (the new file cannot replace another while it
-// is open), then put under its name.
-bool put_output_in_place(TextFile& file) {
-  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file.fp)));
-  if (!FlushFileBuffers(handle)) windows::keep_error(file, windows::errno_of(GetLastError()));
-  if (std::fclose(file.fp) != 0) windows::keep_error(file, errno);
-  file.fp = nullptr;
-  if (file.error == 0 && !windows::put_in_place(file.commit))
-    windows::keep_error(file, windows::errno_of(GetLastError()));
-  if (file.error != 0) DeleteFileA(file.commit.temp.data());
-  file.pending = false;
-  return file.error == 0;
-}
-
-}  // namespace
-
-TextFile* text_create(const char* path) {
-  // The original platform could not create a name holding a wildcard.
-  if (std::strpbrk(path, "*?")) {
-    note_open_error("a file name cannot hold * or ?");
-    return nullptr;
-  }
-  errno = 0;
-  TextFile* file = create_output(path);
-  if (!file) note_open_error(errno != 0 ? nullptr : "cannot be written");
-  return file;
 }
 
 bool text_commit(TextFile* file) {
