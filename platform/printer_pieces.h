@@ -16,6 +16,9 @@ constexpr uint8_t PRINTER_ABSENT = PRINTER_TIMEOUT;
 // A device without status lines that can take a byte.
 constexpr uint8_t PRINTER_READY = PRINTER_SELECTED | PRINTER_NOT_BUSY;
 
+// How long one character may wait for the device to take it.
+constexpr int PRINTER_WRITE_TIMEOUT_MS = 2000;
+
 // Each system's own, for a port in range.
 // The device a port prints into when the environment names none.
 const char* default_device(int port);

@@ -5,6 +5,9 @@
 
 namespace plat::serial_ports {
 
+// What names each port's device, before any settings line.
+constexpr const char* DEVICE_ENV[SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
+
 // The device a UTILCOMn= settings line names for the port ("" for no
 // port), nullptr when no line does; see serial_set_configured_device.
 const char* configured_device(int port);

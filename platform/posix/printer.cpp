@@ -20,8 +20,6 @@ namespace {
 constexpr const char* PRINTER_DEFAULT[PRINTER_PORTS] = {"/dev/lp0", "/dev/lp1"};
 constexpr mode_t PRINTER_FILE_MODE = 0666;
 
-// How long one character may wait for the device to take it.
-constexpr int PRINTER_WRITE_TIMEOUT_MS = 2000;
 constexpr int PRINTER_RETRY_MS = 1;
 constexpr long NS_PER_MS = 1000000;
 

@@ -26,10 +26,10 @@ using plat::PortInfo;
 using plat::PortState;
 using plat::posix::DevicePath;
 using plat::posix::SerialDevice;
+using plat::serial_ports::DEVICE_ENV;
 using plat::serial_ports::port_info;
 using plat::serial_ports::set_state;
 
-constexpr const char* DEVICE_ENV[plat::SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
 constexpr const char* MACHINE_ROOT = "/";
 // End-to-end tests point discovery at a device tree of their own (a folder
 // ending in "/" with dev/ and sys/class/tty/), never at the machine's.

@@ -17,9 +17,6 @@ constexpr const char* PRINTER_DEFAULT[PRINTER_PORTS] = {"\\\\.\\LPT1", "\\\\.\\L
 // Names in the device namespace are opened, never created.
 constexpr const char* DEVICE_NAMESPACE = "\\\\.\\";
 
-// How long one character may wait for the device to take it.
-constexpr DWORD PRINTER_WRITE_TIMEOUT_MS = 2000;
-
 struct PrinterDevice {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool has_status_lines = false;

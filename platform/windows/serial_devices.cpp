@@ -18,11 +18,11 @@ namespace {
 
 using plat::PortInfo;
 using plat::PortState;
+using plat::serial_ports::DEVICE_ENV;
 using plat::serial_ports::port_info;
 using plat::serial_ports::set_state;
 using plat::windows::SerialDevice;
 
-constexpr const char* DEVICE_ENV[plat::SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
 constexpr const char* DEFAULT_DEVICE[plat::SERIAL_PORTS] = {"\\\\.\\COM1", "\\\\.\\COM2", "\\\\.\\COM3",
                                                             "\\\\.\\COM4"};
 constexpr const char* DEVICE_NAMESPACE = "\\\\.\\";
