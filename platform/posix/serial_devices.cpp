@@ -26,8 +26,6 @@ using plat::PortInfo;
 using plat::PortState;
 using plat::posix::DevicePath;
 using plat::posix::SerialDevice;
-using plat::serial_ports::DEVICE_ENV;
-using plat::serial_ports::port_info;
 using plat::serial_ports::set_state;
 
 constexpr const char* MACHINE_ROOT = "/";

@@ -19,7 +19,6 @@ namespace {
 using plat::PortInfo;
 using plat::PortState;
 using plat::serial_ports::DEVICE_ENV;
-using plat::serial_ports::port_info;
 using plat::serial_ports::set_state;
 using plat::windows::SerialDevice;
 
