@@ -1,7 +1,27 @@
+// Delays and the monotonic clock on POSIX.
 #include <cerrno>
 #include <ctime>
 
 #include "platform/clock.h"
+#include "platform/posix/monotonic_clock.h"
+
+namespace {
+
+constexpr int64_t US_PER_SECOND = 1000000;
+constexpr int64_t NS_PER_US = 1000;
+constexpr int64_t US_PER_MS = 1000;
+
+}  // namespace
+
+namespace plat::posix {
+
+int64_t monotonic_us() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * US_PER_SECOND + t.tv_nsec / NS_PER_US;
+}
+
+}  // namespace plat::posix
 
 namespace plat {
 
@@ -11,10 +31,6 @@ void delay_ms(unsigned ms) {
   }
 }
 
-uint64_t monotonic_ms() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<uint64_t>(t.tv_sec) * 1000 + static_cast<uint64_t>(t.tv_nsec) / 1000000;
-}
+uint64_t monotonic_ms() { return static_cast<uint64_t>(posix::monotonic_us() / US_PER_MS); }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/posix/monotonic_clock.h"
 #include "platform/serial.h"
 
 namespace plat::posix {
@@ -107,7 +108,5 @@ bool read_waiting(SerialDevice& device);
 // Takes note of a call on the device that failed with errno: the errors of
 // a device that is gone (unplugged, hung up) make the line lost.
 void note_failure(SerialDevice& device, int error);
-
-int64_t monotonic_us();
 
 }  // namespace plat::posix

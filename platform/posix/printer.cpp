@@ -10,6 +10,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/posix/per_system.h"
 #include "platform/printer_pieces.h"
@@ -28,12 +29,6 @@ struct PrinterDevice {
   bool has_status_lines = false;
 };
 PrinterDevice devices[PRINTER_PORTS];
-
-long long now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / NS_PER_MS;
-}
 
 }  // namespace
 
@@ -80,12 +75,12 @@ uint8_t device_status(int port) {
 
 bool write_waited(int port, uint8_t ch) {
   const int fd = devices[port].fd;
-  const long long deadline = now_ms() + PRINTER_WRITE_TIMEOUT_MS;
+  const uint64_t deadline = monotonic_ms() + PRINTER_WRITE_TIMEOUT_MS;
   for (;;) {
     ssize_t n = write(fd, &ch, 1);
     if (n == 1) return true;
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno != EAGAIN || now_ms() >= deadline) return false;
+    if (n == 0 || errno != EAGAIN || monotonic_ms() >= deadline) return false;
     // Printer nodes say ready at once even when busy: never spin.
     pollfd pfd = {fd, POLLOUT, 0};
     if (poll(&pfd, 1, PRINTER_RETRY_MS) != 0) {

@@ -169,10 +169,4 @@ SerialDevice* serial_device(int port) { return serial_ports::use_port(port) ? &p
 
 void close_serial_devices() { serial_ports::close_ports(); }
 
-int64_t monotonic_us() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
-
 }  // namespace plat::posix

@@ -10,6 +10,7 @@ void delay_ms(unsigned ms) {
   Sleep(ms);
 }
 
-uint64_t monotonic_ms() { return GetTickCount64(); }
+// The same clock as the backend's waits.
+uint64_t monotonic_ms() { return static_cast<uint64_t>(windows::monotonic_us() / 1000); }
 
 }  // namespace plat

@@ -16,6 +16,19 @@ namespace {
 const std::string PLOTWAVE = std::string(Q57_BIN_DIR) + "/plotwave";
 const std::string ANNOUNCE = "Plotting...(ESC to abort)";
 
+// plotwave -p of a.wfm (that wave) in dir, LPT1 being the model's printer
+// at dir/lp0.
+RunResult plot_to_printer(const TempDir& dir, const HardwareModel& model, const std::string& wave) {
+  dir.write("a.wfm", wave);
+  dir.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
+  RunOptions options;
+  options.cwd = dir.path();
+  options.env = model.env();
+  options.env.emplace_back("UTILLPT1", dir.file("lp0"));
+  options.unset = {"UTILSET"};
+  return run_program({PLOTWAVE, "-p", "a"}, options);
+}
+
 struct StatusCase {
   const char* name;
   const char* state;
@@ -28,16 +41,9 @@ class PrinterStatus : public testing::TestWithParam<StatusCase> {};
 TEST_P(PrinterStatus, BeforeTheFirstCharacterEndsTheRun) {
   const StatusCase& c = GetParam();
   TempDir dir;
-  dir.write("a.wfm", ch1_wave({0x80, 0x81, 0x7F, 0xA0}));
-  dir.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
   HardwareModel model(dir);
   model.lpt(dir.file("lp0"), "lpt", {std::string("status ") + c.state});
-  RunOptions options;
-  options.cwd = dir.path();
-  options.env = model.env();
-  options.env.emplace_back("UTILLPT1", dir.file("lp0"));
-  options.unset = {"UTILSET"};
-  RunResult run = run_program({PLOTWAVE, "-p", "a"}, options);
+  RunResult run = plot_to_printer(dir, model, ch1_wave({0x80, 0x81, 0x7F, 0xA0}));
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, c.message);
   EXPECT_EQ(run.out.find(ANNOUNCE), std::string::npos);
@@ -45,8 +51,8 @@ TEST_P(PrinterStatus, BeforeTheFirstCharacterEndsTheRun) {
   EXPECT_TRUE(events_of(model.log("lpt"), "accept").empty());
 }
 
-// A printer off line is also out of paper here, and one out of paper also
-// shows its error line: the first that applies in the order of testing wins.
+// A printer out of paper also shows its error line: the first state that
+// applies in the order of testing wins.
 INSTANTIATE_TEST_SUITE_P(
     States, PrinterStatus,
     testing::Values(StatusCase{"OffLine", "off-line", 256 - 48, "Printer off line \n"},
@@ -71,16 +77,9 @@ TEST_P(PrinterMidPlot, HoldsTheSenderAndEveryByteArrivesOnce) {
   TempDir dir;
   std::vector<int> samples;
   for (int i = 0; i < 256; ++i) samples.push_back((i * 7) % 256);
-  dir.write("a.wfm", ch1_wave(samples));
-  dir.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
   HardwareModel model(dir);
   model.lpt(dir.file("lp0"), "lpt", {std::string("at accepted 300 status ") + c.state + " for 300"});
-  RunOptions options;
-  options.cwd = dir.path();
-  options.env = model.env();
-  options.env.emplace_back("UTILLPT1", dir.file("lp0"));
-  options.unset = {"UTILSET"};
-  RunResult run = run_program({PLOTWAVE, "-p", "a"}, options);
+  RunResult run = plot_to_printer(dir, model, ch1_wave(samples));
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.find(ANNOUNCE), run.out.size() - ANNOUNCE.size());
   const std::string expected = lf_line_ends(dir.read("a.plt"));
