@@ -35,27 +35,27 @@ constexpr const char* WHOLE_PLOT = "@plot";
 constexpr const char* PLOT_END = "SP 0;\r\n";  // the last command of every plot
 constexpr const char* DIR_MARK = "@dir";       // the directory's own path, in an argument
 
-std::string bytes_of(const std::string& spec) {
-  auto after = [&](const char* head) { return spec.substr(std::strlen(head)); };
-  if (spec.rfind("@wave:", 0) == 0) return test_waveform(after("@wave:"));
-  if (spec.rfind("@golden:", 0) == 0) return golden_text(after("@golden:"));
-  if (spec.rfind("@example:", 0) == 0) return read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/" + after("@example:"));
-  return spec;
+std::string bytes_of(const std::string& content) {
+  auto after = [&](const char* head) { return content.substr(std::strlen(head)); };
+  if (content.rfind("@wave:", 0) == 0) return test_waveform(after("@wave:"));
+  if (content.rfind("@golden:", 0) == 0) return golden_text(after("@golden:"));
+  if (content.rfind("@example:", 0) == 0) return read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/" + after("@example:"));
+  return content;
 }
 
 void make_entries(const TempDir& dir, const Entries& entries) {
   // Links last, so that what they name is there.
   for (int pass = 0; pass < 2; ++pass) {
-    for (const auto& [name, spec] : entries) {
-      bool is_link = spec.rfind("->", 0) == 0 || spec.rfind("=>", 0) == 0;
+    for (const auto& [name, content] : entries) {
+      bool is_link = content.rfind("->", 0) == 0 || content.rfind("=>", 0) == 0;
       if (is_link != (pass == 1)) continue;
       fs::create_directories(fs::path(dir.file(name)).parent_path());
-      if (spec.rfind("->", 0) == 0)
-        fs::create_symlink(spec.substr(2), dir.file(name));
-      else if (spec.rfind("=>", 0) == 0)
-        fs::create_hard_link(dir.file(spec.substr(2)), dir.file(name));
+      if (content.rfind("->", 0) == 0)
+        fs::create_symlink(content.substr(2), dir.file(name));
+      else if (content.rfind("=>", 0) == 0)
+        fs::create_hard_link(dir.file(content.substr(2)), dir.file(name));
       else
-        dir.write(name, bytes_of(spec));
+        dir.write(name, bytes_of(content));
     }
   }
 }
@@ -78,13 +78,13 @@ Entries listing(const TempDir& dir) {
   return found;
 }
 
-Entries expected_listing(const Entries& spec) {
+Entries expected_listing(const Entries& content) {
   Entries expected;
-  for (const auto& [name, what] : spec) {
+  for (const auto& [name, what] : content) {
     if (what.rfind("->", 0) == 0 || what == WHOLE_PLOT)
       expected[name] = what;
     else if (what.rfind("=>", 0) == 0)
-      expected[name] = bytes_of(spec.at(what.substr(2)));
+      expected[name] = bytes_of(content.at(what.substr(2)));
     else
       expected[name] = bytes_of(what);
   }
