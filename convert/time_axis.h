@@ -1,6 +1,6 @@
 // The time axis of a curve, shared by gridwave and tagwave.
 #pragma once
-#include "common/waveform.h"
+#include "waveform/waveform.h"
 
 // Time of the first sample, in samples, by where the trigger sat in the
 // record (acquisition flag 1 set) or the fixed lead-in (flag clear).

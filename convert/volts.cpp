@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "common/errors.h"
+#include "driver/errors.h"
 
 const char* channel_name(int channel) {
   switch (channel) {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "common/waveform.h"
+#include "waveform/waveform.h"
 
 // Put in place of the samples that are missing at the end of an XY curve.
 constexpr double XY_END_MARKER = -5000.0;

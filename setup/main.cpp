@@ -1,7 +1,7 @@
 // setup: writes the settings file interactively. It takes no arguments (it
 // ignores any, but answers --help or --version given alone) and ends only by
 // ESC or a failed save, with status 1 either way.
-#include "common/help.h"
+#include "driver/help.h"
 #include "platform/streams.h"
 #include "setup/run_setup.h"
 #include "setup/screen_text.h"

@@ -5,7 +5,7 @@
 #pragma once
 #include <array>
 
-#include "common/settings.h"
+#include "settings/settings.h"
 #include "setup/entry_line.h"
 
 void printer_menu(const SettingSlots& slots, bool use_default, EntryLine& entry);

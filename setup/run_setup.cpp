@@ -1,7 +1,7 @@
 #include "setup/run_setup.h"
 
-#include "common/settings.h"
-#include "common/version.h"
+#include "settings/settings.h"
+#include "driver/version.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "setup/menus.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/settings.h"
-#include "common/text_lines.h"
+#include "settings/settings.h"
+#include "settings/text_lines.h"
 #include "platform/files.h"
 #include "platform/files_replace.h"
 #include "platform/streams.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/version.h"
+#include "driver/version.h"
 #include "sim/curve.h"
 #include "sim/instrument.h"
 #include "sim/log.h"

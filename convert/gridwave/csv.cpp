@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "common/waveform.h"
+#include "waveform/waveform.h"
 
 namespace {
 

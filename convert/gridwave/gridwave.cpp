@@ -175,8 +175,9 @@ void write_xy_rows(TableWriter& w, const WaveRecord& record, const double* volts
 }  // namespace
 
 void gridwave_process_file(const FileJob& job) {
-  WaveSettings& settings = job.settings;
-  WaveRecord& record = job.record;
+  Waveform& wave = run_waveform();
+  WaveSettings& settings = wave.settings;
+  WaveRecord& record = wave.record;
   read_waveform(job.in, settings, record);
   VoltsBuffer volts(curve_length(record));
   TextBuffer text(job.out);

@@ -1,7 +1,7 @@
 // gridwave: a waveform file as a text table (settings block, column headings,
 // one row per sample) for spreadsheets, or with -c as comma-separated values.
 #pragma once
-#include "common/tool.h"
+#include "driver/tool.h"
 #include "convert/gridwave/gridwave_help.h"
 
 void gridwave_process_file(const FileJob& job);

@@ -1,4 +1,4 @@
-#include "common/settings.h"
+#include "settings/settings.h"
 #include "convert/plotwave/plotter.h"
 #include "convert/plotwave/plotwave.h"
 

@@ -1,7 +1,7 @@
 #include <memory>
 #include <new>
 
-#include "common/errors.h"
+#include "driver/errors.h"
 #include "convert/plotwave/hpgl.h"
 #include "convert/plotwave/plot_parts.h"
 #include "convert/plotwave/plot_writer.h"
@@ -59,11 +59,12 @@ void draw_trace_labels(const Plot& plot, const WaveSettings& settings, const Wav
 }
 
 void plotwave_process_file(const FileJob& job) {
-  const WaveSettings& settings = job.settings;
-  const WaveRecord& record = job.record;
+  Waveform& wave = run_waveform();
+  const WaveSettings& settings = wave.settings;
+  const WaveRecord& record = wave.record;
   const Plot plot = plot_of(job.out, job.options);
   const int index = job.index;
-  read_waveform(job.in, job.settings, job.record);
+  read_waveform(job.in, wave.settings, wave.record);
   if (index == 0) draw_graticule(plot, job.options, pen_table[GRATICULE_PEN]);
   if (!(job.options & option_bit(PLOTWAVE_TOOL, 's')) && index < LABELLED_TRACES) draw_trace_labels(plot, settings, record, index);
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/waveform.h"
+#include "waveform/waveform.h"
 #include "convert/plotwave/plot_writer.h"
 
 // Graticule size: 10 by 8 divisions of 50 units.

@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdlib>
 
-#include "common/errors.h"
-#include "common/escape_key.h"
-#include "common/port_settings.h"
-#include "common/text_lines.h"
+#include "driver/errors.h"
+#include "link/escape_key.h"
+#include "link/port_settings.h"
+#include "settings/text_lines.h"
 #include "convert/plotwave/plotwave.h"
 #include "platform/clock.h"
 #include "platform/printer.h"

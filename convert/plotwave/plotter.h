@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "common/settings.h"
+#include "settings/settings.h"
 
 // Port codes of the PLOTTER= entry.
 constexpr int PLOTTER_LPT1 = 0;

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "common/tool.h"
-#include "common/waveform.h"
+#include "driver/tool.h"
+#include "waveform/waveform.h"
 #include "convert/plotwave/plotwave_help.h"
 #include "platform/files.h"
 

@@ -77,9 +77,10 @@ void write_data(TextBuffer& out, const WaveSettings& settings, int count, const 
 }  // namespace
 
 void tagwave_process_file(const FileJob& job) {
-  const WaveSettings& settings = job.settings;
-  const WaveRecord& record = job.record;
-  read_waveform(job.in, job.settings, job.record);
+  Waveform& wave = run_waveform();
+  const WaveSettings& settings = wave.settings;
+  const WaveRecord& record = wave.record;
+  read_waveform(job.in, wave.settings, wave.record);
   int count = curve_length(record);
   VoltsBuffer values(count);
   TimeAxis axis = time_axis(settings);

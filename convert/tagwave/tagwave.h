@@ -1,7 +1,7 @@
 // tagwave: a waveform file as tagged "ADIF=" text: the channel, its axes and
 // every value in volts.
 #pragma once
-#include "common/tool.h"
+#include "driver/tool.h"
 #include "convert/tagwave/tagwave_help.h"
 
 void tagwave_process_file(const FileJob& job);

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "platform/abrupt_end_pieces.h"
+#include "platform/shared/abrupt_end_pieces.h"
 #include "platform/fake/fake.h"
 #include "platform/trace_file.h"
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "platform/abrupt_end_pieces.h"
+#include "platform/shared/abrupt_end_pieces.h"
 #include "platform/posix/fatal_signals.h"
 
 namespace {

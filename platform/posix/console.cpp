@@ -1,6 +1,6 @@
 // The screen is the terminal on the standard output, which clears on the
 // sequence alone.
-#include "platform/console_clear.h"
+#include "platform/shared/console_clear.h"
 
 namespace plat::console {
 

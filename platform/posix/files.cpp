@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/open_error.h"
+#include "platform/shared/open_error.h"
 #include "platform/posix/text_file.h"
 
 struct plat::FindState {

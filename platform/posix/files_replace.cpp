@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/posix/replace_steps.h"
-#include "platform/text_mode.h"
+#include "platform/shared/text_mode.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/clock.h"
 #include "platform/env.h"
 #include "platform/posix/per_system.h"
-#include "platform/printer_pieces.h"
+#include "platform/shared/printer_pieces.h"
 
 namespace plat::printer_pieces {
 namespace {

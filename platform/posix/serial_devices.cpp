@@ -18,7 +18,7 @@
 #include "platform/posix/per_system.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/serial.h"
-#include "platform/serial_ports.h"
+#include "platform/shared/serial_ports.h"
 
 namespace {
 

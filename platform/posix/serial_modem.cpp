@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/modem_lines.h"
+#include "platform/shared/modem_lines.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/serial.h"
 

@@ -3,7 +3,7 @@
 // as the same ECMA-48 sequence that POSIX terminals get.
 #include <windows.h>
 
-#include "platform/console_clear.h"
+#include "platform/shared/console_clear.h"
 #include "platform/streams.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/open_error.h"
+#include "platform/shared/open_error.h"
 #include "platform/windows/windows_text_file.h"
 
 struct plat::FindState {

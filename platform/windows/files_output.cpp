@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/files.h"
-#include "platform/open_error.h"
+#include "platform/shared/open_error.h"
 #include "platform/windows/windows_text_file.h"
 
 namespace plat {

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/text_mode.h"
+#include "platform/shared/text_mode.h"
 #include "platform/windows/windows_file_commit.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "platform/printer_pieces.h"
+#include "platform/shared/printer_pieces.h"
 
 namespace plat::printer_pieces {
 namespace {

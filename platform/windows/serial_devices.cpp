@@ -11,7 +11,7 @@
 
 #include "platform/env.h"
 #include "platform/serial.h"
-#include "platform/serial_ports.h"
+#include "platform/shared/serial_ports.h"
 #include "platform/windows/windows_serial.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // modem control register's DTR and RTS through the driver's line functions.
 #include <windows.h>
 
-#include "platform/modem_lines.h"
+#include "platform/shared/modem_lines.h"
 #include "platform/serial.h"
 #include "platform/windows/windows_serial.h"
 

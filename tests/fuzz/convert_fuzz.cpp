@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/tool.h"
-#include "common/waveform.h"
+#include "driver/tool.h"
+#include "waveform/waveform.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
@@ -37,7 +37,7 @@ constexpr ConverterRun RUNS[] = {
     {&PLOTWAVE_TOOL, option_bit(PLOTWAVE_TOOL, 's') | option_bit(PLOTWAVE_TOOL, 'x')},
 };
 
-// The driver's buffers, of their exact sizes and new for every run, so that
+// The reader's buffers, of their exact sizes and new for every run, so that
 // a write past either is caught.
 struct WaveBuffers {
   std::vector<char> preamble = std::vector<char>(PREAMBLE_SIZE);
@@ -64,7 +64,6 @@ bool reads_as_waveform() {
 }
 
 void convert(const ConverterRun& run) {
-  WaveBuffers buffers;
   const ToolDescriptor& tool = *run.tool;
   plat::TextFile* in = plat::text_open_read(INPUT_PATH);
   plat::TextFile* out = plat::text_create(OUTPUT_PATH);
@@ -72,7 +71,7 @@ void convert(const ConverterRun& run) {
   try {
     if (tool.on_start) tool.on_start();
     if (tool.on_output_begin) tool.on_output_begin(out, run.options, "");
-    tool.process_file({buffers.settings, buffers.record, in, out, run.options, "", 0});
+    tool.process_file({in, out, run.options, "", 0});
     if (tool.on_output_finish) tool.on_output_finish(out, run.options);
   } catch (const plat::ProcessEnd&) {
     // A fatal error is an ordinary end here too.

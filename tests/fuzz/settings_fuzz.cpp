@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/settings.h"
+#include "settings/settings.h"
 #include "platform/fake/fake.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/text_mode.h"

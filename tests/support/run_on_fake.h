@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/tool.h"
+#include "driver/tool.h"
 #include "platform/streams.h"
 
 // args: the program's name, then its arguments. The status the run ended with.

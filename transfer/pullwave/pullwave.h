@@ -1,7 +1,7 @@
 // pullwave: fetches one waveform out of the instrument into a waveform file.
 #pragma once
-#include "common/link.h"
-#include "common/tool.h"
+#include "link/link.h"
+#include "driver/tool.h"
 #include "transfer/pullwave/pullwave_help.h"
 
 // The fetch: connect, query the location, check the reply, write the file.

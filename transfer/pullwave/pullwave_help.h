@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "common/help_parts.h"
+#include "driver/help_parts.h"
 
 inline constexpr auto PULLWAVE_HELP = std::to_array<std::string_view>({
     "\n"

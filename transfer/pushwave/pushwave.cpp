@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "common/errors.h"
+#include "driver/errors.h"
 #include "platform/streams.h"
 
 namespace {

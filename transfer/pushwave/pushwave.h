@@ -1,8 +1,8 @@
 // pushwave: sends a waveform file into one of the instrument's reference
 // memories.
 #pragma once
-#include "common/link.h"
-#include "common/tool.h"
+#include "link/link.h"
+#include "driver/tool.h"
 #include "transfer/pushwave/pushwave_help.h"
 
 // The store: connect, read the file's first line, send it as "CURV " with

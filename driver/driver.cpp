@@ -1,0 +1,358 @@
+// The tool driver: parses the command line, checks it in a fixed order,
+// names and opens every file, and calls the tool's hooks at fixed points.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "driver/errors.h"
+#include "driver/help.h"
+#include "driver/paths.h"
+#include "driver/tool.h"
+#include "driver/version.h"
+#include "platform/files.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr std::string_view INPUT_EXTENSION = ".wfm";
+constexpr int ONE_PER_INPUT_LIMIT = 10;
+// What follows the name of an output that would be a waveform file: most
+// often the last match of a pattern that the shell expanded.
+constexpr const char* WAVEFORM_OUTPUT_HINT = "%s (a waveform file; quote a pattern: %.*s -a '*%.*s')";
+constexpr std::size_t HINT_TEXT_MAX = 64;    // the hint and the tool's name
+
+const ToolDescriptor* current_tool = nullptr;
+const char* current_first_argument = "";
+
+using Path = std::array<char, PATH_SIZE>;
+
+// The command line once it has been taken apart.
+struct CommandLine {
+  int argc;
+  char** argv;
+  uint16_t flags;
+  uint16_t options;
+  int first_input;  // the first file argument
+  int last_input;   // the last input argument
+  Path title;
+  const char* location;
+};
+
+struct InputSearch {
+  plat::FindState* state = nullptr;
+  char name[plat::FIND_NAME_MAX + 1] = {};
+  ~InputSearch() {
+    if (state) plat::find_close(state);
+  }
+};
+
+bool has(uint16_t word, uint16_t bits) { return (word & bits) == bits; }
+
+bool starts_with_ignoring_case(const char* text, const char* prefix) {
+  std::size_t n = std::strlen(prefix);
+  return std::strlen(text) >= n && equal_ignoring_case(std::string_view(text, n), prefix);
+}
+
+// The completed argument: ".wfm" added when it matches nothing and has no
+// extension. Starts the search; false when nothing matches.
+bool complete_and_search(const char* argument, Path& completed, InputSearch& search) {
+  if (!copy_path(argument, completed)) return false;
+  search.state = plat::find_first(completed.data(), search.name);
+  if (search.state) return true;
+  PathParts parts;
+  split_path(completed.data(), parts);
+  if (parts.ext[0] != '\0') return false;
+  // Too long once completed: completed is left empty.
+  if (!join_path(parts.drive.data(), parts.dir.data(), parts.base.data(), INPUT_EXTENSION, completed)) return false;
+  search.state = plat::find_first(completed.data(), search.name);
+  return search.state != nullptr;
+}
+
+// The files one input argument matches, one after the other.
+struct InputMatches {
+  Path completed;
+  InputSearch search;
+  PathParts parts;
+  bool found;
+
+  explicit InputMatches(const char* argument) : found(complete_and_search(argument, completed, search)) {
+    split_path(completed.data(), parts);
+  }
+  // The current match with the argument's drive and directory; false when
+  // it does not fit a path.
+  bool path(Path& input_path) const {
+    return join_path(parts.drive.data(), parts.dir.data(), search.name, "", input_path);
+  }
+  void next() { found = plat::find_next(search.state, search.name); }
+};
+
+const char* match_location(const CommandLine& cl) {
+  if (!(cl.flags & (TOOL_ANY_LOCATION | TOOL_REF_LOCATION))) return "";
+  std::size_t first = (cl.flags & TOOL_ANY_LOCATION) ? 0 : 2;
+  for (std::size_t i = first; i < LOCATION_NAMES.size(); ++i)
+    if (starts_with_ignoring_case(cl.location, LOCATION_NAMES[i])) return LOCATION_NAMES[i];
+  fatal_error(E_INVALID_LOCATION, cl.location);
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && equal_ignoring_case(text.substr(text.size() - end.size()), end);
+}
+
+// An output argument of its own that ends in the second form's extension
+// asks for that form as its letter does.
+void choose_output_form(const ToolDescriptor& tool, CommandLine& cl) {
+  const OutputForm& form = tool.second_form;
+  if (form.letter == '\0') return;
+  const uint16_t bit = letter_bit(tool, form.letter);
+  const bool separate_output = (cl.flags & TOOL_WRITES_OUTPUT) && cl.argc - 1 > cl.first_input;
+  if (separate_output && ends_with_ignoring_case(cl.argv[cl.argc - 1], form.extension)) cl.options |= bit;
+  if ((cl.options & bit) && (cl.options & letter_bit(tool, form.refuses))) fatal_error(E_INVALID_OPTION, "");
+}
+
+std::string_view output_extension(const ToolDescriptor& tool, const CommandLine& cl) {
+  const OutputForm& form = tool.second_form;
+  if (form.letter != '\0' && (cl.options & letter_bit(tool, form.letter))) return form.extension;
+  return tool.default_extension;
+}
+
+// A title is cut, not refused. Control characters are dropped: the plot
+// writes the title as a label, which a control character would end early
+// (ETX) and follow with plotter commands of the user's.
+void copy_title(const char* text, Path& title) {
+  std::size_t n = 0;
+  for (const char* c = text; *c != '\0' && n < MAX_PATH_TEXT; ++c)
+    if (!std::iscntrl(static_cast<unsigned char>(*c))) title[n++] = *c;
+  title[n] = '\0';
+}
+
+// A converter's output never takes the name of a waveform file: it would
+// overwrite one. Refused before any file is opened.
+void refuse_waveform_output(const ToolDescriptor& tool, const CommandLine& cl) {
+  if (!has(cl.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) || (cl.flags & TOOL_ONE_PER_INPUT)) return;
+  if (cl.argc - 1 <= cl.first_input) return;  // the one file argument is also the input
+  const char* argument = cl.argv[cl.argc - 1];
+  // A longer name is refused as any overlong output path is.
+  if (std::strlen(argument) > MAX_PATH_TEXT || !ends_with_ignoring_case(argument, INPUT_EXTENSION)) return;
+  std::array<char, PATH_SIZE + HINT_TEXT_MAX> detail;
+  std::snprintf(detail.data(), detail.size(), WAVEFORM_OUTPUT_HINT, argument, static_cast<int>(tool.name.size()),
+                tool.name.data(), static_cast<int>(INPUT_EXTENSION.size()), INPUT_EXTENSION.data());
+  fatal_error(E_OUTPUT_OPEN, detail.data());
+}
+
+CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv) {
+  CommandLine cl{argc, argv, tool.flags, 0, 0, 0, {}, ""};
+  int last = argc - 1;  // arguments are counted from 1
+  if (last < 1) fatal_error(E_MISSING_INPUT, "");
+  cl.options = parse_options(tool, argv[1]);
+  if (cl.options & OPT_INVALID) fatal_error(E_INVALID_OPTION, argv[1]);
+
+  int p = cl.options ? 2 : 1;
+  if (cl.flags & (TOOL_ANY_LOCATION | TOOL_REF_LOCATION)) {
+    if (last < p) fatal_error(E_MISSING_INPUT, "");
+    cl.location = argv[p];
+    cl.first_input = p == last ? p : p + 1;
+  } else if ((cl.flags & TOOL_HAS_START) && (cl.options & OPT_TITLE)) {
+    if (last < p + 1) fatal_error(E_MISSING_INPUT, "");
+    copy_title(argv[p], cl.title);
+    cl.first_input = p + 1;
+  } else {
+    if (last < p) fatal_error(E_MISSING_INPUT, "");
+    cl.first_input = p;
+  }
+  cl.last_input = (cl.flags & TOOL_WRITES_OUTPUT) ? last - 1 : last;
+  if (cl.last_input < cl.first_input) cl.last_input = cl.first_input;
+  if (cl.last_input - cl.first_input + 1 > tool.max_input_args) fatal_error(E_TOO_MANY_PARAMETERS, "");
+  if (has(cl.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) && (cl.options & OPT_EACH_INPUT))
+    cl.flags |= TOOL_ONE_PER_INPUT;
+  choose_output_form(tool, cl);
+  cl.location = match_location(cl);
+  return cl;
+}
+
+[[noreturn]] void too_long(int16_t code, const char* path) {
+  std::array<char, 40> reason;
+  std::snprintf(reason.data(), reason.size(), "path longer than %zu characters", MAX_PATH_TEXT);
+  fatal_file_error(code, path, reason.data());
+}
+
+void check_inputs(const CommandLine& cl) {
+  if (!(cl.flags & TOOL_READS_INPUT)) return;
+  for (int i = cl.first_input; i <= cl.last_input; ++i) {
+    Path completed;
+    InputSearch search;
+    if (complete_and_search(cl.argv[i], completed, search)) continue;
+    if (completed[0] == '\0') too_long(E_INPUT_OPEN, cl.argv[i]);
+    fatal_file_error(E_INPUT_OPEN, completed.data(),
+                std::strpbrk(completed.data(), "*?") ? "no file matches" : "No such file or directory");
+  }
+}
+
+// The output path for the current input (empty for a tool without output).
+void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* input_name, Path& out) {
+  out[0] = '\0';
+  if (!(cl.flags & TOOL_WRITES_OUTPUT)) return;
+  const char* argument = cl.argv[cl.argc - 1];
+  PathParts o;
+  if (!split_path(argument, o)) too_long(E_OUTPUT_OPEN, argument);
+  bool separate = cl.argc - 1 > cl.first_input;
+  const std::string_view extension = output_extension(tool, cl);
+  bool joined;
+  if (cl.flags & TOOL_ONE_PER_INPUT) {
+    PathParts in;
+    split_path(input_name, in);
+    joined = separate ? join_path(o.drive.data(), o.dir.data(), in.base.data(), extension, out)
+                      : join_path("", "", in.base.data(), extension, out);
+  } else if (!separate && (cl.flags & TOOL_READS_INPUT)) {
+    joined = join_path("", "", o.base.data(), extension, out);
+  } else {
+    // A device, FIFO or terminal is written as it is named.
+    bool own_extension = o.ext[0] != '\0' || plat::is_device(argument);
+    std::string_view ext = own_extension ? std::string_view(o.ext.data()) : extension;
+    joined = join_path(o.drive.data(), o.dir.data(), o.base.data(), ext, out);
+  }
+  if (!joined) too_long(E_OUTPUT_OPEN, argument);
+}
+
+struct RunState {
+  const ToolDescriptor& tool;
+  const CommandLine& cl;
+  int limit;
+  int left_out = 0;  // matches past the limit, in one-output-per-input mode
+  int count = 0;
+  plat::OwnedTextFile output{};
+  bool output_opened = false;
+  Path output_path{};  // of the open output
+};
+
+// The run under way, for is_file_of_run.
+const RunState* current_run = nullptr;
+
+struct CurrentRun {
+  explicit CurrentRun(const RunState& run) { current_run = &run; }
+  ~CurrentRun() { current_run = nullptr; }
+};
+
+// The output takes its name only once it is whole; when a write failed the
+// run ends, and the file of that name stays as it was.
+void commit_output(RunState& run) {
+  if (plat::text_commit(run.output.get())) return;
+  fatal_file_error(E_OUTPUT_WRITE, run.output_path.data(), plat::text_error(run.output.get()));
+}
+
+// The end hook sees the output committed, read back through the open file.
+void end_output(RunState& run) {
+  if (run.tool.on_output_finish) run.tool.on_output_finish(run.output.get(), run.cl.options);
+  commit_output(run);
+  if (has(run.cl.flags, TOOL_HAS_OUTPUT_END) && (run.cl.options & OPT_OUTPUT_END) && run.tool.on_output_end)
+    run.tool.on_output_end(run.output.get());
+  run.output.reset();
+  run.output_path[0] = '\0';
+}
+
+void process_one(RunState& run, const char* input_path) {
+  const ToolDescriptor& tool = run.tool;
+  const CommandLine& cl = run.cl;
+  bool one_per_input = cl.flags & TOOL_ONE_PER_INPUT;
+
+  Path output_path;
+  PathParts input_parts;
+  split_path(input_path, input_parts);
+  Path input_name;
+  join_path("", "", input_parts.base.data(), input_parts.ext.data(), input_name);
+  name_output(tool, cl, input_name.data(), output_path);
+  // Never convert a file onto itself, by whatever name.
+  if (output_path[0] != '\0' && plat::same_file(input_path, output_path.data())) return;
+
+  if (run.count == 0 || one_per_input) {
+    if (cl.flags & TOOL_WRITES_OUTPUT) {
+      run.output.reset(plat::text_create(output_path.data()));
+      if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error());
+      run.output_opened = true;
+      run.output_path = output_path;
+    }
+    if (tool.on_output_begin) tool.on_output_begin(run.output.get(), cl.options, cl.title.data());
+  }
+  plat::OwnedTextFile input;
+  if (cl.flags & TOOL_READS_INPUT) {
+    input.reset(plat::text_open_read(input_path));
+    if (!input) fatal_file_error(E_INPUT_OPEN, input_path, plat::open_error());
+  }
+  int index = one_per_input ? 0 : run.count;
+  tool.process_file({input.get(), run.output.get(), cl.options, cl.location, index});
+  ++run.count;
+  input.reset();
+  if (one_per_input) end_output(run);
+}
+
+void run_inputs(RunState& run) {
+  const CommandLine& cl = run.cl;
+  for (int i = cl.first_input; i <= cl.last_input; ++i) {
+    if (!(cl.flags & TOOL_READS_INPUT)) {
+      if (run.count < run.limit) process_one(run, "");
+      continue;
+    }
+    InputMatches matches(cl.argv[i]);
+    while (matches.found && run.count < run.limit) {
+      Path input_path;
+      if (!matches.path(input_path)) too_long(E_INPUT_OPEN, matches.search.name);
+      process_one(run, input_path.data());
+      matches.next();
+    }
+    if (cl.flags & TOOL_ONE_PER_INPUT)
+      for (; matches.found; matches.next()) ++run.left_out;
+  }
+  // -a converts ONE_PER_INPUT_LIMIT files at most; the user is told how many
+  // more there were, so that none is thought converted.
+  if (run.left_out > 0) {
+    std::array<char, 120> warning;
+    std::snprintf(warning.data(), warning.size(), "%d more matching files left out: -a converts %d at most\n",
+                  run.left_out, ONE_PER_INPUT_LIMIT);
+    plat::err_write(warning.data());
+  }
+}
+
+}  // namespace
+
+const ToolDescriptor* running_tool() { return current_tool; }
+const char* first_argument() { return current_first_argument; }
+
+bool is_file_of_run(const char* path) {
+  if (current_run == nullptr || path[0] == '\0') return false;
+  const RunState& run = *current_run;
+  if (run.output_path[0] != '\0' && plat::same_file(path, run.output_path.data())) return true;
+  const CommandLine& cl = run.cl;
+  if (!(cl.flags & TOOL_READS_INPUT)) return false;
+  for (int i = cl.first_input; i <= cl.last_input; ++i) {
+    for (InputMatches matches(cl.argv[i]); matches.found; matches.next()) {
+      Path input_path;
+      if (matches.path(input_path) && plat::same_file(path, input_path.data())) return true;
+    }
+  }
+  return false;
+}
+
+void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
+  answer_help_or_version({tool.banner, tool.usage, tool.help}, argc, argv);
+  current_tool = &tool;
+  current_first_argument = argc > 1 ? argv[1] : "";
+  print_banner(tool);
+  plat::out_write(VERSION_LINE);
+
+  CommandLine cl = parse_command_line(tool, argc, argv);
+  refuse_waveform_output(tool, cl);
+  check_inputs(cl);
+  int limit = (cl.flags & TOOL_ONE_PER_INPUT) ? ONE_PER_INPUT_LIMIT : tool.max_files;
+  if ((cl.flags & TOOL_HAS_START) && tool.on_start) tool.on_start();
+
+  RunState run{tool, cl, limit};
+  CurrentRun current(run);
+  run_inputs(run);
+  if ((cl.flags & TOOL_WRITES_OUTPUT) && !(cl.flags & TOOL_ONE_PER_INPUT) && run.output_opened) end_output(run);
+  plat::exit_process(0);
+}
+
+int run_tool_program(const ToolDescriptor& tool, int argc, char** argv) {
+  return plat::run_process([&] { run_tool(tool, argc, argv); });
+}

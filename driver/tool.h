@@ -1,0 +1,137 @@
+// The tool descriptor: everything the shared driver needs to know about one
+// command-line tool, and the driver itself.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "driver/help.h"
+#include "platform/files.h"
+
+// What kind of tool it is: which arguments it takes and which hooks it has.
+constexpr uint16_t TOOL_WRITES_OUTPUT = 0x0001;  // the last file argument names its output
+constexpr uint16_t TOOL_HAS_START = 0x0002;      // on_start; a title argument with OPT_TITLE
+constexpr uint16_t TOOL_READS_INPUT = 0x0008;    // waveform files as input arguments
+constexpr uint16_t TOOL_ANY_LOCATION = 0x0010;   // CH1, CH2, REF1 to REF4
+constexpr uint16_t TOOL_REF_LOCATION = 0x0020;   // REF1 to REF4
+constexpr uint16_t TOOL_ONE_PER_INPUT = 0x0400;  // set by the driver only, never by a tool
+constexpr uint16_t TOOL_HAS_OUTPUT_END = 0x1000; // on_output_end with OPT_OUTPUT_END
+
+// Option bits the driver itself looks at. A tool gives a letter one of them
+// only for the driver's meaning of it; its other letters take other bits.
+constexpr uint16_t OPT_INVALID = 0x8000;     // a letter the tool does not know
+constexpr uint16_t OPT_EACH_INPUT = 0x0080;  // one output per input
+constexpr uint16_t OPT_TITLE = 0x0020;       // a title argument
+constexpr uint16_t OPT_OUTPUT_END = 0x0100;  // on_output_end for every output
+
+enum class UsageStream { error, output };
+
+struct OptionLetter {
+  char letter;
+  uint16_t bit;
+};
+constexpr std::size_t MAX_OPTION_LETTERS = 8;
+using OptionTable = std::array<OptionLetter, MAX_OPTION_LETTERS>;  // ends at letter 0
+
+// A second form of a tool's output, chosen by its option letter or by an
+// output argument that ends in its extension (in any case).
+struct OutputForm {
+  char letter = '\0';          // none: the tool writes one form only
+  std::string_view extension = {};  // the default extension in this form
+  char refuses = '\0';         // a letter this form does not go with
+};
+
+// One call of process_file: the streams and what the command line said.
+struct FileJob {
+  plat::TextFile* in;   // none for a tool without input files
+  plat::TextFile* out;  // none for a tool without an output file
+  uint16_t options;
+  const char* location;  // "" for a tool without a location argument
+  int index;             // the input's place among those of its output
+};
+
+struct ToolDescriptor {
+  std::string_view name;  // the program's name, as a user types it
+  std::string_view banner;
+  std::string_view usage;
+  UsageStream usage_stream;
+  // What --help prints after the banner, the version line and the usage
+  // line: the options, files, settings, environment and exit statuses.
+  HelpText help = {};
+  uint16_t flags;
+  int max_input_args;
+  int max_files;
+  std::string_view default_extension;
+  OptionTable options;
+  OutputForm second_form = {};
+  // Hooks; a tool names only those it has, the others do nothing.
+  void (*on_start)() = nullptr;
+  void (*on_output_begin)(plat::TextFile* out, uint16_t options, const char* title) = nullptr;
+  void (*process_file)(const FileJob& job) = nullptr;
+  // Every output, once its last input is done and before it is closed.
+  void (*on_output_finish)(plat::TextFile* out, uint16_t options) = nullptr;
+  void (*on_output_end)(plat::TextFile* out) = nullptr;
+};
+
+// The bit of one of the tool's option letters; 0 for a letter it does not have.
+constexpr uint16_t letter_bit(const ToolDescriptor& tool, char letter) {
+  for (const OptionLetter& option : tool.options)
+    if (option.letter != '\0' && option.letter == letter) return option.bit;
+  return 0;
+}
+
+// The same for the tool's own code: a letter the tool does not have does not
+// compile.
+consteval uint16_t option_bit(const ToolDescriptor& tool, char letter) {
+  if (letter_bit(tool, letter) == 0) throw "not an option letter of this tool";
+  return letter_bit(tool, letter);
+}
+
+// True when every letter has a bit of its own, none is OPT_INVALID, and a
+// driver bit stands only for the driver's meaning in a tool that has it.
+consteval bool options_fit_driver(const ToolDescriptor& tool) {
+  uint16_t seen = 0;
+  for (const OptionLetter& option : tool.options) {
+    if (option.letter == '\0') continue;
+    const uint16_t bit = option.bit;
+    if (bit == 0 || (bit & (bit - 1)) != 0 || (bit & seen) || bit == OPT_INVALID) return false;
+    seen = static_cast<uint16_t>(seen | bit);
+    const bool reads_and_writes = (tool.flags & TOOL_READS_INPUT) && (tool.flags & TOOL_WRITES_OUTPUT);
+    if (bit == OPT_EACH_INPUT && !reads_and_writes) return false;
+    if (bit == OPT_TITLE && !(tool.flags & TOOL_HAS_START)) return false;
+    if (bit == OPT_OUTPUT_END && !(tool.flags & TOOL_HAS_OUTPUT_END)) return false;
+  }
+  const OutputForm& form = tool.second_form;
+  if (form.letter != '\0' && (letter_bit(tool, form.letter) == 0 || form.extension.empty())) return false;
+  if (form.refuses != '\0' && letter_bit(tool, form.refuses) == 0) return false;
+  return !(tool.flags & TOOL_ONE_PER_INPUT);
+}
+
+// Runs the tool over the command line and ends the program.
+[[noreturn]] void run_tool(const ToolDescriptor& tool, int argc, char** argv);
+
+// A program's main: runs the tool and returns the status the run ended with.
+int run_tool_program(const ToolDescriptor& tool, int argc, char** argv);
+
+template <const ToolDescriptor& tool>
+int tool_main(int argc, char** argv) {
+  static_assert(options_fit_driver(tool), "an option bit of this tool collides with another");
+  static_assert(!tool.help.empty(), "a program answers --help");
+  return run_tool_program(tool, argc, argv);
+}
+
+// The running tool and its first argument, for fatal_error.
+const ToolDescriptor* running_tool();
+const char* first_argument();
+
+// True when path names the output being finished or a file that one of the
+// run's input arguments matches, whatever its name: a tool that sends an
+// output on to a file of its own choosing never sends it into one of these.
+bool is_file_of_run(const char* path);
+
+void print_banner(const ToolDescriptor& tool);
+void print_usage(const ToolDescriptor& tool);
+uint16_t parse_options(const ToolDescriptor& tool, const char* arg);
+
+// Location names, in the order the driver matches them.
+constexpr std::array<const char*, 6> LOCATION_NAMES = {"CH1", "CH2", "REF1", "REF2", "REF3", "REF4"};

@@ -1,0 +1,181 @@
+// One command and its reply: the command goes out at the link's pace while
+// the reply is collected through the character filter, in one polling loop
+// in which waiting characters are always taken first.
+#include <cstring>
+
+#include "driver/errors.h"
+#include "link/escape_key.h"
+#include "link/link.h"
+#include "link/link_progress.h"
+#include "link/link_trace.h"
+#include "platform/clock.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr uint16_t HANDSHAKE_LINES = plat::SERIAL_DSR | plat::SERIAL_CTS;
+constexpr uint16_t FIRST_KEPT = 0x20;  // space
+constexpr uint16_t LAST_KEPT = 0x5A;   // upper-case Z
+constexpr uint16_t CHAR_BITS = 0x7F;
+constexpr uint16_t CHAR_LF = 0x0A;
+constexpr uint16_t CHAR_FF = 0x0C;
+constexpr uint16_t CHAR_CR = 0x0D;
+// While characters keep coming the keyboard is asked at most this often: a
+// key is then seen within a few milliseconds, which no user can tell from
+// at once, and a reply no longer costs a keyboard read per character. After
+// a wait, which a key ends as a character does, and while the handshake
+// lines are off, it is asked at every poll.
+constexpr uint64_t KEY_POLL_MS = 4;
+
+struct Exchange {
+  const char* command;
+  std::size_t length;
+  std::size_t sent;
+  uint16_t last;  // last received word
+  uint32_t idle;  // quiet passes in a row
+  bool invalid;
+  bool may_send;  // XON state
+  std::size_t reply_length;
+};
+
+uint64_t keyboard_asked_ms = 0;
+bool waited_since_asked = true;  // a key may have ended a wait
+
+// ESC ends the program at once and without a message; any other key is
+// read and thrown away. The progress line goes first, and the trace is
+// written out, as on every way out.
+void check_keyboard() {
+  keyboard_asked_ms = plat::monotonic_ms();
+  waited_since_asked = false;
+  if (!escape_pressed()) return;
+  progress_end();
+  trace_event("ESC");
+  trace_flush();
+  plat::exit_process(0);
+}
+
+// A line that has gone (the adapter unplugged, the far end closed) will
+// bring nothing more: no reply, no XON, no modem lines. Waiting on it would
+// only end after the idle passes, with a reply that passes for a whole one.
+void check_line(int port) {
+  if (!plat::serial_line_lost(port)) return;
+  progress_end();
+  trace_event("line lost");
+  trace_flush();
+  fatal_error(E_CONNECTION_LOST, "");
+}
+
+// Polls until DSR and CTS are both on, however long that takes, unless the
+// line itself is gone. streaming: a character was taken in this phase.
+uint16_t poll_until_ready(int port, bool streaming) {
+  for (;;) {
+    uint16_t status = plat::serial_status(port);
+    const bool ready = (status & HANDSHAKE_LINES) == HANDSHAKE_LINES;
+    const bool quiet = !streaming && !(status & plat::SERIAL_DATA_READY);
+    // A wait that ends with a character waiting ended for it (a key that
+    // came at the same moment is seen by the time rule).
+    if (status & plat::SERIAL_DATA_READY) waited_since_asked = false;
+    if (!ready || (quiet && waited_since_asked) || plat::monotonic_ms() - keyboard_asked_ms >= KEY_POLL_MS)
+      check_keyboard();
+    check_line(port);
+    if (ready) return status;
+    plat::delay_ms(MODEM_WAIT_MS);
+  }
+}
+
+// The character filter, over the whole word: a character that came with an
+// error or time-out bit is no longer in any of the kept ranges.
+void classify(Exchange& x, uint16_t word, ReplyBuffer& reply) {
+  if (word == plat::XOFF) {
+    x.may_send = false;
+  } else if (word == plat::XON) {
+    x.may_send = true;
+  } else if (word >= FIRST_KEPT && word <= LAST_KEPT) {
+    if (x.reply_length < MAX_REPLY)
+      reply[x.reply_length++] = static_cast<char>(word);
+    else
+      x.invalid = true;  // no room left: rejected like an invalid character
+  } else if (word != CHAR_LF && word != CHAR_FF && word != CHAR_CR) {
+    x.invalid = true;
+  }
+}
+
+// Takes every waiting character; true when anything was received.
+bool receive_phase(Exchange& x, ReplyBuffer& reply, int port) {
+  bool received = false;
+  while (x.last != CHAR_END) {
+    uint16_t status = poll_until_ready(port, received);
+    if (!(status & plat::SERIAL_DATA_READY)) break;
+    uint16_t word = plat::serial_receive(port);
+    received = true;
+    trace_received(word);
+    if ((word & CHAR_BITS) == 0) continue;  // NUL: ignored, idle count kept
+    classify(x, word, reply);
+    progress_update(x.sent, reply, x.reply_length);
+    x.idle = 0;
+    x.last = word;
+  }
+  return received;
+}
+
+bool send_phase(Exchange& x, const ReplyBuffer& reply, int port) {
+  if (x.sent >= x.length || !x.may_send) return false;
+  plat::delay_ms(SEND_PACE_MS);
+  plat::serial_send(port, static_cast<uint8_t>(x.command[x.sent]));
+  trace_sent(static_cast<uint8_t>(x.command[x.sent]));
+  check_line(port);
+  ++x.sent;
+  progress_update(x.sent, reply, x.reply_length);
+  return true;
+}
+
+// A pass that neither took nor sent anything: the run of such passes that
+// follows is waited out in one wait, which ends early when a character or a
+// key comes in, so the idle count stays what pass-by-pass polling gives.
+// A wait ends at once when the line is lost, which is then reported before
+// the idle count can end the exchange.
+void quiet_pass(Exchange& x, int port) {
+  if (x.sent >= x.length) {
+    x.idle += plat::serial_idle_wait(port, IDLE_LIMIT - x.idle);
+    waited_since_asked = true;
+    check_line(port);
+    return;
+  }
+  // Held back by XOFF: the idle count stays 0 until XON comes.
+  x.idle = 0;
+  if (x.last != CHAR_END) {
+    plat::serial_idle_wait(port, IDLE_LIMIT);
+    waited_since_asked = true;
+    check_line(port);
+    return;
+  }
+  // A semicolon has ended reading, so no XON can come any more: only ESC
+  // (or the line's loss) ends this wait, and the keyboard is watched here
+  // since the receive phase no longer runs.
+  plat::delay_ms(MODEM_WAIT_MS);
+  check_keyboard();
+  check_line(port);
+}
+
+}  // namespace
+
+int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, ProgressOf shown) {
+  Exchange x{command, std::strlen(command), 0, 0, 0, false, true, 0};
+  progress_begin(shown, x.length);
+  while ((x.last != CHAR_END || x.sent < x.length) && x.idle < IDLE_LIMIT) {
+    bool received = receive_phase(x, reply, port);
+    bool sent = send_phase(x, reply, port);
+    if (!received && !sent) {
+      quiet_pass(x, port);
+      continue;
+    }
+    ++x.idle;
+    if (x.sent < x.length) x.idle = 0;
+  }
+  reply[x.reply_length] = '\0';
+  progress_end();
+  if (x.idle >= IDLE_LIMIT) trace_idle_end(x.idle);
+  trace_event(x.invalid ? "exchange result 2 (invalid characters)" : "exchange result 0");
+  trace_flush();
+  return x.invalid ? EXCHANGE_INVALID : EXCHANGE_CLEAN;
+}

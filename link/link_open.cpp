@@ -1,0 +1,84 @@
+// One port made ready: DTR dropped and raised, the port settled, the modem
+// lines checked, and the baud candidates tried until the instrument answers
+// READY.
+#include <cstring>
+
+#include "link/link.h"
+#include "link/link_trace.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int AUTO_BAUD_ORDER[BAUD_ENTRIES] = {3, 2, 1, 0};  // 9600, 2400, 1200, 300
+constexpr const char* READY_TEXT = "READY";
+constexpr char WAKE_COMMAND[] = {static_cast<char>(plat::XON), static_cast<char>(CHAR_END), '\0'};
+constexpr char READY_QUERY[] = {static_cast<char>(CHAR_END), '\0'};
+constexpr char LISTEN_ONLY[] = "";
+
+void set_dtr(uint16_t base, bool on) {
+  uint16_t mcr = base + plat::MODEM_CONTROL_OFFSET;
+  uint8_t value = plat::io_read(mcr);
+  value = on ? (value | plat::MODEM_CONTROL_DTR) : (value & ~plat::MODEM_CONTROL_DTR);
+  plat::io_write(mcr, value);
+  trace_dtr(on);
+}
+
+void init_port(int port, uint8_t init_byte) {
+  trace_line_settings(init_byte);
+  plat::serial_init(port, init_byte);
+}
+
+Answer answer_of(int16_t result, const ReplyBuffer& reply) {
+  if (result == EXCHANGE_INVALID) return Answer::invalid;
+  if (reply[0] == '\0') return Answer::none;
+  return std::strstr(reply.data(), READY_TEXT) ? Answer::ready : Answer::garbled;
+}
+
+constexpr const char* OPEN_RESULTS[] = {"open result 0 (READY)", "open result 1 (DSR or CTS off)",
+                                        "open result 2 (invalid characters)", "open result 3 (no reply)",
+                                        "open result 4 (no READY)"};
+
+int16_t opened(int16_t status) {
+  trace_event(OPEN_RESULTS[status]);
+  return status;
+}
+
+constexpr uint16_t HANDSHAKE_LINES = plat::SERIAL_DSR | plat::SERIAL_CTS;
+
+}  // namespace
+
+int16_t link_open(uint16_t options, uint8_t init_byte, int baud_choice, int port, const BaudTable& bauds,
+                  uint16_t base, OpenAttempt* attempt) {
+  OpenAttempt unused;
+  OpenAttempt& found = attempt ? *attempt : unused;
+  found = OpenAttempt{};
+  if (!(options & OPT_KEEP_DTR)) {
+    set_dtr(base, false);
+    plat::delay_ms(DTR_DROP_MS);
+  }
+  set_dtr(base, true);
+  init_port(port, init_byte);
+  plat::delay_ms(SETTLE_MS);
+  found.modem = plat::serial_status(port);
+  if ((found.modem & HANDSHAKE_LINES) != HANDSHAKE_LINES) return opened(LINK_NO_HANDSHAKE);
+
+  const int fixed[1] = {baud_choice};
+  const int* candidates = baud_choice == CHOICE_AUTO ? AUTO_BAUD_ORDER : fixed;
+  const int count = baud_choice == CHOICE_AUTO ? BAUD_ENTRIES : 1;
+
+  ReplyBuffer reply;
+  int16_t result = EXCHANGE_CLEAN;
+  for (int i = 0; i < count; ++i) {
+    auto baud_bits = static_cast<uint8_t>(bauds[candidates[i]].code & plat::INIT_BAUD_BITS);
+    init_port(port, static_cast<uint8_t>((init_byte & ~plat::INIT_BAUD_BITS) | baud_bits));
+    link_exchange(WAKE_COMMAND, reply, port);
+    while (reply[0] != '\0') link_exchange(LISTEN_ONLY, reply, port);  // drain the line
+    result = link_exchange(READY_QUERY, reply, port);
+    found.tried[static_cast<std::size_t>(found.tries++)] = {candidates[i], answer_of(result, reply)};
+    if (std::strstr(reply.data(), READY_TEXT)) break;
+  }
+  if (result == EXCHANGE_INVALID) return opened(LINK_INVALID);
+  if (reply[0] == '\0') return opened(LINK_EMPTY);
+  if (!std::strstr(reply.data(), READY_TEXT)) return opened(LINK_NOT_READY);
+  return opened(LINK_READY);
+}

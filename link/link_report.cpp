@@ -1,0 +1,184 @@
+// The lines that say why a port gave no instrument, and the note on a port
+// field the link does not know.
+#include "link/link_report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "link/link_trace.h"
+#include "driver/paths.h"
+#include "settings/settings.h"
+#include "settings/text_lines.h"
+#include "platform/env.h"
+#include "platform/files.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr std::size_t FIELD_MAX = SETTINGS_PIECE;
+constexpr char KNOWN_PORT_PREFIX[] = "COM";
+constexpr char FIRST_PORT_DIGIT = '1';
+constexpr char LAST_PORT_DIGIT = '0' + plat::SERIAL_PORTS;
+constexpr std::size_t DESCRIPTION_SIZE = 200;  // what a port line says after its name and device
+constexpr std::size_t RATES_SIZE = 40;         // "9600, 2400, 1200 or 300"
+constexpr std::size_t NOTE_SIZE = 512;         // two copies of a whole field and the text around them
+
+struct Pending {
+  std::array<char, NOTE_SIZE> field_note{};
+};
+Pending pending;
+
+// What stands behind a port that could not be tried, or whose device went
+// wrong while it was.
+void describe_state(char* out, std::size_t size, const plat::PortInfo& info, int slot) {
+  const int number = slot + 1;
+  switch (info.state) {
+    case plat::PortState::no_device:
+      if (info.device[0] == '\0')
+        std::snprintf(out, size, "no device (set UTILCOM%d, or a UTILCOM%d= line in the settings file)", number,
+                      number);
+      else
+        std::snprintf(out, size, "no device (%s)", info.reason[0] ? info.reason.data() : "not found");
+      return;
+    case plat::PortState::permission_denied:
+      std::snprintf(out, size, "permission denied (is the user in the dialout group?)");
+      return;
+    case plat::PortState::busy:
+      std::snprintf(out, size, "in use by another program");
+      return;
+    case plat::PortState::failed:
+      std::snprintf(out, size, "%s", info.reason[0] ? info.reason.data() : "cannot be opened");
+      return;
+    case plat::PortState::present:
+      std::snprintf(out, size, "cannot be used as a serial port");
+      return;
+  }
+}
+
+// "9600, 2400 or 300": the rates at which the answer was as asked.
+bool rates_with(char* out, std::size_t size, const OpenAttempt& a, Answer answer, const BaudTable& bauds) {
+  int total = 0;
+  for (int i = 0; i < a.tries; ++i) total += a.tried[static_cast<std::size_t>(i)].answer == answer;
+  if (total == 0) return false;
+  std::size_t length = 0;
+  out[0] = '\0';
+  int written = 0;
+  for (int i = 0; i < a.tries; ++i) {
+    const BaudTry& t = a.tried[static_cast<std::size_t>(i)];
+    if (t.answer != answer) continue;
+    const char* joint = written == 0 ? "" : written + 1 == total ? " or " : ", ";
+    int n = std::snprintf(out + length, size - length, "%s%s", joint, bauds[static_cast<std::size_t>(t.baud)].name.data());
+    if (n < 0 || static_cast<std::size_t>(n) >= size - length) break;
+    length += static_cast<std::size_t>(n);
+    ++written;
+  }
+  return true;
+}
+
+// What the answers at the rates tried add up to.
+void describe_answers(char* out, std::size_t size, const PortLook& look, const BaudTable& bauds) {
+  if (look.status == LINK_NO_HANDSHAKE) {
+    const bool dsr = look.attempt.modem & plat::SERIAL_DSR;
+    const bool cts = look.attempt.modem & plat::SERIAL_CTS;
+    std::snprintf(out, size, "no handshake: DSR %s, CTS %s (check the cable)", dsr ? "on" : "off", cts ? "on" : "off");
+    return;
+  }
+  struct Kind {
+    Answer answer;
+    const char* format;
+  };
+  constexpr Kind KINDS[] = {{Answer::garbled, "garbled reply at %s baud (check the baud rate)"},
+                            {Answer::invalid, "READY with invalid characters at %s baud (check the cable)"},
+                            {Answer::none, "no answer at %s baud"}};
+  std::size_t length = 0;
+  out[0] = '\0';
+  for (const Kind& k : KINDS) {
+    std::array<char, RATES_SIZE> rates{};
+    if (!rates_with(rates.data(), rates.size(), look.attempt, k.answer, bauds)) continue;
+    int n = std::snprintf(out + length, size - length, length ? "; " : "");
+    if (n > 0 && static_cast<std::size_t>(n) < size - length) length += static_cast<std::size_t>(n);
+    n = std::snprintf(out + length, size - length, k.format, rates.data());
+    if (n < 0 || static_cast<std::size_t>(n) >= size - length) return;
+    length += static_cast<std::size_t>(n);
+  }
+  if (length == 0) std::snprintf(out, size, "no answer");
+}
+
+bool is_known_port(const char* value) {
+  if (equal_ignoring_case(value, AUTO_VALUE)) return true;
+  const std::size_t prefix = sizeof KNOWN_PORT_PREFIX - 1;
+  if (std::strlen(value) != prefix + 1) return false;
+  std::array<char, sizeof KNOWN_PORT_PREFIX> head{};
+  std::memcpy(head.data(), value, prefix);
+  return equal_ignoring_case(head.data(), KNOWN_PORT_PREFIX) && value[prefix] >= FIRST_PORT_DIGIT &&
+         value[prefix] <= LAST_PORT_DIGIT;
+}
+
+// The first field of the entry as it stands in the file, however long: the
+// value slots hold only four characters, which a device path outgrows.
+bool raw_port_field(const char* key, std::array<char, FIELD_MAX + 1>& field) {
+  plat::TextFile* file = plat::text_open_read(settings_path());
+  if (!file) return false;
+  plat::OwnedTextFile closer{file};
+  char piece[SETTINGS_PIECE + 1];
+  while (read_piece(file, piece, sizeof piece)) {
+    const char* found = std::strstr(piece, key);
+    if (!found) continue;
+    const char* cursor = std::strchr(piece, '=') + 1;
+    std::size_t length = 0;
+    for (; *cursor && *cursor != ',' && *cursor != '\n'; ++cursor)
+      if (*cursor > ' ' && *cursor <= '~' && length < FIELD_MAX) field[length++] = *cursor;
+    field[length] = '\0';
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ReportLine port_report_line(const PortLook& look, const BaudTable& bauds) {
+  const plat::PortInfo info = plat::serial_port_info(look.slot);
+  std::array<char, DESCRIPTION_SIZE> what{};
+  if (!look.opened || info.state != plat::PortState::present)
+    describe_state(what.data(), what.size(), info, look.slot);
+  else
+    describe_answers(what.data(), what.size(), look, bauds);
+  ReportLine line{};
+  std::snprintf(line.data(), line.size(), "%s%s%s: %s\n", look.name.data(), info.device[0] ? " " : "",
+                info.device.data(), what.data());
+  // A line cut short still ends as a line.
+  if (std::strlen(line.data()) + 1 == line.size()) line[line.size() - 2] = '\n';
+  return line;
+}
+
+void report_ports(const ConnectLog& log, const BaudTable& bauds) {
+  for (int i = 0; i < log.count; ++i) plat::err_write(port_report_line(log.ports[static_cast<std::size_t>(i)], bauds).data());
+}
+
+void check_port_field(const char* key) {
+  std::array<char, FIELD_MAX + 1> field{};
+  if (!raw_port_field(key, field) || field[0] == '\0' || is_known_port(field.data())) return;
+  const std::size_t name_length = std::strlen(key) - 1;  // without its "="
+  std::snprintf(pending.field_note.data(), pending.field_note.size(),
+                "%.*s: the port \"%s\" is not AUTO or COM1 to COM4; to use that device, set UTILCOM1=%s (or put a "
+                "UTILCOM1= line in the settings file) and name COM1\n",
+                static_cast<int>(name_length), key, field.data(), field.data());
+}
+
+int link_run_end(int status) {
+  trace_end(status);
+  if (pending.field_note[0] != '\0') plat::err_write(pending.field_note.data());
+  if (trace_failed()) {
+    std::array<char, NOTE_SIZE> note{};
+    std::snprintf(note.data(), note.size(), "%s: the trace file %s could not be written\n", TRACE_ENV,
+                  plat::get_env(TRACE_ENV) ? plat::get_env(TRACE_ENV) : "");
+    plat::err_write(note.data());
+  }
+  pending = Pending{};
+  return status;
+}
+
+void link_report_reset() {
+  pending = Pending{};
+  trace_reset();
+}

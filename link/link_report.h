@@ -1,0 +1,42 @@
+// Why a connect failed, one line per port that was looked at, written on
+// the error stream after the message that ends the program; and a settings
+// entry whose port field names no port the link knows, noted at the end of
+// the run.
+#pragma once
+#include <array>
+
+#include "link/link.h"
+
+// One port the connect looked at: its slot, the name it goes by, and what
+// link_open found there when it ran.
+struct PortLook {
+  int slot = 0;
+  std::array<char, NAME_SIZE> name{};
+  bool opened = false;
+  int16_t status = LINK_READY;
+  OpenAttempt attempt;
+};
+struct ConnectLog {
+  int count = 0;
+  std::array<PortLook, plat::SERIAL_PORTS> ports{};
+};
+
+// Longest line of the report.
+constexpr std::size_t REPORT_LINE_SIZE = 320;
+using ReportLine = std::array<char, REPORT_LINE_SIZE>;
+
+// The line for one port, ending with a line end.
+ReportLine port_report_line(const PortLook& look, const BaudTable& bauds);
+// Every line of the log, in order.
+void report_ports(const ConnectLog& log, const BaudTable& bauds);
+
+// Looks at the port field of the entry under key ("PULLWAVE="): one that is
+// neither AUTO nor COM1 to COM4 is noted for the end of the run.
+void check_port_field(const char* key);
+
+// The end of a run of a transfer tool: the trace gets the exit status and
+// is written out, then what was noted for the end is written on the error
+// stream. Returns status.
+int link_run_end(int status);
+// Forgets what was noted (each unit test is a run of its own).
+void link_report_reset();

@@ -1,0 +1,196 @@
+// The trace of the line: one record per line of text, each led by the
+// milliseconds since the trace began and the port's name; characters that
+// go one way in a row share a record.
+#include "link/link_trace.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/abrupt_end.h"
+#include "platform/clock.h"
+#include "platform/env.h"
+#include "platform/serial.h"
+#include "platform/trace_file.h"
+
+namespace {
+
+constexpr std::size_t TRACE_BUFFER_SIZE = 8192;
+constexpr std::size_t TRACE_PATH_MAX = 255;
+constexpr std::size_t RECORD_MAX = 160;      // longest record but a run of characters
+constexpr std::size_t RUN_WIDTH = 64;        // characters shown in one record of a run
+constexpr std::size_t PORT_NAME_SIZE = 8;
+constexpr char SENT_MARK = '>';
+constexpr char RECEIVED_MARK = '<';
+constexpr uint16_t FIRST_PRINTABLE = 0x20;
+constexpr uint16_t LAST_PRINTABLE = 0x7E;
+constexpr char ESCAPE_OPEN = '<';  // itself written as <3C>, so every "<" opens a code
+
+enum class Setup { unread, on, off };
+
+struct Trace {
+  Setup setup = Setup::unread;
+  std::array<char, TRACE_PATH_MAX + 1> path{};
+  std::array<char, TRACE_BUFFER_SIZE> buffer{};
+  std::size_t length = 0;
+  uint64_t start_ms = 0;
+  std::array<char, PORT_NAME_SIZE> port{'-'};  // before any port is named
+  char run_mark = 0;        // direction of the run being written, 0: none
+  std::size_t run_count = 0;
+  bool failed = false;
+};
+
+Trace trace;
+// What of the buffer a signal that ends the run writes out: the length,
+// set once the bytes it counts are in.
+plat::AbruptEndCount pending = 0;
+
+void record(std::string_view text);
+
+bool on() {
+  if (trace.setup == Setup::unread) {
+    const char* path = plat::get_env(TRACE_ENV);
+    trace.setup = Setup::off;
+    if (path && path[0] != '\0') {
+      std::snprintf(trace.path.data(), trace.path.size(), "%s", path);
+      trace.setup = Setup::on;
+      trace.start_ms = plat::monotonic_ms();
+      plat::append_at_abrupt_end(trace.path.data(), trace.buffer.data(), &pending);
+      record("start of run");
+    }
+  }
+  return trace.setup == Setup::on && !trace.failed;
+}
+
+// A signal while the piece is being appended loses it rather than write
+// it twice.
+void write_out() {
+  if (trace.length == 0 || trace.failed) return;
+  pending = 0;
+  if (!plat::append_to_file(trace.path.data(), {trace.buffer.data(), trace.length})) trace.failed = true;
+  trace.length = 0;
+}
+
+void put(std::string_view text) {
+  if (trace.length + text.size() > trace.buffer.size()) write_out();
+  for (char c : text)
+    if (trace.length < trace.buffer.size()) trace.buffer[trace.length++] = c;
+  if (!trace.failed) pending = static_cast<std::sig_atomic_t>(trace.length);
+}
+
+void end_run() {
+  if (trace.run_mark != 0) put("\n");
+  trace.run_mark = 0;
+  trace.run_count = 0;
+}
+
+// The head of a record: time and port.
+void begin_record(char mark = 0) {
+  end_run();
+  std::array<char, RECORD_MAX> head{};
+  const unsigned long long ms = plat::monotonic_ms() - trace.start_ms;
+  if (mark)
+    std::snprintf(head.data(), head.size(), "%7llu %s %c ", ms, trace.port.data(), mark);
+  else
+    std::snprintf(head.data(), head.size(), "%7llu %s ", ms, trace.port.data());
+  put(head.data());
+  trace.run_mark = mark;
+}
+
+void record(std::string_view text) {
+  begin_record();
+  put(text);
+  put("\n");
+}
+
+// One character of a run: printable ones as they are, XON and XOFF by
+// name, others as their code in hexadecimal (with the line-status byte
+// before it when it came with one).
+void run_character(char mark, uint16_t word) {
+  if (trace.run_mark != mark || trace.run_count >= RUN_WIDTH) begin_record(mark);
+  std::array<char, RECORD_MAX> text{};
+  if (word == plat::XON) {
+    std::snprintf(text.data(), text.size(), "<XON>");
+  } else if (word == plat::XOFF) {
+    std::snprintf(text.data(), text.size(), "<XOFF>");
+  } else if (word >= FIRST_PRINTABLE && word <= LAST_PRINTABLE && word != ESCAPE_OPEN) {
+    text[0] = static_cast<char>(word);
+  } else if (word > 0xFF) {
+    std::snprintf(text.data(), text.size(), "<%04X>", static_cast<unsigned>(word));
+  } else {
+    std::snprintf(text.data(), text.size(), "<%02X>", static_cast<unsigned>(word));
+  }
+  put(text.data());
+  ++trace.run_count;
+}
+
+}  // namespace
+
+void trace_port(const char* name, const char* device) {
+  if (!on()) return;
+  end_run();
+  std::snprintf(trace.port.data(), trace.port.size(), "%s", name);
+  std::array<char, RECORD_MAX> text{};
+  std::snprintf(text.data(), text.size(), "port %s", device[0] ? device : "(no device)");
+  record(text.data());
+}
+
+void trace_dtr(bool on_now) {
+  if (!on()) return;
+  record(on_now ? "DTR on" : "DTR off");
+}
+
+// "9600 8N1": the rate, the word length, the parity letter, the stop bits.
+void trace_line_settings(uint8_t init_byte) {
+  if (!on()) return;
+  constexpr unsigned WORD_BITS_BASE = 5;
+  const unsigned rate = plat::INIT_BAUD_RATES[init_byte >> plat::INIT_BAUD_SHIFT];
+  const uint8_t parity_bits = init_byte & plat::INIT_PARITY_BITS;
+  const char parity = parity_bits == plat::INIT_PARITY_ODD ? 'O' : parity_bits == plat::INIT_PARITY_EVEN ? 'E' : 'N';
+  std::array<char, RECORD_MAX> text{};
+  std::snprintf(text.data(), text.size(), "line %u %u%c%u", rate, WORD_BITS_BASE + (init_byte & plat::INIT_WORD_BITS),
+                parity, (init_byte & plat::INIT_TWO_STOP_BITS) ? 2u : 1u);
+  record(text.data());
+}
+
+void trace_sent(uint8_t ch) {
+  if (on()) run_character(SENT_MARK, ch);
+}
+
+void trace_received(uint16_t word) {
+  if (on()) run_character(RECEIVED_MARK, word);
+}
+
+void trace_idle_end(uint32_t passes) {
+  if (!on()) return;
+  std::array<char, RECORD_MAX> text{};
+  std::snprintf(text.data(), text.size(), "idle end after %lu quiet passes", static_cast<unsigned long>(passes));
+  record(text.data());
+}
+
+void trace_event(std::string_view text) {
+  if (!on()) return;
+  begin_record();
+  put(text);
+  put("\n");
+}
+
+void trace_flush() {
+  if (!on()) return;
+  end_run();
+  write_out();
+}
+
+void trace_end(int status) {
+  if (!on()) return;
+  std::array<char, RECORD_MAX> text{};
+  std::snprintf(text.data(), text.size(), "end, exit status %d", status);
+  trace_event(text.data());
+  trace_flush();
+}
+
+bool trace_failed() { return trace.failed; }
+
+void trace_reset() {
+  pending = 0;
+  trace = Trace{};
+}

@@ -1,0 +1,38 @@
+// The reason open_error gives, and the outputs text_create refuses, for
+// whichever system's text files are built.
+#include "platform/shared/open_error.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/files.h"
+
+namespace plat {
+namespace {
+
+constexpr std::size_t OPEN_REASON_SIZE = 80;
+char open_reason[OPEN_REASON_SIZE] = "";
+
+}  // namespace
+
+void note_open_error(const char* reason) {
+  std::snprintf(open_reason, sizeof open_reason, "%s", reason ? reason : std::strerror(errno));
+}
+
+const char* open_error() { return open_reason; }
+
+TextFile* text_create(const char* path) {
+  // The original platform could not create a name holding a wildcard.
+  if (std::strpbrk(path, "*?")) {
+    note_open_error("a file name cannot hold * or ?");
+    return nullptr;
+  }
+  errno = 0;
+  TextFile* file = create_output(path);
+  if (!file) note_open_error(errno != 0 ? nullptr : "cannot be written");
+  return file;
+}
+
+}  // namespace plat

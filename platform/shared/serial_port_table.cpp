@@ -1,0 +1,77 @@
+// The port table over each system's devices: a port is judged once for
+// each table, and only the port in use is open, since every open of a
+// serial device raises its DTR and RTS lines.
+#include <array>
+#include <cstddef>
+
+#include "platform/serial.h"
+#include "platform/shared/serial_ports.h"
+
+namespace {
+
+using plat::PortState;
+
+struct Port {
+  plat::PortInfo info{};
+  bool judged = false;  // info holds the verdict of the last port table
+  bool open = false;
+};
+
+std::array<Port, plat::SERIAL_PORTS> ports;
+
+Port& port_entry(int port) { return ports[static_cast<std::size_t>(port)]; }
+
+void build_table() {
+  plat::serial_ports::judge_devices();
+  for (Port& p : ports) p.judged = true;
+}
+
+void close_port(int port) {
+  Port& p = port_entry(port);
+  if (!p.open) return;
+  plat::serial_ports::close_device(port);
+  p.open = false;
+}
+
+}  // namespace
+
+namespace plat::serial_ports {
+
+PortInfo& port_info(int port) { return port_entry(port).info; }
+
+bool use_port(int port) {
+  if (port < 0 || port >= SERIAL_PORTS) return false;
+  Port& p = port_entry(port);
+  if (p.open) return true;
+  if (!p.judged) build_table();
+  if (p.info.state != PortState::present) return false;
+  for (int other = 0; other < SERIAL_PORTS; ++other) close_port(other);  // the one passed over
+  p.open = open_device(port);
+  return p.open;
+}
+
+void close_ports() {
+  for (int port = 0; port < SERIAL_PORTS; ++port) {
+    close_port(port);
+    port_entry(port).judged = false;
+  }
+}
+
+}  // namespace plat::serial_ports
+
+namespace plat {
+
+void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
+  serial_ports::close_ports();
+  build_table();
+  for (int k = 0; k < SERIAL_PORTS; ++k) base[k] = port_entry(k).info.state == PortState::present ? COM_BASE[k] : 0;
+}
+
+PortInfo serial_port_info(int port) {
+  if (port < 0 || port >= SERIAL_PORTS) return PortInfo{{}, PortState::no_device, {}};
+  Port& p = port_entry(port);
+  if (!p.judged) build_table();
+  return p.info;
+}
+
+}  // namespace plat

@@ -1,0 +1,101 @@
+// The settings lookup: finds the first piece of the file that holds the key
+// and splits what follows its first "=" into value slots.
+#include "settings/settings.h"
+
+#include <cstring>
+
+#include "settings/text_lines.h"
+#include "platform/env.h"
+#include "platform/files.h"
+
+namespace {
+
+bool copied_into_field(char c) { return c >= ' ' && c <= '~' && c != ','; }
+
+struct FileCloser {
+  plat::TextFile* file;
+  ~FileCloser() {
+    if (file) plat::text_close(file);
+  }
+};
+
+// Reads the settings file up to the first piece that holds the key; the
+// file stays open in closer, at the end of that piece.
+int16_t find_key(const char* key, char (&piece)[SETTINGS_PIECE + 1], FileCloser& closer) {
+  const char* path = settings_path();
+  // A path longer than the suite's paths is refused rather than cut.
+  if (std::strlen(path) > SETTINGS_PIECE) return SETTING_NO_FILE;
+  closer.file = plat::text_open_read(path);
+  if (!closer.file) return SETTING_NO_FILE;
+  while (read_piece(closer.file, piece, sizeof piece))
+    if (std::strstr(piece, key)) return SETTING_OK;
+  return SETTING_NO_KEY;
+}
+
+bool ends_line(const char* piece) { return std::strchr(piece, '\n') != nullptr; }
+
+}  // namespace
+
+const char* settings_path() {
+  const char* path = plat::get_env(SETTINGS_ENV);
+  return path ? path : DEFAULT_SETTINGS_FILE;
+}
+
+int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int max_fields) {
+  for (auto& slot : slots) slot[0] = '\0';
+
+  char piece[SETTINGS_PIECE + 1];
+  FileCloser closer{nullptr};
+  int16_t found = find_key(key, piece, closer);
+  if (found != SETTING_OK) return found;
+
+  const char* cursor = std::strchr(piece, '=') + 1;
+  if (*cursor == '\0') return SETTING_EMPTY;
+
+  int count = 0;
+  bool field_too_long = false;
+  if (max_fields > static_cast<int>(SETTING_SLOTS)) max_fields = static_cast<int>(SETTING_SLOTS);
+  while (*cursor != '\0' && count < max_fields) {
+    char field[SETTINGS_PIECE + 1];
+    std::size_t length = 0;
+    // The first character of a field is copied or dropped whatever it is,
+    // so a comma that begins a field does not end it.
+    do {
+      if (copied_into_field(*cursor)) field[length++] = *cursor;
+      ++cursor;
+    } while (*cursor != '\0' && *cursor != ',' && *cursor != '\n');
+    if (*cursor == ',' || *cursor == '\n') ++cursor;
+    field[length] = '\0';
+
+    SettingSlot& slot = slots[static_cast<std::size_t>(count++)];
+    if (length > SLOT_SIZE) {
+      // Cutting "COM10" to "COM1" would pick the wrong port: a field that
+      // does not fit its slot leaves the slot empty and the entry incomplete.
+      field_too_long = true;
+      continue;
+    }
+    std::memcpy(slot.data(), field, length + 1);
+  }
+  if (field_too_long || count < min_fields) return SETTING_TOO_FEW;
+  return SETTING_OK;
+}
+
+// The value goes on past the piece that holds the key when its line does.
+int16_t get_setting_line(const char* key, SettingLine& value) {
+  value[0] = '\0';
+  char piece[SETTINGS_PIECE + 1];
+  FileCloser closer{nullptr};
+  int16_t found = find_key(key, piece, closer);
+  if (found != SETTING_OK) return found;
+
+  std::size_t length = 0;
+  const char* cursor = std::strchr(piece, '=') + 1;
+  for (;;) {
+    for (; *cursor != '\0' && length < SETTING_LINE_MAX; ++cursor)
+      if (*cursor >= ' ' && *cursor <= '~') value[length++] = *cursor;
+    if (length == SETTING_LINE_MAX || ends_line(piece) || !read_piece(closer.file, piece, sizeof piece)) break;
+    cursor = piece;
+  }
+  value[length] = '\0';
+  return length == 0 ? SETTING_EMPTY : SETTING_OK;
+}

@@ -1,0 +1,60 @@
+// `cmake --install` of this build tree into a temporary DESTDIR, and the
+// programs run from where it put them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/install/installed_suite.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr const char* PREFIX = "/usr/local";
+
+class Install : public testing::Test {
+ protected:
+  void SetUp() override {
+    RunOptions options;
+    options.env = {{"DESTDIR", root.path()}};
+    RunResult run = run_program({Q57_CMAKE_COMMAND, "--install", Q57_BUILD_DIR, "--prefix", PREFIX}, options);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+  }
+
+  std::string installed(const std::string& path) const { return root.path() + PREFIX + path; }
+
+  TempDir root;
+};
+
+std::string source_file(const std::string& path) { return read_file_bytes(std::string(Q57_SOURCE_DIR) + "/" + path); }
+
+TEST_F(Install, PutsTheProgramsAloneInTheBinaryDirectory) {
+  EXPECT_EQ(file_names(installed("/bin")), program_names());
+}
+
+TEST_F(Install, PutsTheReadmeAndTheCopyrightInTheDocumentationDirectory) {
+  EXPECT_EQ(read_file_bytes(installed(DOC_DIR) + "/README.md"), source_file("README.md"));
+  EXPECT_EQ(read_file_bytes(installed(DOC_DIR) + "/copyright"), source_file("packaging/copyright"));
+}
+
+TEST_F(Install, PutsTheExamplesBesideTheDocumentation) {
+  std::string examples = installed(DOC_DIR) + "/examples";
+  ASSERT_EQ(file_names(examples), source_examples());
+  for (const auto& name : source_examples())
+    EXPECT_EQ(read_file_bytes(examples + "/" + name), source_file("examples/" + name)) << name;
+}
+
+TEST_F(Install, PutsTheManualPagesInTheirSections) {
+  for (const std::string section : {"1", "5"}) {
+    std::string pages = installed(MAN_DIR) + "/man" + section;
+    ASSERT_EQ(file_names(pages), source_man_pages(section)) << section;
+    for (const auto& name : source_man_pages(section))
+      EXPECT_EQ(read_file_bytes(pages + "/" + name), source_file("docs/man/" + name)) << name;
+  }
+}
+
+TEST_F(Install, InstalledGridwaveConvertsAnInstalledExample) {
+  expect_gridwave_converts_installed_example(installed(""));
+}
+
+}  // namespace

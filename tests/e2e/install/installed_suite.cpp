@@ -1,0 +1,57 @@
+#include "tests/e2e/install/installed_suite.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> file_names(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code missing;
+  for (const auto& entry : fs::directory_iterator(directory, missing)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> program_names() { return {INSTALLED_PROGRAMS.begin(), INSTALLED_PROGRAMS.end()}; }
+
+namespace {
+
+std::vector<std::string> source_files(const std::string& directory, const std::string& extension) {
+  std::vector<std::string> names;
+  for (const auto& name : file_names(std::string(Q57_SOURCE_DIR) + "/" + directory))
+    if (fs::path(name).extension() == extension) names.push_back(name);
+  return names;
+}
+
+}  // namespace
+
+std::vector<std::string> source_man_pages(const std::string& section) { return source_files("docs/man", "." + section); }
+
+std::vector<std::string> source_examples() { return source_files("examples", ".wfm"); }
+
+void expect_gridwave_converts_installed_example(const std::string& prefix) {
+  const std::string example = "sine_ch1.wfm";
+  TempDir built_run;
+  built_run.write(example, read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/" + example));
+  RunOptions in_built_run;
+  in_built_run.cwd = built_run.path();
+  ASSERT_EQ(run_program({program_path("gridwave"), example}, in_built_run).status, 0);
+  const std::string table = built_run.read("sine_ch1.txt");
+  ASSERT_EQ(table.rfind("Channel:\tCH1\t\r\n", 0), 0u);
+
+  // Read where it was installed; the table goes to a folder of its own.
+  TempDir out;
+  RunOptions in_examples;
+  in_examples.cwd = prefix + DOC_DIR + "/examples";
+  RunResult run = run_program({prefix + "/bin/gridwave", example, out.file("sine.txt")}, in_examples);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(out.exists("sine.txt"));
+  EXPECT_EQ(out.read("sine.txt"), table);
+}

@@ -1,0 +1,153 @@
+// What the link adds as the programs run: the lines that say why no
+// instrument was found, the progress line on a terminal, and the trace of
+// the line.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
+#include "tests/support/far_end.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/transfer_session.h"
+
+namespace {
+
+constexpr uid_t NOBODY = 65534;
+constexpr const char* PULL_NOT_AVAILABLE = "Comm port specified in setup environment variable \"PULLWAVE\": ";
+
+RunResult pull_with(const TempDir& dir, const std::string& settings,
+                    const std::vector<std::pair<std::string, std::string>>& env) {
+  dir.write("utilset.txt", settings);
+  RunOptions options;
+  options.cwd = dir.path();
+  options.env = env;
+  options.env.emplace_back("UTILSET", dir.file("utilset.txt"));
+  return run_program({built_program("pullwave"), "CH1", "t"}, options);
+}
+
+TEST(LinkReportE2e, AMissingDeviceSaysSo) {
+  TempDir dir;
+  RunResult pull = pull_with(dir, "PULLWAVE=COM3,9600\r\n", {{"UTILCOM3", "/nonexistent"}});
+  EXPECT_EQ(pull.status, 1);
+  EXPECT_EQ(pull.out, pull_heading() + PULL_NOT_AVAILABLE + "COM3 not available\n");
+  EXPECT_EQ(pull.err, "COM3 /nonexistent: no device (No such file or directory)\n");
+}
+
+TEST(LinkReportE2e, ALineNobodyAnswersHasNoAnswerAtAnyRate) {
+  FarEnd line;  // nobody answers there
+  ASSERT_FALSE(line.device().empty());
+  TempDir dir;
+  RunResult pull = pull_with(dir, "PULLWAVE=COM1,AUTO\r\n", {{"UTILCOM1", line.device()}});
+  EXPECT_EQ(pull.status, 256 - 53);
+  EXPECT_EQ(pull.out, pull_heading());
+  EXPECT_EQ(pull.err,
+            "No response from instrument\nCOM1 " + line.device() + ": no answer at 9600, 2400, 1200 or 300 baud\n");
+}
+
+void become_nobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(127);
+}
+
+TEST(LinkReportE2e, ADeviceTheUserMayNotOpenIsPermissionDenied) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as an unprivileged user";
+  SimProcess sim;
+  TempDir dir;
+  chmod(dir.path().c_str(), 0777);  // the unprivileged run writes its output file here
+  dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
+  // The pseudo-terminal belongs to root, who alone may read and write it.
+  ASSERT_EQ(chown(sim.far_end().c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(sim.far_end().c_str(), 0600), 0);
+  PtySession run(write_batch_file(dir, {built_program("pullwave"), "CH1", "t"},
+                                  {{"UTILCOM1", sim.far_end()}, {"UTILSET", dir.file("utilset.txt")}}),
+                 dir.path(), {}, become_nobody);
+  EXPECT_EQ(run.wait_exit(), 1);
+  EXPECT_EQ(run.screen(), pull_heading() + PULL_NOT_AVAILABLE + "COM1 not available\nCOM1 " + sim.far_end() +
+                              ": permission denied (is the user in the dialout group?)\n");
+}
+
+TEST(LinkReportE2e, AFetchShowsItsProgressOnATerminalAndLeavesTheScreenAsItWas) {
+  SimProcess sim({"--paced"});  // at the line's rate: about two seconds of reply
+  TempDir dir;
+  dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
+  PtySession run(write_batch_file(dir, {built_program("pullwave"), "CH1", "t"},
+                                  {{"UTILCOM1", sim.far_end()}, {"UTILSET", dir.file("utilset.txt")}}),
+                 dir.path(), {});
+  EXPECT_EQ(run.wait_exit(), 0);
+  const std::string screen = run.screen();
+  // A 1024-sample curve of a channel: 2076 characters.
+  EXPECT_NE(screen.find("\rCOM1 " + sim.far_end() + " 9600 baud: "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" of 2076 characters, "), std::string::npos) << screen;
+  EXPECT_EQ(as_shown(screen), pull_heading());
+  EXPECT_EQ(dir.read("t.wfm").size(), 2076u);
+}
+
+TEST(LinkReportE2e, NoProgressWhenTheErrorStreamIsAFile) {
+  SimProcess sim({"--paced"});  // long enough that a terminal would show it
+  TempDir dir;
+  dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
+  PtySession run(write_batch_file(dir, {built_program("pullwave"), "CH1", "t"},
+                                  {{"UTILCOM1", sim.far_end()}, {"UTILSET", dir.file("utilset.txt")}},
+                                  "2>" + dir.file("err.txt")),
+                 dir.path(), {});
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_EQ(run.screen(), pull_heading());
+  EXPECT_EQ(dir.read("err.txt"), "");
+  EXPECT_EQ(dir.read("t.wfm").size(), 2076u);
+}
+
+TEST(LinkReportE2e, ATraceOfOnePullHoldsTheQueryAndTheReply) {
+  SimProcess sim;
+  TransferSession session(sim, "PULLWAVE=COM1,9600\r\n");
+  RunResult pull = session.run("pullwave", {"CH1", "t"}, {{"UTILTRACE", session.dir().file("trace.txt")}});
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  EXPECT_EQ(pull.err, "");
+  const std::string trace = session.dir().read("trace.txt");
+  const std::string curve = session.dir().read("t.wfm");
+  EXPECT_NE(trace.find(" start of run\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" COM1 port " + sim.far_end() + "\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" COM1 line 9600 8N1\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" COM1 > ;\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" COM1 < READY;\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" COM1 > CURV? CH1;\n"), std::string::npos) << trace;
+  // The reply, 64 characters to a record.
+  EXPECT_NE(trace.find(" COM1 < " + curve.substr(0, 64) + "\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find(" COM1 end, exit status 0\n"), std::string::npos) << trace;
+}
+
+TEST(LinkReportE2e, ATraceFileThatCannotBeWrittenIsReportedOnce) {
+  SimProcess sim;
+  TransferSession session(sim, "PULLWAVE=COM1,9600\r\n");
+  RunResult pull = session.run("pullwave", {"CH1", "t"}, {{"UTILTRACE", "/nonexistent/trace.txt"}});
+  EXPECT_EQ(pull.status, 0);
+  EXPECT_EQ(pull.err, "UTILTRACE: the trace file /nonexistent/trace.txt could not be written\n");
+  EXPECT_EQ(session.dir().read("t.wfm").size(), 2076u);
+}
+
+TEST(LinkReportE2e, ASignalMidReplyErasesTheProgressAndWritesTheTraceSoFar) {
+  SimProcess sim({"--paced"});
+  TempDir dir;
+  dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
+  PtySession run(write_batch_file(dir, {built_program("pullwave"), "CH1", "t"},
+                                  {{"UTILCOM1", sim.far_end()},
+                                   {"UTILSET", dir.file("utilset.txt")},
+                                   {"UTILTRACE", dir.file("trace.txt")}}),
+                 dir.path(), {});
+  ASSERT_TRUE(run.wait_for(" of 2076 characters, ")) << run.screen();
+  run.send_signal(SIGTERM);
+  EXPECT_EQ(run.wait_exit(), 128 + SIGTERM);
+  EXPECT_EQ(as_shown(run.screen()), pull_heading());
+  EXPECT_FALSE(dir.exists("t.wfm"));
+  const std::string trace = dir.read("trace.txt");
+  const std::size_t query = trace.find(" COM1 > CURV? CH1;\n");
+  ASSERT_NE(query, std::string::npos) << trace;
+  EXPECT_NE(trace.find(" COM1 < CURV CH1:", query), std::string::npos) << "the reply so far: " << trace;
+  EXPECT_EQ(trace.find("end, exit status"), std::string::npos) << "the run had no end of its own";
+}
+
+}  // namespace

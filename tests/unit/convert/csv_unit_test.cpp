@@ -1,0 +1,118 @@
+// gridwave's comma-separated form on the fake platform: the quoting rule, and
+// rows that are the table's rows without their padding.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "convert/gridwave/csv.h"
+#include "convert/gridwave/gridwave.h"
+#include "convert/text_output.h"
+#include "platform/fake/fake.h"
+#include "tests/support/fake_tool_run.h"
+#include "tests/support/golden_files.h"
+
+namespace {
+
+struct QuotedField {
+  const char* text;
+  const char* on_disk;
+};
+
+const std::array<QuotedField, 12> QUOTED_FIELDS = {{
+    {"sample", "sample"},
+    {"", ""},
+    {"-4.980469e-03", "-4.980469e-03"},
+    {"two words", "two words"},
+    {" padded ", " padded "},
+    {"a,b", "\"a,b\""},
+    {",", "\",\""},
+    {"say \"hi\"", "\"say \"\"hi\"\"\""},
+    {"\"", "\"\"\"\""},
+    {"\"\"", "\"\"\"\"\"\""},
+    {"line\rend", "\"line\rend\""},
+    {"line\nend", "\"line\r\nend\""},
+}};
+
+class CsvField : public OnFakePlatform<QuotedField> {};
+
+TEST_P(CsvField, IsQuotedOnlyWhenItMustBe) {
+  plat::TextFile* out = plat::text_create("field");
+  {
+    TextBuffer text(out);
+    write_csv_field(text, GetParam().text);
+  }
+  plat::text_commit(out);
+  plat::text_close(out);
+  EXPECT_EQ(fake::file("field"), std::string(GetParam().on_disk));
+}
+
+INSTANTIATE_TEST_SUITE_P(Csv, CsvField, testing::ValuesIn(QUOTED_FIELDS),
+                         [](const auto& info) { return "field_" + std::to_string(info.index); });
+
+// Every test waveform, each with its own rows: channels, references, XY
+// curves that stop early or have an odd count, no values, unnamed settings.
+constexpr std::array<const char*, 12> WAVEFORMS = {
+    "ch1_four",      "ch2_five",   "count_zero", "ref2_from_ch2", "ref3_from_ch1", "unknown_position",
+    "unknown_time_base", "xy_end_512", "xy_end_600", "xy_odd", "xy_six",     "xy_x_zero_513",
+};
+
+std::string gridwave_output(const char* waveform, const std::string& options, const std::string& output) {
+  fake::reset();
+  fake::set_file("in.wfm", test_waveform(waveform));
+  EXPECT_EQ(run_on_fake(GRIDWAVE_TOOL, {"gridwave", options, "in.wfm", output}), 0) << waveform << " " << options;
+  EXPECT_EQ(fake::err_text(), "");
+  return fake::file(output).value_or("(no file)");
+}
+
+// The table's rows with the blanks that pad each field taken off and commas
+// in place of the TABs between fields.
+std::string without_padding(const std::string& table) {
+  std::string rows;
+  bool field_start = true;
+  for (char c : table) {
+    if (c == ' ' && field_start) continue;
+    field_start = c == '\t' || c == '\n';
+    rows += c == '\t' ? ',' : c;
+  }
+  return rows;
+}
+
+class CsvRows : public OnFakePlatform<const char*> {};
+
+TEST_P(CsvRows, AreTheTableRowsWithoutTheirPadding) {
+  for (std::string e : {"", "e"}) {
+    std::string table = gridwave_output(GetParam(), "-h" + e, "out.txt");
+    std::string csv = gridwave_output(GetParam(), "-ch" + e, "out.csv");
+    EXPECT_EQ(csv, without_padding(table)) << "-e: " << e;
+    EXPECT_EQ(csv.find_first_of(" \t"), std::string::npos);
+    EXPECT_EQ(csv.empty(), std::string(GetParam()) == "count_zero");
+  }
+}
+
+TEST_P(CsvRows, AreTheSameWithTheTableQuotingLetter) {
+  for (std::string e : {"", "e"}) {
+    EXPECT_EQ(gridwave_output(GetParam(), "-cl" + e, "out.csv"), gridwave_output(GetParam(), "-c" + e, "out.csv"))
+        << "-e: " << e;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Csv, CsvRows, testing::ValuesIn(WAVEFORMS));
+
+TEST(CsvHeading, IsAllACurveOfNoValuesGets) {
+  EXPECT_EQ(gridwave_output("count_zero", "-c", "out.csv"), "sample,value,time,volts\r\n");
+  EXPECT_EQ(gridwave_output("count_zero", "-ce", "out.csv"), "sample,value,time,volts\r\n");
+  EXPECT_EQ(gridwave_output("count_zero", "-ch", "out.csv"), "");
+  fake::reset();
+}
+
+TEST(CsvHeading, NamesTheFiveColumnsOfAnXyCurve) {
+  for (const char* waveform : {"xy_end_512", "xy_x_zero_513", "xy_odd"}) {
+    std::string csv = gridwave_output(waveform, "-c", "out.csv");
+    EXPECT_EQ(csv.substr(0, csv.find('\n') + 1), "x_value,y_value,x_volts,y_volts,time\r\n") << waveform;
+  }
+  fake::reset();
+}
+
+}  // namespace

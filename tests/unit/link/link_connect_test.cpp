@@ -1,0 +1,229 @@
+// The connect from the settings entry: port and baud choice, the search
+// over the slots and the outcome of the last slot tried.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "driver/errors.h"
+#include "link/link.h"
+#include "platform/fake/fake.h"
+#include "platform/fake/fake_serial.h"
+#include "tests/support/scripted_instrument.h"
+
+namespace {
+
+using namespace scripted;
+using Table = std::array<uint16_t, plat::SERIAL_PORTS>;
+
+constexpr const char* KEY = "PULLWAVE=";
+constexpr const char* WARNING = "invalid characters\n";
+
+constexpr LinkReports EXIT_REPORTS{WARNING, PortReport::message_exit_1, 0, {"port ", " absent\n"}, {"baud ", "?"}};
+constexpr LinkReports FATAL_REPORTS{
+    WARNING, PortReport::fatal_error, E_PORT_NOT_PRESENT, {"PUSHWAVE: ", ""}, {"PUSHWAVE: baud ", ""}};
+
+struct Outcome {
+  int port = -1;    // returned port
+  int status = -1;  // exit status when the program ended
+};
+
+class Connect : public ::testing::Test {
+ protected:
+  void SetUp() override { fake::reset(); }
+
+  void entry(const std::string& value) { fake::set_file("utilset.txt", "PULLWAVE=" + value + "\r\n"); }
+
+  Outcome connect(uint16_t options = 0, const LinkReports& reports = EXIT_REPORTS) {
+    Outcome o;
+    try {
+      o.port = link_connect(KEY, options, reports);
+    } catch (const plat::ProcessEnd& e) {
+      o.status = e.status;
+    }
+    return o;
+  }
+};
+
+struct PortCase {
+  const char* name;
+  const char* entry;
+  Table table;
+  int port;
+};
+void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
+
+class PortChoice : public Connect, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(PortChoice, FindsTheSlotByName) {
+  fake::set_serial_table(GetParam().table);
+  entry(GetParam().entry);
+  answers_ready(GetParam().port, -1);
+  Outcome o = connect();
+  EXPECT_EQ(o.status, -1);
+  EXPECT_EQ(o.port, GetParam().port);
+  // Only the chosen slot is touched.
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k) {
+    if (k == GetParam().port) continue;
+    EXPECT_TRUE(fake::serial_inits(k).empty()) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PortChoice,
+    ::testing::Values(PortCase{"com1", "COM1,9600", {0x3F8, 0, 0, 0}, 0},
+                      PortCase{"lower_case", "com2,9600", {0x3F8, 0x2F8, 0, 0}, 1},
+                      PortCase{"name_from_address", "COM2,9600", {0x2F8, 0, 0, 0}, 0},
+                      PortCase{"last_slot_of_a_name", "COM2,9600", {0x2F8, 0x2F8, 0, 0}, 1},
+                      PortCase{"com4", "Com4,auto", {0, 0, 0, 0x2E8}, 3},
+                      PortCase{"unknown_address_is_none", "COM3,9600", {0x3E8, 0x3E9, 0x3E8, 0x300}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AutoCase {
+  const char* name;
+  const char* file;  // nullptr: no settings file
+};
+void PrintTo(const AutoCase& c, std::ostream* os) { *os << c.name; }
+
+class AutoEntry : public Connect, public ::testing::WithParamInterface<AutoCase> {};
+
+TEST_P(AutoEntry, SearchesEveryPortAndRate) {
+  if (GetParam().file) fake::set_file("utilset.txt", GetParam().file);
+  fake::set_serial_table({0x3F8, 0, 0x3E8, 0});
+  answers_ready(2, INIT_300);
+  Outcome o = connect();
+  EXPECT_EQ(o.port, 2);
+  EXPECT_EQ(fake::serial_inits(0).size(), 5u);  // first initialisation and four rates
+  EXPECT_EQ(fake::serial_inits(2).back().init_byte, INIT_300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, AutoEntry,
+                         ::testing::Values(AutoCase{"no_file", nullptr},
+                                           AutoCase{"auto_auto", "PULLWAVE=AUTO,AUTO\r\n"},
+                                           AutoCase{"one_field", "PULLWAVE=COM3\r\n"},
+                                           AutoCase{"empty_entry", "PULLWAVE="},
+                                           AutoCase{"other_key_only", "PUSHWAVE=COM3,300\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Connect, PortNotPresentGetsTheToolsMessageAndStatusOne) {
+  fake::set_serial_table({0x3F8, 0, 0, 0});
+  entry("COM3,4800");  // the port is judged before the baud rate
+  EXPECT_EQ(connect().status, 1);
+  EXPECT_EQ(fake::out_text(), "port COM3 absent\n");
+  // Only the line that says why follows, on the error stream.
+  EXPECT_EQ(fake::err_text(), "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n");
+  EXPECT_TRUE(fake::serial_inits(0).empty());
+}
+
+TEST_F(Connect, NoneIsAPortThatIsNotPresent) {
+  fake::set_serial_table({0x3F8, 0, 0, 0});
+  entry("none,9600");
+  EXPECT_EQ(connect().status, 1);
+  EXPECT_EQ(fake::out_text(), "port none absent\n");
+}
+
+TEST_F(Connect, PortNotPresentAsFatalError) {
+  entry("COM2,9600");
+  EXPECT_EQ(connect(0, FATAL_REPORTS).status, 256 + E_PORT_NOT_PRESENT);
+  EXPECT_EQ(fake::err_text(),
+            "Comm port not available; check setup entry PUSHWAVE: COM2\n"
+            "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n");
+}
+
+TEST_F(Connect, BaudValueWithoutARateIsError57WithTheToolsDetail) {
+  fake::set_serial_table({0x3F8, 0, 0, 0});
+  entry("COM1,4800");
+  EXPECT_EQ(connect().status, 256 + E_PLOTTER_SETUP);
+  EXPECT_EQ(fake::err_text(), "Missing or illegal plotter setup; Run setup utility. baud 4800?\n");
+  EXPECT_TRUE(fake::serial_inits(0).empty());
+}
+
+struct OutcomeCase {
+  const char* name;
+  const char* entry;
+  uint16_t slot0_modem;
+  const char* answer;  // nullptr: silent
+  uint16_t options;
+  int port;
+  int status;
+  const char* out;
+};
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.name; }
+
+class Outcomes : public Connect, public ::testing::WithParamInterface<OutcomeCase> {};
+
+constexpr uint16_t LINES_ON = plat::SERIAL_DSR | plat::SERIAL_CTS;
+
+TEST_P(Outcomes, LastSlotTriedDecides) {
+  const OutcomeCase& c = GetParam();
+  fake::set_serial_table({0x3F8, 0, 0, 0});
+  entry(c.entry);
+  fake::serial_set_modem(0, c.slot0_modem);
+  if (c.answer) answers_ready(0, -1, c.answer);
+  Outcome o = connect(c.options);
+  EXPECT_EQ(o.port, c.port);
+  EXPECT_EQ(o.status, c.status);
+  EXPECT_EQ(fake::out_text(), c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, Outcomes,
+    ::testing::Values(
+        OutcomeCase{"ready", "COM1,9600", LINES_ON, "READY;", 0, 0, -1, ""},
+        OutcomeCase{"handshake", "COM1,9600", plat::SERIAL_CTS, "READY;", 0, -1, 256 + E_HANDSHAKE, ""},
+        OutcomeCase{"silent", "COM1,AUTO", LINES_ON, nullptr, 0, -1, 256 + E_NO_RESPONSE, ""},
+        OutcomeCase{"garbled", "COM1,9600", LINES_ON, "HELLO;", 0, -1, 256 + E_GARBLED, ""},
+        OutcomeCase{"invalid_with_d", "COM1,9600", LINES_ON, "READYz;", OPT_INVALID_WARNING, 0, -1, WARNING},
+        OutcomeCase{"invalid_without_d", "COM1,9600", LINES_ON, "READYz;", OPT_KEEP_DTR, 0, -1, ""},
+        OutcomeCase{"auto_silent", "AUTO,9600", LINES_ON, nullptr, 0, -1, 256 + E_NO_INSTRUMENT, ""},
+        OutcomeCase{"auto_handshake", "AUTO,9600", 0, "READY;", 0, -1, 256 + E_NO_INSTRUMENT, ""},
+        OutcomeCase{"auto_invalid", "AUTO,9600", LINES_ON, "READYz;", OPT_INVALID_WARNING, -1,
+                    256 + E_NO_INSTRUMENT, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Connect, AutoWithoutAnyPortIsError51) {
+  EXPECT_EQ(connect().status, 256 + E_NO_INSTRUMENT);
+  EXPECT_EQ(fake::err_text(),
+            "Can't find instrument\n"
+            "COM1: no device (set UTILCOM1, or a UTILCOM1= line in the settings file)\n"
+            "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n"
+            "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"
+            "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n");
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k) EXPECT_TRUE(fake::serial_mcr_writes(k).empty());
+}
+
+TEST_F(Connect, AutoPassesOverSlotsWithoutHandshakeOrWithInvalidReplies) {
+  fake::set_serial_table({0x3F8, 0x2F8, 0x3E8, 0});
+  fake::serial_set_modem(0, 0);
+  answers_ready(1, -1, "READY$%&~;");
+  answers_ready(2, INIT_9600);
+  EXPECT_EQ(connect(OPT_INVALID_WARNING).port, 2);
+  EXPECT_EQ(fake::out_text(), "");  // the invalid reply on slot 1 is passed over silently
+  EXPECT_EQ(fake::serial_inits(0).size(), 1u);
+  EXPECT_EQ(fake::serial_inits(1).size(), 2u);
+}
+
+// A line lost during the handshake is not a port without an instrument:
+// the search stops there, with no further slot or rate tried.
+TEST_F(Connect, LineLostDuringTheHandshakeEndsTheSearch) {
+  fake::set_serial_table({0x3F8, 0x2F8, 0, 0});
+  answers_ready(1, INIT_9600);
+  fake::SerialRule vanishes{"\x11;", "REA", ANSWER_DELAY_US, CHAR_GAP_US};
+  vanishes.unplug = true;
+  fake::serial_add_rule(0, vanishes);
+  EXPECT_EQ(connect().status, 256 + E_CONNECTION_LOST);
+  EXPECT_EQ(fake::err_text(), "Connection to instrument lost\n");
+  EXPECT_EQ(fake::serial_sent_text(0), "\x11;");
+  EXPECT_TRUE(fake::serial_inits(1).empty());
+}
+
+TEST_F(Connect, PortKeepsTheRateAtWhichTheInstrumentAnswered) {
+  fake::set_serial_table({0x3F8, 0, 0, 0});
+  entry("COM1,AUTO");
+  answers_ready(0, INIT_2400);
+  EXPECT_EQ(connect().port, 0);
+  EXPECT_EQ(fake::serial_inits(0).back().init_byte, INIT_2400);
+  EXPECT_EQ(fake::serial_mcr_writes(0).back().value & plat::MODEM_CONTROL_DTR, plat::MODEM_CONTROL_DTR);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// One port opened against the scripted instrument: DTR, settling, modem
+// lines, the baud candidates, the drain and the READY test.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "link/link.h"
+#include "platform/fake/fake.h"
+#include "platform/fake/fake_serial.h"
+#include "tests/support/scripted_instrument.h"
+
+namespace {
+
+using namespace scripted;
+
+constexpr int PORT = 1;
+constexpr uint16_t BASE = 0x2F8;
+
+std::vector<uint8_t> init_bytes(int port) {
+  std::vector<uint8_t> bytes;
+  for (const auto& i : fake::serial_inits(port)) bytes.push_back(i.init_byte);
+  return bytes;
+}
+
+class Open : public ::testing::Test {
+ protected:
+  void SetUp() override { fake::reset(); }
+  int16_t open(int baud_choice, uint16_t options = 0) {
+    return link_open(options, LINK_INIT_BYTE, baud_choice, PORT, bauds, BASE);
+  }
+  BaudTable bauds = build_baud_table();
+};
+
+TEST_F(Open, InstrumentAt9600AnswersTheFirstCandidate) {
+  fake::serial_set_mcr(PORT, 0x0B);
+  answers_ready(PORT, INIT_9600);
+  EXPECT_EQ(open(CHOICE_AUTO), LINK_READY);
+
+  const auto& mcr = fake::serial_mcr_writes(PORT);
+  ASSERT_EQ(mcr.size(), 2u);
+  EXPECT_EQ(mcr[0].value, 0x0A);  // DTR dropped, the other bits kept
+  EXPECT_EQ(mcr[0].at_us, 0u);
+  EXPECT_EQ(mcr[1].value, 0x0B);
+  EXPECT_EQ(mcr[1].at_us, DTR_DROP_MS * MS);
+
+  const auto& inits = fake::serial_inits(PORT);
+  ASSERT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST, INIT_9600}));
+  EXPECT_EQ(inits[0].at_us, DTR_DROP_MS * MS);
+  EXPECT_EQ(inits[1].at_us, (DTR_DROP_MS + SETTLE_MS) * MS);
+
+  // Wake-up, then the READY query; the answer to the wake-up (none here)
+  // needs no drain.
+  EXPECT_EQ(fake::serial_sent_text(PORT), "\x11;;");
+  EXPECT_EQ(fake::delays()[0], DTR_DROP_MS);
+  EXPECT_EQ(fake::delays()[1], SETTLE_MS);
+}
+
+TEST_F(Open, OptionMKeepsDtrUp) {
+  fake::serial_set_mcr(PORT, 0x00);
+  answers_ready(PORT, INIT_9600);
+  EXPECT_EQ(open(CHOICE_AUTO, OPT_KEEP_DTR), LINK_READY);
+  const auto& mcr = fake::serial_mcr_writes(PORT);
+  ASSERT_EQ(mcr.size(), 1u);
+  EXPECT_EQ(mcr[0].value, plat::MODEM_CONTROL_DTR);
+  EXPECT_EQ(fake::serial_inits(PORT)[0].at_us, 0u);
+  EXPECT_EQ(fake::delays()[0], SETTLE_MS);
+}
+
+TEST_F(Open, AutoTriesTheRatesFromFastestAndStopsAtReady) {
+  answers_ready(PORT, INIT_1200);
+  EXPECT_EQ(open(CHOICE_AUTO), LINK_READY);
+  EXPECT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST, INIT_9600, INIT_2400, INIT_1200}));
+}
+
+TEST_F(Open, FixedRateTriesThatRateAlone) {
+  answers_ready(PORT, INIT_1200);
+  EXPECT_EQ(open(2), LINK_EMPTY);  // 2400
+  EXPECT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST, INIT_2400}));
+}
+
+TEST_F(Open, NoAnswerAtAnyRateEndsAt300WithAnEmptyReply) {
+  EXPECT_EQ(open(CHOICE_AUTO), LINK_EMPTY);
+  EXPECT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST, INIT_9600, INIT_2400, INIT_1200, INIT_300}));
+  EXPECT_EQ(fake::serial_sent_text(PORT), "\x11;;\x11;;\x11;;\x11;;");
+}
+
+TEST_F(Open, WithoutDsrAndCtsAfterSettlingNothingIsSent) {
+  fake::serial_set_modem(PORT, plat::SERIAL_DSR);
+  answers_ready(PORT, -1);
+  EXPECT_EQ(open(CHOICE_AUTO), LINK_NO_HANDSHAKE);
+  EXPECT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST}));
+  EXPECT_EQ(fake::serial_sent_text(PORT), "");
+}
+
+TEST_F(Open, ModemLinesAreJudgedAfterTheSettlingTime) {
+  fake::serial_set_modem(PORT, 0);
+  fake::serial_modem_at(PORT, 200 * MS, plat::SERIAL_DSR | plat::SERIAL_CTS);
+  answers_ready(PORT, -1);
+  EXPECT_EQ(open(3), LINK_READY);
+}
+
+struct StatusCase {
+  const char* name;
+  const char* answer;
+  int16_t status;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenStatus : public Open, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(OpenStatus, LastReplyDecides) {
+  answers_ready(PORT, -1, GetParam().answer);
+  EXPECT_EQ(open(3), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, OpenStatus,
+                         ::testing::Values(StatusCase{"ready", "READY;", LINK_READY},
+                                           StatusCase{"ready_inside", "XX READY NOW;", LINK_READY},
+                                           StatusCase{"ready_and_invalid", "READY~;", LINK_INVALID},
+                                           StatusCase{"invalid_only", "ready;", LINK_INVALID},
+                                           StatusCase{"other_text", "BUSY;", LINK_NOT_READY},
+                                           StatusCase{"cr_lf_only", "\r\n", LINK_EMPTY}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Open, WhateverAnswersTheWakeUpIsDrainedFirst) {
+  answers(PORT, "\x11;", "ID Q57;");
+  // Said after the wake-up's answer, in parts: the drain listens until quiet.
+  fake::SerialRule more{"\x11;", "MORE;REST;", 10 * MS, CHAR_GAP_US};
+  fake::serial_add_rule(PORT, more);
+  answers_ready(PORT, INIT_9600);
+  EXPECT_EQ(open(CHOICE_AUTO), LINK_READY);
+  EXPECT_EQ(fake::serial_sent_text(PORT), "\x11;;");
+  EXPECT_EQ(fake::serial_untaken(PORT), 0u);
+  // Wake-up reply, two drains with text, one quiet drain, then the query.
+  const auto& sent = fake::serial_sent(PORT);
+  EXPECT_GT(sent.back().at_us - sent[1].at_us, (IDLE_LIMIT - 1) * plat::IDLE_PASS_US);
+}
+
+TEST_F(Open, ReadyWithInvalidCharactersStillStopsTheSearch) {
+  answers_ready(PORT, INIT_9600, "READYx;");
+  EXPECT_EQ(open(CHOICE_AUTO), LINK_INVALID);
+  EXPECT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST, INIT_9600}));
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The waveform file: the instrument's curve message stored unchanged, and the
+// tables that turn its settings into values and names.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/files.h"
+
+constexpr std::size_t MAX_PREAMBLE = 40;
+constexpr std::size_t PREAMBLE_SIZE = MAX_PREAMBLE + 1;
+constexpr std::size_t MAX_SAMPLES = 1024;
+
+// The decoded settings bytes, each field stored as read.
+struct WaveSettings {
+  int16_t ch1_volts_div, ch1_coupling, ch1_flag6, ch1_invert;
+  int16_t ch2_volts_div, ch2_coupling, ch2_flag6, ch2_invert;
+  int16_t time_div, tb_flag5, xy_mode, tb_flag7;
+  int16_t trig_position, trig_slope, trig_source, trig_mode;
+  int16_t acq_flag7, ref_from_ch1, acq_flag5, acq_flag4;
+  int16_t acq_mode, acq_flag1, acq_flag0;
+};
+
+enum Channel : int16_t { CHANNEL_XY = 0, CHANNEL_1 = 1, CHANNEL_2 = 2 };
+
+struct WaveRecord {
+  char* preamble;  // PREAMBLE_SIZE characters, owned by the driver
+  int16_t header_byte;
+  int16_t count;
+  int16_t trailer_byte;
+  int16_t* samples;  // MAX_SAMPLES values, owned by the driver
+  int16_t channel;
+};
+
+// The run's one waveform, decoded anew from every input: it lives for the
+// whole run, so reading a file never allocates.
+struct Waveform {
+  WaveSettings settings;
+  WaveRecord record;
+};
+Waveform& run_waveform();
+
+// Fills both records from the start of the stream and returns the channel.
+// Every fault ends the program through fatal_error.
+int16_t read_waveform(plat::TextFile* in, WaveSettings& settings, WaveRecord& record);
+
+struct VoltsDivEntry {
+  double volts_div;
+  double volts_code;
+  const char* name;
+};
+struct TimeDivEntry {
+  double seconds_div;
+  double seconds_sample;
+  const char* name;
+};
+
+constexpr int VOLTS_DIV_ENTRIES = 16;
+constexpr int TIME_DIV_ENTRIES = 27;
+
+// Table lookups that never read past a table's end: a value without an entry
+// gets a name of its own (see waveform_tables.cpp).
+const VoltsDivEntry& volts_div_entry(int index);
+const TimeDivEntry& time_div_entry(int index);
+const char* coupling_name(int value);
+const char* invert_name(int value);
+const char* trig_mode_name(int value);
+const char* trig_source_name(int value);
+const char* trig_slope_name(int value);
+const char* trig_position_name(int value);
+const char* acq_mode_name(int value);

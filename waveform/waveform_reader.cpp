@@ -1,0 +1,117 @@
+// Decodes a waveform file: preamble, ":", five settings bytes, header byte,
+// count, samples, trailer byte. Whatever follows the trailer is not read.
+#include <cstring>
+
+#include "driver/errors.h"
+#include "waveform/waveform.h"
+
+namespace {
+
+int read_char(plat::TextFile* in) {
+  int c = plat::text_getc(in);
+  if (c == plat::TEXT_EOF) fatal_error(E_PREMATURE_END, "");
+  return c;
+}
+
+int read_digit(plat::TextFile* in) {
+  int c = read_char(in);
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  char detail[2] = {static_cast<char>(c), '\0'};
+  fatal_error(E_INVALID_CHARACTER, detail);
+}
+
+int16_t read_byte(plat::TextFile* in) {
+  int high = read_digit(in);
+  return static_cast<int16_t>(16 * high + read_digit(in));
+}
+
+int read_count(plat::TextFile* in) {
+  int count = 0;
+  for (int i = 0; i < 4; ++i) count = 16 * count + read_digit(in);
+  return count;
+}
+
+void read_preamble(plat::TextFile* in, char* preamble) {
+  std::size_t length = 0;
+  for (;;) {
+    int c = read_char(in);
+    if (c == ':') break;
+    if (length == MAX_PREAMBLE) fatal_error(E_PREAMBLE_NEVER_ENDS, "");
+    preamble[length++] = static_cast<char>(c);
+  }
+  preamble[length] = '\0';
+}
+
+int16_t bits(int16_t byte, int shift, int width) {
+  return static_cast<int16_t>((byte >> shift) & ((1 << width) - 1));
+}
+
+void decode_channel_byte(int16_t b, int16_t& volts_div, int16_t& coupling, int16_t& flag6, int16_t& invert) {
+  volts_div = bits(b, 0, 4);
+  coupling = bits(b, 4, 2);
+  flag6 = bits(b, 6, 1);
+  invert = bits(b, 7, 1);
+}
+
+void read_settings(plat::TextFile* in, WaveSettings& s) {
+  decode_channel_byte(read_byte(in), s.ch1_volts_div, s.ch1_coupling, s.ch1_flag6, s.ch1_invert);
+  decode_channel_byte(read_byte(in), s.ch2_volts_div, s.ch2_coupling, s.ch2_flag6, s.ch2_invert);
+  int16_t time_base = read_byte(in);
+  s.time_div = bits(time_base, 0, 5);
+  s.tb_flag5 = bits(time_base, 5, 1);
+  s.xy_mode = bits(time_base, 6, 1);
+  s.tb_flag7 = bits(time_base, 7, 1);
+  int16_t trigger = read_byte(in);
+  s.trig_position = bits(trigger, 6, 2);
+  s.trig_slope = bits(trigger, 5, 1);
+  s.trig_source = bits(trigger, 3, 2);
+  s.trig_mode = bits(trigger, 0, 3);
+  int16_t acquisition = read_byte(in);
+  s.acq_flag7 = bits(acquisition, 7, 1);
+  s.ref_from_ch1 = bits(acquisition, 6, 1);
+  s.acq_flag5 = bits(acquisition, 5, 1);
+  s.acq_flag4 = bits(acquisition, 4, 1);
+  s.acq_mode = bits(acquisition, 2, 2);
+  s.acq_flag1 = bits(acquisition, 1, 1);
+  s.acq_flag0 = bits(acquisition, 0, 1);
+}
+
+bool ends_with(const char* text, std::size_t length, const char* tail) {
+  std::size_t n = std::strlen(tail);
+  return length >= n && std::memcmp(text + length - n, tail, n) == 0;
+}
+
+int16_t find_channel(const WaveSettings& s, const char* preamble) {
+  std::size_t length = std::strlen(preamble);
+  if (s.xy_mode == 1) return CHANNEL_XY;
+  if (ends_with(preamble, length, "CH1")) return CHANNEL_1;
+  if (ends_with(preamble, length, "CH2")) return CHANNEL_2;
+  if (length >= 4 && std::memcmp(preamble + length - 4, "REF", 3) == 0)
+    return s.ref_from_ch1 == 1 ? CHANNEL_1 : CHANNEL_2;
+  fatal_error(E_NO_CHANNEL, "");
+}
+
+}  // namespace
+
+int16_t read_waveform(plat::TextFile* in, WaveSettings& settings, WaveRecord& record) {
+  read_preamble(in, record.preamble);
+  read_settings(in, settings);
+  record.header_byte = read_byte(in);
+  int count = read_count(in);
+  // The instrument never sends more than the sample buffer holds; a longer
+  // curve is not a waveform this suite can read.
+  if (count > static_cast<int>(MAX_SAMPLES)) fatal_error(E_NOT_WAVEFORM, "");
+  record.count = static_cast<int16_t>(count);
+  for (int i = 0; i < count; ++i) record.samples[i] = read_byte(in);
+  record.trailer_byte = read_byte(in);
+  record.channel = find_channel(settings, record.preamble);
+  return record.channel;
+}
+
+Waveform& run_waveform() {
+  static char preamble[PREAMBLE_SIZE];
+  static int16_t samples[MAX_SAMPLES];
+  static Waveform wave{{}, {preamble, 0, 0, 0, samples, 0}};
+  return wave;
+}
