@@ -13,7 +13,6 @@
 namespace plat::posix {
 
 enum class ModemLines { unknown, reported, none };
-enum class LineStatusRegister { unknown, reported, none };
 
 // Characters taken from the device at one read when more are waiting.
 constexpr std::size_t INPUT_BUFFER_SIZE = 256;
@@ -22,7 +21,6 @@ struct SerialDevice {
   int fd = -1;
   bool lost = false;  // the line has gone for good: nothing comes or goes again
   ModemLines lines = ModemLines::unknown;
-  LineStatusRegister lsr = LineStatusRegister::unknown;
   uint16_t modem_bits = 0;  // last modem status read
   int64_t modem_read_us = 0;
   uint8_t mcr = 0;  // modem control register as last written
@@ -30,6 +28,11 @@ struct SerialDevice {
   int64_t line_seen_us = -1;  // when a poll last found the line up, for the next line_lost; -1: ask anew
   int64_t quiet_seen_us = -1;  // when a poll or a read last left nothing waiting; -1: none
   bool sent_all = true;  // everything written has left the line (a finished send wait says so)
+  // What this program wrote and has not yet seen leave, and when the last of
+  // it will have had its character times on the line: the bounds of every
+  // send wait, whatever the driver's own count says.
+  int64_t unsent = 0;
+  int64_t line_free_us = 0;
   std::array<uint8_t, INPUT_BUFFER_SIZE> input{};  // read from the device, not yet received
   std::size_t input_next = 0;
   std::size_t input_end = 0;
