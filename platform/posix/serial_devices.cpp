@@ -10,11 +10,14 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "platform/env.h"
+#include "platform/posix/fatal_signals.h"
 #include "platform/posix/per_system.h"
 #include "platform/posix/posix_serial.h"
 #include "platform/serial.h"
@@ -38,6 +41,32 @@ constexpr const char* SYSTEM_CONSOLE = "the system console";
 constexpr const char* NO_UART = "no UART behind it";
 
 std::array<SerialDevice, plat::SERIAL_PORTS> port_devices;
+
+// The device held in exclusive mode, -1 for none. Exclusive mode belongs to
+// the terminal, not to our open file: it outlives the program on a device
+// that stays open elsewhere (a pseudo-terminal whose far end is open), and
+// every later open by an ordinary user fails with EBUSY until it is
+// cleared. So it is cleared before every close and on every way out: at a
+// close, at the program's exit (which leaves the port open, DTR up), and
+// on a signal that ends it.
+volatile sig_atomic_t exclusive_fd = -1;
+
+void release_exclusive_use() {
+  const int fd = exclusive_fd;
+  if (fd >= 0) ioctl(fd, TIOCNXCL);
+  exclusive_fd = -1;
+}
+
+void hold_exclusive_use(int fd) {
+  static bool release_watched = false;
+  if (!release_watched) {
+    std::atexit(release_exclusive_use);
+    plat::posix::run_on_fatal_signal(release_exclusive_use);
+    release_watched = true;
+  }
+  ioctl(fd, TIOCEXCL);
+  exclusive_fd = fd;
+}
 
 SerialDevice& port_device(int port) { return port_devices[static_cast<std::size_t>(port)]; }
 
@@ -99,7 +128,7 @@ namespace plat::serial_ports {
 
 void close_device(int port) {
   SerialDevice& device = port_device(port);
-  ioctl(device.fd, TIOCNXCL);
+  if (device.fd == exclusive_fd) release_exclusive_use();
   close(device.fd);  // which lets the lock go
   device = SerialDevice{};
 }
@@ -128,7 +157,7 @@ bool open_device(int port) {
     set_error(info, error);
     return false;
   }
-  ioctl(fd, TIOCEXCL);
+  hold_exclusive_use(fd);
   SerialDevice& device = port_device(port);
   device = SerialDevice{};
   device.fd = fd;
