@@ -39,6 +39,10 @@ constexpr const char* NOT_A_CHARACTER_DEVICE = "not a character device";
 constexpr const char* NOT_A_TERMINAL = "not a terminal";
 constexpr const char* SYSTEM_CONSOLE = "the system console";
 constexpr const char* NO_UART = "no UART behind it";
+constexpr const char* OWN_TERMINAL = "the terminal this program runs on, not a port";
+// The node of the controlling terminal, whichever it is.
+constexpr const char* CONTROLLING_TERMINAL = "/dev/tty";
+constexpr int STANDARD_STREAMS[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
 
 std::array<SerialDevice, plat::SERIAL_PORTS> port_devices;
 
@@ -100,6 +104,17 @@ bool refuse(PortInfo& info, int error) {
   return false;
 }
 
+// The user's own terminal is no port: opened as one it would be left raw
+// at the instrument's rate under the user's shell. That is the controlling
+// terminal by its own name, and the terminal of any standard stream.
+bool own_terminal(dev_t device) {
+  struct stat st;
+  if (stat(CONTROLLING_TERMINAL, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+  for (int fd : STANDARD_STREAMS)
+    if (isatty(fd) && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+  return false;
+}
+
 const char* device_root() {
   const char* root = plat::get_env(TEST_ROOT_ENV);
   return root && root[0] != '\0' ? root : MACHINE_ROOT;
@@ -115,6 +130,7 @@ bool judge(PortInfo& info, plat::posix::NodeLock& node) {
   if (stat(path, &st) != 0) return refuse(info, errno);
   if (!S_ISCHR(st.st_mode)) return refuse(info, PortState::failed, NOT_A_CHARACTER_DEVICE);
   if (plat::posix::is_system_console(st.st_rdev)) return refuse(info, PortState::failed, SYSTEM_CONSOLE);
+  if (own_terminal(st.st_rdev)) return refuse(info, PortState::failed, OWN_TERMINAL);
   if (!plat::posix::is_terminal_device(st.st_rdev)) return refuse(info, PortState::failed, NOT_A_TERMINAL);
   if (!plat::posix::uart_behind(device_root(), path)) return refuse(info, PortState::no_device, NO_UART);
   if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return refuse(info, errno);
