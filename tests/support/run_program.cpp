@@ -59,7 +59,7 @@ std::string executable(const std::string& name) {
   if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(127);
   if (opts.user != 0) {
     const gid_t group = static_cast<gid_t>(opts.user);
-    if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(opts.user) != 0) _exit(127);
+    if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(opts.user)) != 0) _exit(127);
   }
   if (opts.time_limit_s > 0) alarm(opts.time_limit_s);  // kept across execve
   std::vector<char*> args, envp;

@@ -24,7 +24,7 @@ struct RunOptions {
   unsigned time_limit_s = 0;
   // The user the program runs as (the tests run as root: 65534 for an
   // ordinary user); 0 for the tests' own.
-  uid_t user = 0;
+  unsigned user = 0;
 };
 
 // Path of a program built in this tree ("gridwave" -> .../bin/gridwave).

@@ -37,14 +37,14 @@ class TransferSession {
   // Every later run ends after seconds (see RunOptions::time_limit_s), and
   // runs as that user (RunOptions::user).
   void set_time_limit(unsigned seconds) { time_limit_s_ = seconds; }
-  void set_user(uid_t user) { user_ = user; }
+  void set_user(unsigned user) { user_ = user; }
 
  private:
   const SimProcess& sim_;
   bool has_settings_;
   TempDir dir_;
   unsigned time_limit_s_ = 0;
-  uid_t user_ = 0;
+  unsigned user_ = 0;
 };
 
 // The built program `name` of this tree.

@@ -63,7 +63,7 @@ TEST(PortInUse, PushOnAPortThatAPullHoldsIsRefused) {
 // of its transfer, the next run by an ordinary user opens the port, up to
 // the tenth. (Root opens a port in exclusive use all the same, so the runs
 // are made as the user nobody.)
-constexpr uid_t ORDINARY_USER = 65534;
+constexpr unsigned ORDINARY_USER = 65534;
 constexpr int RUNS = 10;
 
 TEST(ExclusiveUse, EndsWithEveryRunSoTheNextRunByAnOrdinaryUserOpensThePort) {
