@@ -14,6 +14,9 @@ namespace plat::posix {
 // (the time-out bit aside); false when fd is not a device that reports its
 // lines.
 bool printer_status_lines(int fd, uint8_t& status);
+// Makes a write to a printer device that is out of paper, off line or in
+// error fail at once rather than after the driver's own wait.
+void printer_fail_at_once(int fd);
 
 // True when a character device, by its number, is one the system writes its
 // console to.

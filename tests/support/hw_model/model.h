@@ -73,6 +73,7 @@ struct Device {
   int control_lines = TIOCM_DTR | TIOCM_RTS;  // set by the program; an open raises both
   std::atomic<bool> unplugged{false};
   uint64_t sent = 0, received = 0, accepted = 0;
+  bool lp_abort = false;  // a printer's LPABORT: a fault fails a write at once
 
   // The transmitter: bytes written and not yet sent, sent one at a time at
   // the line rate by a thread of the model's own.
