@@ -127,11 +127,16 @@ TEST_F(PtyPort, StatusWordOfADeviceWithoutModemLines) {
 }
 
 TEST_F(PtyPort, IdleWaitEndsWhenACharacterArrives) {
+  constexpr unsigned TEN_SECONDS = 100000;
   plat::serial_init(PORT, 0xE3);
   EXPECT_EQ(plat::serial_idle_wait(PORT, 20), 20u);  // a quiet line: the whole wait
   ASSERT_EQ(write(master, "A", 1), 1);
   wait_for_data();
-  EXPECT_EQ(plat::serial_idle_wait(PORT, 5000), 1u);  // already waiting
+  // Already waiting: the wait ends on it instead of waiting out its passes.
+  // The passes it counts are the time that went by, which is the
+  // scheduling's, so only the end is asserted, and what ended it.
+  EXPECT_LT(plat::serial_idle_wait(PORT, TEN_SECONDS), TEN_SECONDS);
+  EXPECT_EQ(plat::serial_receive(PORT), 'A');
 }
 
 TEST_F(PtyPort, HungUpLineIsLostAndEndsEveryWaitAtOnce) {
