@@ -1,7 +1,7 @@
 #include "setup/run_setup.h"
 
 #include "settings/settings.h"
-#include "driver/version.h"
+#include "driver/help.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "setup/menus.h"

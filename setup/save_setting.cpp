@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "settings/settings.h"
-#include "settings/text_lines.h"
 #include "platform/files.h"
 #include "platform/files_replace.h"
 #include "platform/streams.h"

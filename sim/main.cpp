@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "driver/version.h"
+#include "driver/help.h"
 #include "sim/curve.h"
 #include "sim/instrument.h"
 #include "sim/log.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/tool.h"
-#include "driver/version.h"
+#include "driver/help.h"
 #include "platform/fake/fake.h"
 #include "setup/setup_help.h"
 #include "sim/options.h"

@@ -16,7 +16,7 @@
 #include "driver/errors.h"
 #include "settings/settings.h"
 #include "driver/tool.h"
-#include "driver/version.h"
+#include "driver/help.h"
 #include "platform/env.h"
 #include "platform/fake/fake.h"
 #include "setup/save_setting.h"
