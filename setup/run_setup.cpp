@@ -1,4 +1,4 @@
-#include "setup/run_setup.h"
+#include "setup/setup.h"
 
 #include "settings/settings.h"
 #include "driver/help.h"
@@ -6,8 +6,6 @@
 #include "platform/console.h"
 #include "setup/menus.h"
 #include "setup/questions.h"
-#include "setup/save_setting.h"
-#include "setup/screen_text.h"
 
 namespace {
 

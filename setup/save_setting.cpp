@@ -1,4 +1,4 @@
-#include "setup/save_setting.h"
+#include "setup/setup.h"
 
 #include <cstring>
 
@@ -6,8 +6,7 @@
 #include "platform/files.h"
 #include "platform/files_replace.h"
 #include "platform/streams.h"
-#include "setup/bounded_text.h"
-#include "setup/screen_text.h"
+#include "setup/entry_line.h"
 
 namespace {
 

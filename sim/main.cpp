@@ -7,11 +7,8 @@
 #include "driver/help.h"
 #include "sim/curve.h"
 #include "sim/instrument.h"
-#include "sim/log.h"
 #include "sim/options.h"
-#include "sim/pty.h"
 #include "sim/server.h"
-#include "sim/signals.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "driver/help.h"
 #include "platform/env.h"
 #include "platform/fake/fake.h"
-#include "setup/save_setting.h"
+#include "setup/setup.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/unit/docs/man_pages.h"
 #include "tests/unit/docs/tool_list.h"

@@ -7,7 +7,7 @@
 
 #include "driver/help.h"
 #include "platform/fake/fake_console.h"
-#include "setup/run_setup.h"
+#include "setup/setup.h"
 #include "tests/unit/setup/fake_run.h"
 
 namespace {
