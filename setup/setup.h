@@ -6,9 +6,9 @@
 #include <string_view>
 
 inline constexpr std::string_view SETUP_BANNER = "SETUP - Q57 Series utility software setup\n";
-// What setup --help prints after its banner and version line.
 inline constexpr std::string_view SETUP_USAGE = "Usage: setup\n";
 
+// What setup --help prints after its banner, version and usage lines.
 inline constexpr auto SETUP_HELP = std::to_array<std::string_view>({
     "\n"
     "Asks, menu by menu, for the settings that the other programs read and keeps\n"
@@ -45,9 +45,9 @@ inline constexpr auto SETUP_HELP = std::to_array<std::string_view>({
 // until the user presses ESC.
 [[noreturn]] void run_setup();
 
-// Text for the screen, written to the standard output.
-// GCC and clang check each form against its values; other compilers take
-// the declaration without the check.
+// Text for the screen, written to the standard output. GCC and clang check
+// each form against its values; other compilers take the declaration
+// without the check.
 #if defined(__GNUC__) || defined(__clang__)
 #define SCREEN_FORM_CHECKED __attribute__((format(printf, 1, 2)))
 #else

@@ -15,11 +15,10 @@
 
 namespace {
 
-// Port codes of the PLOTTER= entry.
+// Port codes of the PLOTTER= entry: 0 LPT1, 1 LPT2, 2 COM1, 3 COM2; the
+// printer ports come first.
 constexpr int PLOTTER_LPT1 = 0;
-constexpr int PLOTTER_LPT2 = 1;
 constexpr int PLOTTER_COM1 = 2;
-constexpr int PLOTTER_COM2 = 3;
 
 struct PlotterSetup {
   int port;
