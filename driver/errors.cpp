@@ -48,8 +48,8 @@ constexpr std::array<ErrorMessage, 34> ERROR_MESSAGES = {{
     {E_INCOMPLETE_REPLY, "Incomplete reply from instrument\n", false},
     {E_SCOPE_ERROR, "Scope error: %s\n", false},
     {E_PLOTTER_SETUP, "Missing or illegal plotter setup; Run setup utility. %s\n", false},
-    // The original table had no text for this code; pushwave's detail
-    // ("PUSHWAVE: " and the port value) completes the sentence.
+    // pushwave's detail ("PUSHWAVE: " and the port value) completes the
+    // sentence.
     {E_PORT_NOT_PRESENT, "Comm port not available; check setup entry %s\n", false},
     {E_PRINTER_SETUP, "Missing or illegal printer setup; Run setup utility. %s\n", false},
     {E_GRAPHICS, "Graphics error: %s\n", false},
