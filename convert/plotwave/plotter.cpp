@@ -4,8 +4,7 @@
 #include <cstdlib>
 
 #include "driver/errors.h"
-#include "link/escape_key.h"
-#include "link/port_settings.h"
+#include "link/link.h"
 #include "settings/text_lines.h"
 #include "convert/plotwave/plotwave.h"
 #include "platform/clock.h"
@@ -97,7 +96,7 @@ uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_b
                 (stop_bits == 1 || stop_bits == 2) && (data_bits == 7 || data_bits == 8) && port >= 0 &&
                 port < SERIAL_PLOTTER_PORTS;
   if (!usable) return 0;
-  take_port_settings();
+  load_port_devices();
   auto init = static_cast<uint8_t>(baud_field | PARITY_FIELDS[static_cast<std::size_t>(parity)] |
                                    (stop_bits == 2 ? plat::INIT_TWO_STOP_BITS : 0) |
                                    (data_bits == 8 ? plat::INIT_EIGHT_BITS : plat::INIT_SEVEN_BITS));

@@ -25,7 +25,6 @@ struct SerialDevice {
   LineStatusRegister lsr = LineStatusRegister::unknown;
   uint16_t modem_bits = 0;  // last modem status read
   int64_t modem_read_us = 0;
-  uint8_t mcr = 0;  // modem control register as last written
   int64_t char_us = 0;  // line time of one character at the initialised rate; 0 before
   int64_t line_seen_us = -1;  // when a poll last found the line up, for the next line_lost; -1: ask anew
   int64_t quiet_seen_us = -1;  // when a poll or a read last left nothing waiting; -1: none

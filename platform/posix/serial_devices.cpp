@@ -132,7 +132,6 @@ bool open_device(int port) {
   SerialDevice& device = port_device(port);
   device = SerialDevice{};
   device.fd = fd;
-  device.mcr = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;  // as opening leaves the lines
   return true;
 }
 

@@ -22,12 +22,4 @@ uint16_t status_word(const StatusLine<SystemBits> (&lines)[N], SystemBits bits) 
   return status;
 }
 
-// Each system's own, for a port in range.
-// The port's modem control register as its device has it; false when the
-// port has no open device.
-bool read_control(int port, uint8_t& value);
-// Keeps value as the port's register and sets the device's lines to it;
-// nothing when the port has no open device.
-void write_control(int port, uint8_t value);
-
 }  // namespace plat::modem_lines

@@ -61,11 +61,12 @@ void close_ports() {
 
 namespace plat {
 
-void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
+void serial_close_and_find_ports() {
   serial_ports::close_ports();
   build_table();
-  for (int k = 0; k < SERIAL_PORTS; ++k) base[k] = port_entry(k).info.state == PortState::present ? COM_BASE[k] : 0;
 }
+
+bool serial_port_present(int port) { return serial_port_info(port).state == PortState::present; }
 
 PortInfo serial_port_info(int port) {
   if (port < 0 || port >= SERIAL_PORTS) return PortInfo{{}, PortState::no_device, {}};

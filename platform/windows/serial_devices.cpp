@@ -88,7 +88,6 @@ bool open_device(int port) {
     return false;
   }
   SerialDevice device;
-  device.mcr = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;  // as opening leaves the lines
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   COMMTIMEOUTS timeouts = PORT_TIMEOUTS;

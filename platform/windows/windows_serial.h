@@ -12,11 +12,17 @@ enum class ModemLines { unknown, reported, none };
 // the line is looked at between waits on the keyboard alone.
 enum class LineWaits { unknown, driver, sliced };
 
+// DTR and RTS as last set; opening a device raises both.
+struct ControlLines {
+  bool dtr = true;
+  bool rts = true;
+};
+
 struct SerialDevice {
   HANDLE handle = INVALID_HANDLE_VALUE;  // opened for overlapped I/O
   bool hung_up = false;  // the device has gone (unplugged): no character will come
   ModemLines lines = ModemLines::unknown;
-  uint8_t mcr = 0;           // modem control register as last written
+  ControlLines control;
   uint16_t line_errors = 0;  // what the driver reported, for the next character received
   OVERLAPPED transfer{};     // reads and writes, one at a time
   OVERLAPPED event_wait{};   // the line's events
@@ -40,10 +46,10 @@ bool queue_counts(SerialDevice& device, DWORD& waiting, DWORD& unsent);
 // cannot report its lines.
 uint16_t modem_status(SerialDevice& device);
 
-// The line settings of an initialisation byte, with the modem control
-// register's DTR and RTS: raw bytes both ways and no flow control by the
+// The line settings of an initialisation byte, with DTR and RTS as last
+// set: raw bytes both ways and no flow control by the
 // driver, since the link handles XON/XOFF itself.
-void line_settings(uint8_t init_byte, uint8_t mcr, DCB& dcb);
+void line_settings(uint8_t init_byte, const ControlLines& control, DCB& dcb);
 
 // Ends the driver's wait on the line if one is pending, before the device
 // is closed.

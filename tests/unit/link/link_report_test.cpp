@@ -69,7 +69,7 @@ TEST_F(Diagnosis, ABusyPortIsInUseByAnotherProgram) {
 }
 
 TEST_F(Diagnosis, EveryPortOfTheSearchHasItsLine) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyUSB0");
   fake::serial_set_port_info(1, plat::PortState::permission_denied, "/dev/ttyUSB1", "Permission denied");
   entry("AUTO,AUTO");
@@ -81,7 +81,7 @@ TEST_F(Diagnosis, EveryPortOfTheSearchHasItsLine) {
 }
 
 TEST_F(Diagnosis, AGarbledReplyNamesItsRate) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyS0");
   answers_ready(0, -1, "HELLO;");
   entry("COM1,9600");
@@ -92,7 +92,7 @@ TEST_F(Diagnosis, AGarbledReplyNamesItsRate) {
 }
 
 TEST_F(Diagnosis, GarbledAtSomeRatesAndSilentAtOthers) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   answers_ready(0, INIT_2400, "HELLO;");
   entry("COM1,AUTO");
   EXPECT_EQ(connect(), 256 + E_NO_RESPONSE);
@@ -102,7 +102,7 @@ TEST_F(Diagnosis, GarbledAtSomeRatesAndSilentAtOthers) {
 }
 
 TEST_F(Diagnosis, HandshakeLinesThatAreOff) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   fake::serial_set_modem(0, plat::SERIAL_DSR);
   entry("COM1,9600");
   EXPECT_EQ(connect(), 256 + E_HANDSHAKE);
@@ -112,7 +112,7 @@ TEST_F(Diagnosis, HandshakeLinesThatAreOff) {
 }
 
 TEST_F(Diagnosis, APortThatFailedWhenInitialisedGivesItsReason) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   fake::serial_set_port_info(0, plat::PortState::failed, "/dev/ttyUSB0", "Input/output error");
   entry("COM1,9600");
   EXPECT_EQ(connect(), 256 + E_NO_RESPONSE);
@@ -120,7 +120,7 @@ TEST_F(Diagnosis, APortThatFailedWhenInitialisedGivesItsReason) {
 }
 
 TEST_F(Diagnosis, AConnectThatSucceedsSaysNothing) {
-  fake::set_serial_table({0x3F8, 0x2F8, 0, 0});
+  fake::set_present_ports({true, true, false, false});
   answers_ready(1, INIT_9600);
   entry("AUTO,AUTO");
   EXPECT_EQ(connect(), -1);
@@ -141,7 +141,7 @@ TEST_F(Diagnosis, ADevicePathAsThePortIsNotedAtTheEnd) {
 }
 
 TEST_F(Diagnosis, ADevicePathAsThePortOfARunThatSucceeds) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   answers_ready(0, INIT_9600);
   entry("/dev/ttyUSB0,9600");
   EXPECT_EQ(connect(), -1);
@@ -152,7 +152,7 @@ TEST_F(Diagnosis, ADevicePathAsThePortOfARunThatSucceeds) {
 }
 
 TEST_F(Diagnosis, AShortUnknownPortFollowsTheToolsMessage) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   entry("LPT1,9600");
   EXPECT_EQ(connect(), 1);
   EXPECT_EQ(fake::out_text(), "port LPT1 absent\n");
