@@ -15,10 +15,9 @@
 #include <ctime>
 
 #include "platform/env.h"
-#include "platform/posix/per_system.h"
-#include "platform/posix/posix_serial.h"
+#include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
-#include "platform/shared/serial_ports.h"
+#include "platform/shared/backend.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "platform/shared/modem_lines.h"
-#include "platform/posix/posix_serial.h"
+#include "platform/shared/backend.h"
+#include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
 
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using plat::posix::ModemLines;
 using plat::posix::SerialDevice;
 
-constexpr plat::modem_lines::StatusLine<int> STATUS_LINES[] = {{TIOCM_DSR, plat::SERIAL_DSR},
+constexpr plat::serial_ports::StatusLine<int> STATUS_LINES[] = {{TIOCM_DSR, plat::SERIAL_DSR},
                                                                {TIOCM_CTS, plat::SERIAL_CTS},
                                                                {TIOCM_RI, plat::SERIAL_RI},
                                                                {TIOCM_CD, plat::SERIAL_DCD}};
@@ -45,7 +45,7 @@ uint16_t modem_status(SerialDevice& d, bool fresh) {
   }
   d.lines = ModemLines::reported;
   d.modem_read_us = now;
-  d.modem_bits = modem_lines::status_word(STATUS_LINES, bits);
+  d.modem_bits = serial_ports::status_word(STATUS_LINES, bits);
   return d.modem_bits;
 }
 

@@ -11,8 +11,8 @@
 
 #include "platform/env.h"
 #include "platform/serial.h"
-#include "platform/shared/serial_ports.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/shared/backend.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 

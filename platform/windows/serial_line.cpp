@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/serial.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 

@@ -2,16 +2,16 @@
 // and RTS raised and dropped through the driver's line functions.
 #include <windows.h>
 
-#include "platform/shared/modem_lines.h"
+#include "platform/shared/backend.h"
 #include "platform/serial.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 
 using plat::windows::ModemLines;
 using plat::windows::SerialDevice;
 
-constexpr plat::modem_lines::StatusLine<DWORD> STATUS_LINES[] = {{MS_DSR_ON, plat::SERIAL_DSR},
+constexpr plat::serial_ports::StatusLine<DWORD> STATUS_LINES[] = {{MS_DSR_ON, plat::SERIAL_DSR},
                                                                  {MS_CTS_ON, plat::SERIAL_CTS},
                                                                  {MS_RING_ON, plat::SERIAL_RI},
                                                                  {MS_RLSD_ON, plat::SERIAL_DCD}};
@@ -40,7 +40,7 @@ uint16_t modem_status(SerialDevice& d) {
     return assumed;
   }
   d.lines = ModemLines::reported;
-  return modem_lines::status_word(STATUS_LINES, bits);
+  return serial_ports::status_word(STATUS_LINES, bits);
 }
 
 }  // namespace plat::windows

@@ -1,6 +1,6 @@
 // The line settings of the initialisation byte in the driver's terms.
 #include "platform/serial.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 

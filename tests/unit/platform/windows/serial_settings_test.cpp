@@ -7,7 +7,7 @@
 #include <array>
 
 #include "platform/serial.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 
