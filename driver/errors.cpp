@@ -78,7 +78,9 @@ std::string format_message(const char* format, const char* detail) {
 
 }  // namespace
 
-void fatal_error(int16_t code, const char* detail) {
+void fatal_error(int16_t code, const char* detail) { fatal_error_with_lines(code, detail, ""); }
+
+void fatal_error_with_lines(int16_t code, const char* detail, std::string_view lines) {
   const ToolDescriptor* tool = running_tool();
   // No tool of the suite works in graphics mode, so there is none to leave.
   if (const ErrorMessage* m = find_message(code)) {
@@ -86,6 +88,7 @@ void fatal_error(int16_t code, const char* detail) {
     plat::err_write(format_message(m->format, shown ? shown : ""));
     if (m->usage && tool) print_usage(*tool);
   }
+  if (!lines.empty()) plat::err_write(lines);
   plat::exit_process(code);
 }
 

@@ -5,13 +5,12 @@
 
 #include "convert/plotwave/plotwave.h"
 #include "driver/errors.h"
-#include "link/escape_key.h"
-#include "link/port_settings.h"
+#include "link/link.h"
+#include "settings/settings.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
 #include "platform/serial.h"
 #include "platform/streams.h"
-#include "settings/settings.h"
 
 namespace {
 
@@ -119,7 +118,7 @@ uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_b
                 (stop_bits == 1 || stop_bits == 2) && (data_bits == 7 || data_bits == 8) && port >= 0 &&
                 port < SERIAL_PLOTTER_PORTS;
   if (!usable) return 0;
-  take_port_settings();
+  load_port_devices();
   auto init = static_cast<uint8_t>(baud_field | PARITY_FIELDS[static_cast<std::size_t>(parity)] |
                                    (stop_bits == 2 ? plat::INIT_TWO_STOP_BITS : 0) |
                                    (data_bits == 8 ? plat::INIT_EIGHT_BITS : plat::INIT_SEVEN_BITS));
