@@ -1,7 +1,9 @@
 // The fake's in-memory file system: text-mode streams over byte strings and
 // a wildcard search over the files in the order they were created. An
 // output is written under a hidden name beside its own and takes its name
-// at commit, as on disk.
+// at commit, as on disk, so that a rewrite (text_replace) is whole or not at
+// all; it fails where creating the file would, and on a device, which is
+// never replaced.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -11,6 +13,7 @@
 
 #include "platform/fake/fake.h"
 #include "platform/files.h"
+#include "platform/files_replace.h"
 
 struct plat::TextFile {
   std::string path;  // the name read and written: an output's new file until commit
@@ -260,5 +263,13 @@ bool find_next(FindState* state, char (&name)[FIND_NAME_MAX + 1]) {
 }
 
 void find_close(FindState* state) { delete state; }
+
+bool text_replace(const char* path, std::string_view text) {
+  if (is_device(path)) return false;
+  OwnedTextFile file(text_create(path));
+  if (file == nullptr) return false;
+  text_write(file.get(), text);
+  return text_commit(file.get());
+}
 
 }  // namespace plat

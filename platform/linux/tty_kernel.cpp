@@ -1,7 +1,10 @@
 // What the Linux kernel tells of a device without it being opened: whether
-// a tty driver owns its number (/proc/tty/drivers), and whether some open
-// file holds an advisory lock on its node (/proc/locks).
+// a tty driver owns its number (/proc/tty/drivers), whether the kernel
+// writes its console to it (/dev/console, and those that the kernel's list
+// of active consoles names), and whether some open file holds an advisory
+// lock on its node (/proc/locks).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -9,11 +12,16 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/posix_serial.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 
 using plat::posix::NodeLock;
+constexpr const char* CONSOLE_LIST = "/sys/class/tty/console/active";
+constexpr std::size_t CONSOLE_LIST_SIZE = 256;
+constexpr std::size_t DEVICE_PATH_SIZE = 64;
+constexpr unsigned CONSOLE_MAJOR = 5;  // /dev/console
+constexpr unsigned CONSOLE_MINOR = 1;
 
 constexpr const char* TTY_DRIVERS = "/proc/tty/drivers";
 constexpr const char* HELD_LOCKS = "/proc/locks";
@@ -87,6 +95,25 @@ bool is_terminal_device(dev_t device) {
     if (fields == 1) last = first;
     unsigned minor_number = minor(device);
     if (major(device) == major_number && minor_number >= first && minor_number <= last) return true;
+  }
+  return false;
+}
+
+// By device number, so that another name for the same device (a symbolic
+// link) is caught as well.
+bool is_system_console(dev_t device) {
+  if (major(device) == CONSOLE_MAJOR && minor(device) == CONSOLE_MINOR) return true;
+  int fd = open(CONSOLE_LIST, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char list[CONSOLE_LIST_SIZE] = {};
+  ssize_t n = read(fd, list, sizeof list - 1);
+  close(fd);
+  if (n <= 0) return false;
+  for (char* name = std::strtok(list, " \t\n"); name; name = std::strtok(nullptr, " \t\n")) {
+    char path[DEVICE_PATH_SIZE];
+    std::snprintf(path, sizeof path, "/dev/%s", name);
+    struct stat st;
+    if (stat(path, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
   }
   return false;
 }

@@ -8,8 +8,8 @@
 
 #include <cstring>
 
-#include "platform/posix/replace_steps.h"
-#include "platform/shared/text_mode.h"
+#include "platform/posix/posix_backend.h"
+#include "platform/shared/backend.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <windows.h>
 
-#include "platform/shared/text_mode.h"
-#include "platform/windows/windows_file_commit.h"
+#include "platform/shared/backend.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 
