@@ -1,6 +1,7 @@
 #include "convert/gridwave/gridwave.h"
 
 #include "convert/gridwave/csv.h"
+#include "convert/gridwave/session.h"
 #include "convert/text_output.h"
 #include "convert/time_axis.h"
 #include "convert/volts.h"
@@ -179,6 +180,10 @@ void gridwave_process_file(const FileJob& job) {
   WaveSettings& settings = wave.settings;
   WaveRecord& record = wave.record;
   read_waveform(job.in, settings, record);
+  if (job.options & option_bit(GRIDWAVE_TOOL, 's')) {
+    write_session(job.out, settings, record);
+    return;
+  }
   VoltsBuffer volts(curve_length(record));
   TextBuffer text(job.out);
   TableWriter table(text, choose_formats(job.options));

@@ -1,5 +1,6 @@
 // gridwave: a waveform file as a text table (settings block, column headings,
-// one row per sample) for spreadsheets, or with -c as comma-separated values.
+// one row per sample) for spreadsheets, or with -c as comma-separated values,
+// or with -s as a sigrok session.
 #pragma once
 #include "driver/tool.h"
 #include "convert/gridwave/gridwave_help.h"
@@ -20,7 +21,9 @@ inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
                  {'c', 0x0008},          // comma-separated values
                  {'e', 0x0004},          // numbers in exponent form
                  {'h', 0x0002},          // rows only
-                 {'l', 0x0001}}},        // quoted texts, blank-separated
-    .second_form = {.letter = 'c', .extension = ".csv"},
+                 {'l', 0x0001},          // quoted texts, blank-separated
+                 {'s', 0x0010}}},        // a sigrok session
+    // A session holds no text table: none of the letters that shape one.
+    .output_forms = {{{.letter = 'c', .extension = ".csv"}, {.letter = 's', .extension = ".sr", .refuses = "clhe"}}},
     .process_file = gridwave_process_file,
 };

@@ -19,19 +19,24 @@ inline constexpr auto GRIDWAVE_HELP = std::to_array<std::string_view>({
     "      rows; also chosen by an outfile named *.csv\n"
     "  -e  numbers in exponent form\n"
     "  -h  the rows only: no settings block, no heading row\n"
-    "  -l  texts in double quotes, one blank between columns (nothing with -c)\n",
+    "  -l  texts in double quotes, one blank between columns (nothing with -c)\n"
+    "  -s  a sigrok session for PulseView and sigrok-cli: the volts at the time\n"
+    "      base's sample rate, from sample 1 on (no time axis); also chosen by an\n"
+    "      outfile named *.sr; not with -c, -l, -h or -e\n",
     HELP_AND_VERSION_OPTIONS,
     "\n"
     "Files:\n",
     CONVERTER_INPUT_FILE,
-    "  outfile  the table; \".txt\" (\".csv\" with -c) is added when it has no\n"
-    "           extension. Left out: infile's name in the current directory.\n",
+    "  outfile  the table; \".txt\" (\".csv\" with -c, \".sr\" with -s) is added\n"
+    "           when it has no extension. Left out: infile's name in the\n"
+    "           current directory.\n",
     CONVERTER_OUTPUT_FILE,
     "gridwave reads no settings file and no environment variable.\n"
     "\n"
     "Exit status: 0 done, else\n",
     COMMAND_LINE_STATUSES,
     WAVEFORM_FILE_STATUSES,
+    "  234 no whole sample rate for a session (-s at 0.5 s/div or slower)\n",
     "\n"
     "See gridwave(1).\n",
 });

@@ -49,7 +49,7 @@ inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
                  {'t', OPT_TITLE},        // a title argument
                  {'v', 0x0001},           // a picture in SVG, not HP-GL
                  {'x', 0x0200}}},         // the graticule box only
-    .second_form = {.letter = 'v', .extension = ".svg", .refuses = 'p'},  // the plotter takes HP-GL
+    .output_forms = {{{.letter = 'v', .extension = ".svg", .refuses = "p"}}},  // the plotter takes HP-GL
     .on_start = plotwave_on_start,
     .on_output_begin = plotwave_on_output_begin,
     .process_file = plotwave_process_file,
