@@ -10,6 +10,8 @@ packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-nu
 # (libFuzzer); the Debian package: CPack's dependency search (dpkg-shlibdeps,
 # file) and Debian's package checker.
 packages+=(clang libclang-rt-dev dpkg-dev file lintian)
+# sigrok-cli reads gridwave's sessions back in the tests and the demo.
+packages+=(sigrok-cli)
 # With "windows": the cross compiler of the Windows programs (its POSIX-threads
 # variant) and Wine to run their tests; wine64 is Wine's loader, wine gives
 # the `wine` command.
