@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "driver/tool.h"
 #include "settings/settings.h"
+#include "platform/files.h"
 #include "platform/serial.h"
 
 namespace {
@@ -25,4 +27,8 @@ void take_port_settings() {
     else
       plat::serial_set_configured_device(port, nullptr);
   }
+}
+
+bool names_file_of_run(const char* path) {
+  return is_file_of_run(path) || plat::same_file(path, settings_path()) || plat::is_new_file(path);
 }

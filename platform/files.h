@@ -55,6 +55,13 @@ bool is_device(const char* path);
 // True when both paths name one existing file, whatever the names: through
 // links, other spellings of the path, a file system that ignores case.
 bool same_file(const char* a, const char* b);
+// True when both paths name one entry of one directory, whether or not a
+// file is there yet: the directories are one file and the names are equal
+// (as the file system compares them).
+bool same_place(const char* a, const char* b);
+// True when path names a new file that an output of this run is being
+// written to, before it takes the output's name.
+bool is_new_file(const char* path);
 
 // Wildcard search over one directory: '*' and '?' in the final component.
 // Yields regular files only, in the order the directory lists them; names

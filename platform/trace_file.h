@@ -5,7 +5,9 @@
 namespace plat {
 
 // Appends bytes to the file at path (created when missing), unchanged: no
-// line-end translation. False when the file cannot be opened or written.
+// line-end translation. False when the file cannot be opened or written,
+// or would make the program wait (a FIFO without a reader, or one whose
+// reader takes nothing): a trace is given up rather than waited for.
 bool append_to_file(const char* path, std::string_view bytes);
 
 }  // namespace plat

@@ -235,6 +235,16 @@ bool same_file(const char* a, const char* b) {
   return first == file_behind(b) && fs().files.count(first) != 0;
 }
 
+// A name seen through its spellings, whether or not a file is there yet.
+bool same_place(const char* a, const char* b) { return file_behind(a) == file_behind(b); }
+
+bool is_new_file(const char* path) {
+  const std::string name = file_behind(path);
+  for (const TextFile* file : fs().open)
+    if (!file->final_path.empty() && file->path == name) return true;
+  return false;
+}
+
 FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {
   std::string dir, pat;
   split_dir(pattern, dir, pat);
