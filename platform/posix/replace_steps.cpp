@@ -15,7 +15,7 @@ namespace plat::posix {
 namespace {
 
 constexpr const char* NEW_FILE_PREFIX = ".";
-constexpr const char* NEW_FILE_SUFFIX = ".XXXXXX";
+constexpr const char* NEW_FILE_SUFFIX = ".%ld.XXXXXX";
 constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as fopen creates
 constexpr int MAX_LINK_HOPS = 40;       // as many as the system follows in one path
 
@@ -71,10 +71,12 @@ bool create_new_file(const char* target, NewFile& file) {
     errno = ENAMETOOLONG;
     return false;
   }
+  remove_left_over_files(target);
   std::memcpy(file.path.data(), target, start);
   std::strcpy(file.path.data() + start, NEW_FILE_PREFIX);
   std::strcat(file.path.data(), target + start);
-  std::strcat(file.path.data(), NEW_FILE_SUFFIX);
+  const std::size_t length = std::strlen(file.path.data());
+  std::snprintf(file.path.data() + length, file.path.size() - length, NEW_FILE_SUFFIX, static_cast<long>(getpid()));
   file.fd = mkstemp(file.path.data());
   if (file.fd < 0) return false;
   file.note = note_unfinished(file.path.data());

@@ -10,8 +10,12 @@
 namespace plat::posix {
 
 // A new file is named after the one it replaces, with "." before the name
-// (hidden: the wildcard search never yields it) and ".XXXXXX" after it.
-constexpr std::size_t NEW_FILE_NAME_EXTRA = 8;
+// (hidden: the wildcard search never yields it) and ".PID.XXXXXX" after it:
+// the writer's process id, so that a later run can tell a file left behind
+// by a writer that is gone (killed, or on a crash), and six random
+// characters.
+constexpr std::size_t PID_DIGITS_MAX = 10;
+constexpr std::size_t NEW_FILE_NAME_EXTRA = 1 + 1 + PID_DIGITS_MAX + 7;
 using ReplacePath = std::array<char, PATH_MAX + NEW_FILE_NAME_EXTRA + 1>;
 
 // The new file of a replacement, from its creation until it takes the old
@@ -31,8 +35,12 @@ bool replaced_file(const char* path, ReplacePath& target, bool& dangling);
 // may be written, as opening it for writing would require.
 bool may_replace(const char* target);
 // Creates the new file beside target, noted for removal should a signal
-// end the program. false (errno says why) when it cannot be created.
+// end the program, once it has removed the new files of target that
+// writers which are gone left behind. false (errno says why) when it cannot
+// be created.
 bool create_new_file(const char* target, NewFile& file);
+// Removes the new files of target whose writers are gone.
+void remove_left_over_files(const char* target);
 // Gives the new file the mode and, where allowed, the owner of the file it
 // replaces; one that replaces nothing gets 0666 less the umask.
 bool take_old_mode(int fd, const char* target);
