@@ -22,6 +22,16 @@ bool is_system_console(dev_t device);
 // poll with a time-out in microseconds.
 int poll_us(pollfd* fds, nfds_t count, int64_t timeout_us);
 
+// What a replacement could not keep of the file it replaced.
+constexpr unsigned LOST_OWNER = 0x01;
+constexpr unsigned LOST_GROUP = 0x02;
+constexpr unsigned LOST_ATTRIBUTES = 0x04;  // extended attributes
+constexpr unsigned LOST_ACL = 0x08;         // the access control list
+// Gives the new file of a replacement, open as new_fd, the extended
+// attributes and the access control list of the file at old_path; returns
+// the LOST_ bits of what could not be given.
+unsigned copy_extended_attributes(const char* old_path, int new_fd);
+
 // Each Unix has signals of its own too: those beyond the POSIX ones whose
 // default action ends a program on this system. Writes at most room of them
 // into signals and returns how many it wrote.

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/per_system.h"
 #include "platform/posix/unfinished_files.h"
+#include "platform/streams.h"
 
 namespace plat::posix {
 namespace {
@@ -29,6 +32,35 @@ mode_t creation_mode() {
 std::size_t name_start(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? static_cast<std::size_t>(slash - path + 1) : 0;
+}
+
+// Only a privileged user may give the file to its old owner; anyone may
+// give it a group they are in. What cannot be kept is the user's own.
+unsigned keep_owner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) == 0) return 0;
+  unsigned lost = old.st_uid != geteuid() ? LOST_OWNER : 0;
+  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    struct stat now;
+    if (fstat(fd, &now) != 0 || now.st_gid != old.st_gid) lost |= LOST_GROUP;
+  }
+  return lost;
+}
+
+// One note line for each thing the new file could not keep, on the error
+// stream: the user learns it now, not when the file is next used.
+void note_what_is_lost(const char* target, unsigned lost) {
+  constexpr std::array<std::pair<unsigned, const char*>, 4> WHAT = {{{LOST_OWNER, "owner"},
+                                                                     {LOST_GROUP, "group"},
+                                                                     {LOST_ATTRIBUTES, "extended attributes"},
+                                                                     {LOST_ACL, "access control list"}}};
+  for (const auto& [bit, what] : WHAT) {
+    if (!(lost & bit)) continue;
+    err_write("Note: ");
+    err_write(target);
+    err_write(": the replaced file's ");
+    err_write(what);
+    err_write(" could not be kept\n");
+  }
 }
 
 }  // namespace
@@ -87,10 +119,11 @@ bool create_new_file(const char* target, NewFile& file) {
 bool take_old_mode(int fd, const char* target) {
   struct stat old;
   if (stat(target, &old) != 0 || !S_ISREG(old.st_mode)) return fchmod(fd, creation_mode()) == 0;
+  const unsigned lost = keep_owner(fd, old);
+  // After the owner, which clears the set-user-ID and set-group-ID bits,
+  // and before the access control list, which holds the group bits.
   if (fchmod(fd, old.st_mode & 07777) != 0) return false;
-  // Only a privileged user may give the file to its old owner; for anyone
-  // else the new file is their own, which is all they could make.
-  [[maybe_unused]] int owner_kept = fchown(fd, old.st_uid, old.st_gid);
+  note_what_is_lost(target, lost | copy_extended_attributes(target, fd));
   return true;
 }
 
