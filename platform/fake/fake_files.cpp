@@ -36,6 +36,7 @@ struct FakeFs {
   std::set<std::string> devices;
   std::map<std::string, std::string> other_names;  // name -> the name it is another name of
   std::map<std::string, std::string> failing;      // name -> the reason writes to it fail
+  std::set<std::string> locked;                    // files whose replace lock another program holds
   std::set<plat::TextFile*> open;
 };
 
@@ -138,6 +139,8 @@ void same_file_as(const std::string& other_name, const std::string& path) {
   fs().other_names[normal_path(other_name)] = path;
 }
 void fail_writes(const std::string& path, const std::string& reason) { fs().failing[path] = reason; }
+void hold_replace_lock(const std::string& path) { fs().locked.insert(file_behind(path)); }
+bool replace_lock_held(const std::string& path) { return fs().locked.count(file_behind(path)) != 0; }
 std::vector<std::string> file_names() { return fs().order; }
 
 }  // namespace fake
