@@ -1,5 +1,7 @@
 // The tool driver: parses the command line, checks it in a fixed order,
-// names and opens every file, and calls the tool's hooks at fixed points.
+// names and opens every file, calls the tool's hooks at fixed points, and
+// gives the answers every tool gives the same way (banner, usage line,
+// option letters).
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "driver/help.h"
 #include "driver/paths.h"
 #include "driver/tool.h"
-#include "driver/version.h"
 #include "platform/files.h"
 #include "platform/streams.h"
 
@@ -334,6 +335,30 @@ void run_inputs(RunState& run) {
 
 }  // namespace
 
+void print_banner(const ToolDescriptor& tool) { plat::out_write(tool.banner); }
+
+void print_usage(const ToolDescriptor& tool) {
+  if (tool.usage_stream == UsageStream::error)
+    plat::err_write(tool.usage);
+  else
+    plat::out_write(tool.usage);
+}
+
+uint16_t parse_options(const ToolDescriptor& tool, const char* arg) {
+  if (arg[0] != '-') return 0;
+  uint16_t word = 0;
+  for (const char* p = arg + 1; *p; ++p) {
+    const uint16_t bit = letter_bit(tool, *p);
+    // An unknown letter throws away what was found so far; later letters
+    // add their bits again, but the invalid bit stays.
+    if (bit == 0)
+      word = OPT_INVALID;
+    else
+      word = static_cast<uint16_t>(word | bit);
+  }
+  return word;
+}
+
 const ToolDescriptor* running_tool() { return current_tool; }
 const char* first_argument() { return current_first_argument; }
 
@@ -367,5 +392,6 @@ void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
 }
 
 int run_tool_program(const ToolDescriptor& tool, int argc, char** argv) {
-  return plat::run_process([&] { run_tool(tool, argc, argv); });
+  const int status = plat::run_process([&] { run_tool(tool, argc, argv); });
+  return tool.on_run_end ? tool.on_run_end(status) : status;
 }

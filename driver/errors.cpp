@@ -48,8 +48,8 @@ constexpr std::array<ErrorMessage, 34> ERROR_MESSAGES = {{
     {E_INCOMPLETE_REPLY, "Incomplete reply from instrument\n", false},
     {E_SCOPE_ERROR, "Scope error: %s\n", false},
     {E_PLOTTER_SETUP, "Missing or illegal plotter setup; Run setup utility. %s\n", false},
-    // The original table had no text for this code; pushwave's detail
-    // ("PUSHWAVE: " and the port value) completes the sentence.
+    // pushwave's detail ("PUSHWAVE: " and the port value) completes the
+    // sentence.
     {E_PORT_NOT_PRESENT, "Comm port not available; check setup entry %s\n", false},
     {E_PRINTER_SETUP, "Missing or illegal printer setup; Run setup utility. %s\n", false},
     {E_GRAPHICS, "Graphics error: %s\n", false},
@@ -78,7 +78,9 @@ std::string format_message(const char* format, const char* detail) {
 
 }  // namespace
 
-void fatal_error(int16_t code, const char* detail) {
+void fatal_error(int16_t code, const char* detail) { fatal_error_with_lines(code, detail, ""); }
+
+void fatal_error_with_lines(int16_t code, const char* detail, std::string_view lines) {
   const ToolDescriptor* tool = running_tool();
   // No tool of the suite works in graphics mode, so there is none to leave.
   if (const ErrorMessage* m = find_message(code)) {
@@ -86,6 +88,7 @@ void fatal_error(int16_t code, const char* detail) {
     plat::err_write(format_message(m->format, shown ? shown : ""));
     if (m->usage && tool) print_usage(*tool);
   }
+  if (!lines.empty()) plat::err_write(lines);
   plat::exit_process(code);
 }
 

@@ -1,6 +1,7 @@
 // Error codes and the fatal exit shared by the five command-line tools.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 // The code is the key of the message and the exit status (its low 8 bits).
 enum ErrorCode : int16_t {
@@ -44,6 +45,9 @@ enum ErrorCode : int16_t {
 // E_INVALID_OPTION the first command-line argument instead), the usage line
 // where the code asks for it, and ends the program with the code as status.
 [[noreturn]] void fatal_error(int16_t code, const char* detail);
+// The same with lines that explain the error written on the error stream
+// after the message and the usage line.
+[[noreturn]] void fatal_error_with_lines(int16_t code, const char* detail, std::string_view lines);
 
 // The same for a file's error: the detail is "PATH: reason".
 [[noreturn]] void fatal_file_error(int16_t code, const char* path, const char* reason);

@@ -71,6 +71,9 @@ struct ToolDescriptor {
   // Every output, once its last input is done and before it is closed.
   void (*on_output_finish)(plat::TextFile* out, uint16_t options) = nullptr;
   void (*on_output_end)(plat::TextFile* out) = nullptr;
+  // Once the run has ended, whichever way: takes the exit status and
+  // returns the one the program ends with.
+  int (*on_run_end)(int status) = nullptr;
 };
 
 // The bit of one of the tool's option letters; 0 for a letter it does not have.
@@ -110,7 +113,8 @@ consteval bool options_fit_driver(const ToolDescriptor& tool) {
 // Runs the tool over the command line and ends the program.
 [[noreturn]] void run_tool(const ToolDescriptor& tool, int argc, char** argv);
 
-// A program's main: runs the tool and returns the status the run ended with.
+// A program's main: runs the tool, then its on_run_end, and returns the
+// status the program ends with.
 int run_tool_program(const ToolDescriptor& tool, int argc, char** argv);
 
 template <const ToolDescriptor& tool>

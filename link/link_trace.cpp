@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "driver/errors.h"
-#include "link/port_settings.h"
+#include "link/link.h"
 #include "platform/abrupt_end.h"
 #include "platform/clock.h"
 #include "platform/env.h"

@@ -1,5 +1,5 @@
-// Text-mode files and the wildcard search, as the original platform had them:
-// every line end written is CR LF on disk, and CR LF reads as one LF.
+// Text-mode files and the wildcard search: every line end written is CR LF
+// on disk, and CR LF reads as one LF.
 #pragma once
 #include <cstddef>
 #include <memory>

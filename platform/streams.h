@@ -26,7 +26,7 @@ bool err_is_terminal();
 struct ProcessEnd {
   int status;
 };
-[[noreturn]] void exit_process(int status);
+[[noreturn]] inline void exit_process(int status) { throw ProcessEnd{status & 0xFF}; }
 
 // A program's main: runs body and returns the status it ended with (0 when
 // it returns).

@@ -5,7 +5,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/streams.h"
-#include "setup/screen_text.h"
+#include "setup/setup.h"
 
 namespace {
 

@@ -1,13 +1,11 @@
-#include "setup/run_setup.h"
+#include "setup/setup.h"
 
 #include "settings/settings.h"
-#include "driver/version.h"
+#include "driver/help.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "setup/menus.h"
 #include "setup/questions.h"
-#include "setup/save_setting.h"
-#include "setup/screen_text.h"
 
 namespace {
 

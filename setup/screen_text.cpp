@@ -1,4 +1,4 @@
-#include "setup/screen_text.h"
+#include "setup/setup.h"
 
 #include <cstdarg>
 #include <cstdio>

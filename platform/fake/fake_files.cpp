@@ -1,7 +1,9 @@
 // The fake's in-memory file system: text-mode streams over byte strings and
 // a wildcard search over the files in the order they were created. An
 // output is written under a hidden name beside its own and takes its name
-// at commit, as on disk.
+// at commit, as on disk, so that a rewrite (text_replace) is whole or not at
+// all; it fails where creating the file would, and on a device, which is
+// never replaced.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -11,6 +13,7 @@
 
 #include "platform/fake/fake.h"
 #include "platform/files.h"
+#include "platform/files_replace.h"
 
 struct plat::TextFile {
   std::string path;  // the name read and written: an output's new file until commit
@@ -18,6 +21,8 @@ struct plat::TextFile {
   std::string final_path;  // an output's own name; empty for an input or a device
   std::string error;       // the reason of the first failed write
 };
+
+struct plat::ReplaceLock {};
 
 struct plat::FindState {
   std::vector<std::string> names;
@@ -37,12 +42,21 @@ struct FakeFs {
   std::map<std::string, std::string> other_names;  // name -> the name it is another name of
   std::map<std::string, std::string> failing;      // name -> the reason writes to it fail
   std::set<std::string> locked;                    // files whose replace lock another program holds
+  std::string replace_reason;                      // why the last text_replace or replace_lock failed
   std::set<plat::TextFile*> open;
 };
 
 FakeFs& fs() {
   static FakeFs f;
   return f;
+}
+
+constexpr const char* NOT_A_FILE = "not a regular file";
+constexpr const char* LOCK_HELD_REASON = "another program is saving it (it held the lock all the while)";
+
+bool replace_failed(const char* reason) {
+  fs().replace_reason = reason;
+  return false;
 }
 
 void reset_files() {
@@ -273,5 +287,25 @@ bool find_next(FindState* state, char (&name)[FIND_NAME_MAX + 1]) {
 }
 
 void find_close(FindState* state) { delete state; }
+
+bool text_replace(const char* path, std::string_view text) {
+  if (is_device(path)) return replace_failed(NOT_A_FILE);
+  OwnedTextFile file(text_create(path));
+  if (file == nullptr) return replace_failed(open_error());
+  text_write(file.get(), text);
+  return text_commit(file.get()) || replace_failed(text_error(file.get()));
+}
+
+const char* replace_error() { return fs().replace_reason.c_str(); }
+
+// A lock that another program holds is one the fake was told of; it is
+// not waited for, as the fake clock does not run by itself.
+ReplaceLock* replace_lock(const char* path) {
+  if (!fake::replace_lock_held(path)) return new ReplaceLock{};
+  replace_failed(LOCK_HELD_REASON);
+  return nullptr;
+}
+
+void replace_unlock(ReplaceLock* lock) { delete lock; }
 
 }  // namespace plat

@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "platform/posix/per_system.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

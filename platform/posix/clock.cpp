@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "platform/clock.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

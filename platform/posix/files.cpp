@@ -1,5 +1,5 @@
 // Text-mode files on POSIX: LF is written as CR LF, CR LF reads as LF, so
-// files stay byte-compatible with those of the original platform.
+// that a file reads and writes the same on every system the suite runs on.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/shared/open_error.h"
-#include "platform/posix/text_file.h"
+#include "platform/shared/backend.h"
+#include "platform/posix/posix_backend.h"
 
 struct plat::FindState {
   DIR* dir;

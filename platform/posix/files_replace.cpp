@@ -9,9 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/replace_errors.h"
-#include "platform/posix/replace_steps.h"
-#include "platform/shared/text_mode.h"
+#include "platform/posix/posix_backend.h"
+#include "platform/shared/backend.h"
 
 namespace {
 

@@ -11,8 +11,7 @@
 #include <unistd.h>
 
 #include "platform/keyboard.h"
-#include "platform/posix/posix_keyboard.h"
-#include "platform/posix/posix_terminal.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/replace_steps.h"
+#include "platform/posix/posix_backend.h"
 
 namespace plat::posix {
 namespace {

@@ -11,8 +11,7 @@
 #include <ctime>
 
 #include "platform/files_replace.h"
-#include "platform/posix/replace_steps.h"
-#include "platform/posix/replace_errors.h"
+#include "platform/posix/posix_backend.h"
 
 struct plat::ReplaceLock {
   int fd = -1;  // -1: a lock that locks nothing

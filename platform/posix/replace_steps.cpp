@@ -1,4 +1,4 @@
-#include "platform/posix/replace_steps.h"
+#include "platform/posix/posix_backend.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/per_system.h"
-#include "platform/posix/unfinished_files.h"
 #include "platform/streams.h"
 
 namespace plat::posix {

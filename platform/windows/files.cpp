@@ -1,6 +1,5 @@
 // Text-mode files and the wildcard search on Windows. The C runtime's text
-// mode does what the original platform's did: LF is written as CR LF, CR LF
-// reads as LF. The search is the system's own, which matches names without
+// mode is the files' own: LF is written as CR LF, CR LF reads as LF. The search is the system's own, which matches names without
 // regard to case and lists them in directory order.
 #include <windows.h>
 #include <sys/stat.h>
@@ -11,8 +10,8 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/shared/open_error.h"
-#include "platform/windows/windows_text_file.h"
+#include "platform/shared/backend.h"
+#include "platform/windows/windows_backend.h"
 
 struct plat::FindState {
   HANDLE search;

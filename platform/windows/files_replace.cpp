@@ -9,9 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/shared/text_mode.h"
-#include "platform/windows/windows_file_commit.h"
-#include "platform/windows/windows_text_file.h"
+#include "platform/shared/backend.h"
+#include "platform/windows/windows_backend.h"
 
 struct plat::ReplaceLock {
   HANDLE handle = INVALID_HANDLE_VALUE;  // none: a lock that locks nothing

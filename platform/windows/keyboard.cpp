@@ -16,7 +16,7 @@
 #include <cstdlib>
 
 #include "platform/keyboard.h"
-#include "platform/windows/windows_keyboard.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "convert/gridwave/csv.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/text_output.h"
 #include "platform/fake/fake.h"

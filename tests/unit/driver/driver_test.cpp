@@ -8,7 +8,7 @@
 
 #include "driver/errors.h"
 #include "driver/tool.h"
-#include "driver/version.h"
+#include "driver/help.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"

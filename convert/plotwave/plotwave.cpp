@@ -1,15 +1,19 @@
+// plotwave's hooks: the pens from the settings file, then each plot begun
+// with its title, drawn trace by trace and finished.
+#include "convert/plotwave/plotwave.h"
+
 #include <memory>
 #include <new>
 
-#include "driver/errors.h"
-#include "convert/plotwave/hpgl.h"
-#include "convert/plotwave/plot_parts.h"
+#include "convert/curve_values.h"
+#include "convert/plotwave/drawing.h"
 #include "convert/plotwave/plot_writer.h"
-#include "convert/plotwave/plotwave.h"
-#include "convert/plotwave/svg.h"
-#include "convert/volts.h"
+#include "driver/errors.h"
+#include "settings/settings.h"
 
 namespace {
+
+constexpr int PENS_MIN_FIELDS = 3;
 
 // The title sits above the graticule, centred.
 constexpr float TITLE_X = 250;
@@ -28,16 +32,31 @@ int16_t trace_pen(int slot) {
 
 // The same options give every hook of a run the same writer.
 Plot plot_of(plat::TextFile* out, uint16_t options) {
-  return {(options & option_bit(PLOTWAVE_TOOL, 'v')) ? SVG_WRITER : HPGL_WRITER, out};
+  return {(options & PLOT_SVG) ? SVG_WRITER : HPGL_WRITER, out};
 }
 
 }  // namespace
+
+PenTable pen_table = [] {
+  PenTable pens;
+  pens.fill(DEFAULT_PEN);
+  return pens;
+}();
+
+// Whatever the lookup found is used; every slot it left empty gives pen 1,
+// so no settings file at all means all pens 1.
+void plotwave_on_start() {
+  SettingSlots slots;
+  get_setting("PLOTPENS=", slots, PENS_MIN_FIELDS, PEN_COUNT);
+  for (int i = 0; i < PEN_COUNT; ++i)
+    pen_table[i] = slots[i][0] == '\0' ? DEFAULT_PEN : static_cast<int16_t>(slot_number(slots[i]));
+}
 
 void plotwave_on_output_begin(plat::TextFile* out, uint16_t options, const char* title) {
   const Plot plot = plot_of(out, options);
   plot_scale(plot);
   if (title == nullptr || title[0] == '\0') title = DEFAULT_TITLE;
-  if (options & option_bit(PLOTWAVE_TOOL, 's')) return;
+  if (options & PLOT_BARE) return;
   plot_pen(plot, pen_table[TITLE_PEN]);
   plot_label(plot, TITLE_X, TITLE_Y, title);
 }
@@ -66,7 +85,7 @@ void plotwave_process_file(const FileJob& job) {
   const int index = job.index;
   read_waveform(job.in, wave.settings, wave.record);
   if (index == 0) draw_graticule(plot, job.options, pen_table[GRATICULE_PEN]);
-  if (!(job.options & option_bit(PLOTWAVE_TOOL, 's')) && index < LABELLED_TRACES) draw_trace_labels(plot, settings, record, index);
+  if (!(job.options & PLOT_BARE) && index < LABELLED_TRACES) draw_trace_labels(plot, settings, record, index);
 
   int length = curve_length(record);
   std::unique_ptr<double[]> coords(new (std::nothrow) double[static_cast<std::size_t>(length)]);

@@ -1,10 +1,10 @@
-// The pieces of one plot: graticule, trace labels and traces, in graticule
-// units.
+// The drawing of one plot: graticule, trace labels and traces, in graticule
+// units, through the calls of plot_writer.h.
 #pragma once
 #include <cstdint>
 
-#include "waveform/waveform.h"
 #include "convert/plotwave/plot_writer.h"
+#include "waveform/waveform.h"
 
 // Graticule size: 10 by 8 divisions of 50 units.
 constexpr int GRATICULE_WIDTH = 500;
@@ -19,8 +19,8 @@ void draw_graticule(const Plot& plot, uint16_t options, int16_t pen);
 void draw_trace_labels(const Plot& plot, const WaveSettings& settings, const WaveRecord& record, int slot);
 
 // Raw codes to graticule units; coords holds curve_length(record) values
-// (convert/volts.h). From XY_END_FROM on, a raw 0 ends an XY curve: it and
-// every value after it are 0, and the trace stops after the pair at
+// (convert/curve_values.h). From XY_END_FROM on, a raw 0 ends an XY curve:
+// it and every value after it are 0, and the trace stops after the pair at
 // XY_END_CHECK_FROM or later when the next pair is all 0.
 void convert_yt(const WaveRecord& record, double* coords);
 void convert_xy(const WaveRecord& record, double* coords);

@@ -1,10 +1,14 @@
-// What setup --help prints after its banner and version line.
+// setup: the program that writes the settings file interactively, and what
+// its menus share: the text on the screen and the save of one entry.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <string_view>
 
+inline constexpr std::string_view SETUP_BANNER = "SETUP - Q57 Series utility software setup\n";
 inline constexpr std::string_view SETUP_USAGE = "Usage: setup\n";
 
+// What setup --help prints after its banner, version and usage lines.
 inline constexpr auto SETUP_HELP = std::to_array<std::string_view>({
     "\n"
     "Asks, menu by menu, for the settings that the other programs read and keeps\n"
@@ -36,3 +40,36 @@ inline constexpr auto SETUP_HELP = std::to_array<std::string_view>({
     "\n"
     "See setup(1), utilset.txt(5).\n",
 });
+
+// The program: main menu, one group's questions, save, and round again
+// until the user presses ESC.
+[[noreturn]] void run_setup();
+
+// Text for the screen, written to the standard output. GCC and clang check
+// each form against its values; other compilers take the declaration
+// without the check.
+#if defined(__GNUC__) || defined(__clang__)
+#define SCREEN_FORM_CHECKED __attribute__((format(printf, 1, 2)))
+#else
+#define SCREEN_FORM_CHECKED
+#endif
+
+constexpr int SCREEN_LINE_MAX = 160;
+
+void write_text(std::string_view text);
+// On a terminal, ends the line the screen was left on, so that what comes
+// after the program starts on a line of its own.
+void end_screen_line();
+// Writes a printf form with its values; at most SCREEN_LINE_MAX characters.
+void write_form(const char* form, ...) SCREEN_FORM_CHECKED;
+
+// Rewriting the settings file with one entry.
+constexpr std::size_t SAVE_PATH_MAX = 59;       // characters in the path saved to
+constexpr std::size_t SETTINGS_TEXT_MAX = 511;  // the whole new file, held at once
+constexpr std::size_t SAVE_PIECE = 71;          // characters read at a time, line end counted
+
+// Replaces the first piece of the file that holds the entry's key name
+// (the text before its "="), drops later ones, keeps every other piece in
+// its place, or adds the entry at the end. Ends the program with status 1,
+// the file unchanged, when the file cannot be rewritten.
+void save_setting(std::string_view entry_line);

@@ -1,7 +1,11 @@
-#include "convert/plotwave/xml_text.h"
+// The text the writers put into a plot file: pieces formatted as printf
+// would, through a buffer of fixed size, and texts as XML character data.
+#include "convert/plotwave/plot_writer.h"
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -93,4 +97,15 @@ void write_xml_text(plat::TextFile* out, std::string_view text) {
     kept = ++i;  // dropped
   }
   write_run();
+}
+
+void write_formatted(plat::TextFile* out, const char* format, ...) {
+  char line[FORMATTED_PIECE_SIZE];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  if (n < 0) return;
+  std::size_t length = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
+  plat::text_write(out, std::string_view(line, length));
 }

@@ -1,0 +1,31 @@
+// The process as the C library gives it on every system: its environment,
+// and its standard streams (whose text mode gives CR LF on Windows) with the
+// screen they reach.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/env.h"
+#include "platform/streams.h"
+
+namespace plat {
+
+const char* get_env(const char* name) { return std::getenv(name); }
+
+void out_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+void out_flush() { std::fflush(stdout); }
+
+void err_write(std::string_view text) {
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+// Through the output stream, so that it appears in the order written.
+void put_char(char c) {
+  out_write(std::string_view(&c, 1));
+  out_flush();
+}
+
+}  // namespace plat
