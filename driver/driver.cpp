@@ -13,7 +13,7 @@
 #include "driver/paths.h"
 #include "driver/tool.h"
 #include "platform/files.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

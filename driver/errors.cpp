@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/tool.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "driver/help.h"
 
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

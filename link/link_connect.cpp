@@ -10,7 +10,7 @@
 #include "link/link_trace.h"
 #include "driver/paths.h"
 #include "settings/settings.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

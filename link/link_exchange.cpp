@@ -7,9 +7,8 @@
 #include "link/link.h"
 #include "link/link_progress.h"
 #include "link/link_trace.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/streams.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace {
 

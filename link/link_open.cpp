@@ -5,7 +5,7 @@
 
 #include "link/link.h"
 #include "link/link_trace.h"
-#include "platform/clock.h"
+#include "platform/process.h"
 
 namespace {
 

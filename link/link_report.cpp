@@ -8,9 +8,8 @@
 #include "link/link_trace.h"
 #include "driver/paths.h"
 #include "settings/settings.h"
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/files.h"
-#include "platform/streams.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/files.h"
 
 namespace {

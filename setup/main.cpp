@@ -2,7 +2,7 @@
 // ignores any, but answers --help or --version given alone) and ends only by
 // ESC or a failed save, with status 1 either way.
 #include "driver/help.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 #include "setup/setup.h"
 
 int main(int argc, char** argv) {

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/streams.h"
+#include "platform/terminal.h"
+#include "platform/process.h"
 #include "setup/setup.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "settings/settings.h"
 #include "driver/help.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 #include "setup/menus.h"
 #include "setup/questions.h"
 

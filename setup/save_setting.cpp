@@ -4,8 +4,7 @@
 
 #include "settings/settings.h"
 #include "platform/files.h"
-#include "platform/files_replace.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 #include "setup/entry_line.h"
 
 namespace {

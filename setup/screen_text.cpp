@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -7,10 +7,9 @@
 #include "driver/errors.h"
 #include "link/link.h"
 #include "settings/settings.h"
-#include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/printer.h"
 #include "platform/serial.h"
-#include "platform/streams.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 
 #include "platform/fake/fake.h"
 #include "platform/files.h"
-#include "platform/files_replace.h"
 
 struct plat::TextFile {
   std::string path;  // the name read and written: an output's new file until commit

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "platform/fake/fake.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/shared/backend.h"
 #include "platform/fake/fake.h"
-#include "platform/trace_file.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/posix/posix_backend.h"
 
 namespace {

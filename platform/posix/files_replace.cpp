@@ -1,7 +1,7 @@
 // The new text is written, flushed to disk and given the old file's mode
 // before rename puts it in place: at no moment does the path name a
 // partly written file.
-#include "platform/files_replace.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "platform/posix/posix_backend.h"
 
 namespace {

@@ -10,8 +10,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/clock.h"
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/posix/posix_backend.h"
 #include "platform/shared/backend.h"
 

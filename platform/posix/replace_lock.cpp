@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/files_replace.h"
+#include "platform/files.h"
 #include "platform/posix/posix_backend.h"
 
 struct plat::ReplaceLock {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace plat::posix {
 namespace {

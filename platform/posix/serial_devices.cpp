@@ -14,7 +14,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
 #include "platform/shared/backend.h"

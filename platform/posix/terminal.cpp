@@ -18,10 +18,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/console.h"
+#include "platform/terminal.h"
 #include "platform/posix/posix_backend.h"
 #include "platform/shared/backend.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/trace_file.h"
+#include "platform/files.h"
 
 namespace plat {
 

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console.h"
-#include "platform/env.h"
-#include "platform/streams.h"
+#include "platform/terminal.h"
+#include "platform/process.h"
 
 namespace plat {
 

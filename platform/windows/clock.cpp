@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/windows/windows_backend.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "platform/console.h"
+#include "platform/terminal.h"
 #include "platform/shared/backend.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

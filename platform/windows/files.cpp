@@ -1,6 +1,7 @@
-// Text-mode files and the wildcard search on Windows. The C runtime's text
-// mode is the files' own: LF is written as CR LF, CR LF reads as LF. The search is the system's own, which matches names without
-// regard to case and lists them in directory order.
+// Text-mode files, the record of the run and the wildcard search on
+// Windows. The C runtime's text mode is the files' own: LF is written as CR
+// LF, CR LF reads as LF. The search is the system's own, which matches names
+// without regard to case and lists them in directory order.
 #include <windows.h>
 #include <sys/stat.h>
 
@@ -170,6 +171,16 @@ bool find_next(FindState* state, char (&name)[FIND_NAME_MAX + 1]) {
 void find_close(FindState* state) {
   FindClose(state->search);
   delete state;
+}
+
+// A record of the run is opened for each piece, so that nothing is held
+// open between exchanges and a run that is killed loses no more than its
+// last piece. Binary mode: the bytes go as they are.
+bool append_to_file(const char* path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path, "ab");
+  if (!file) return false;
+  bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && whole;
 }
 
 }  // namespace plat

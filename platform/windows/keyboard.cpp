@@ -15,7 +15,7 @@
 
 #include <cstdlib>
 
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "platform/windows/windows_backend.h"
 
 namespace {

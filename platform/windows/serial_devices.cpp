@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/serial.h"
 #include "platform/shared/backend.h"
 #include "platform/windows/windows_backend.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "driver/errors.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 #include "settings/settings.h"
 
 namespace {

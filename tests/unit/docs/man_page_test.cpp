@@ -17,7 +17,7 @@
 #include "settings/settings.h"
 #include "driver/tool.h"
 #include "driver/help.h"
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/fake/fake.h"
 #include "setup/setup.h"
 #include "tests/support/fake_tool_run.h"

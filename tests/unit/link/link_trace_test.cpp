@@ -10,7 +10,7 @@
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_trace_file.h"
 #include "platform/fake/fake_serial.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "tests/support/scripted_instrument.h"
 
 namespace {

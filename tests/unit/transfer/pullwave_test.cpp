@@ -7,7 +7,7 @@
 #include "link/link.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_serial.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "tests/support/scripted_instrument.h"
 #include "tests/unit/transfer/transfer_fixture.h"
 #include "transfer/pullwave/pullwave.h"

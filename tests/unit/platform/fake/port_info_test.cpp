@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_serial.h"
 #include "platform/serial.h"

@@ -1,4 +1,5 @@
-// The keyboard, polled for keys without echo.
+// The terminal of the interactive programs: the screen of setup, and the
+// keyboard, polled for keys without echo.
 //
 // Keys arrive as a PC keyboard gives them: the terminal's erase key reads as
 // KEY_BACKSPACE, Enter as KEY_ENTER. The escape sequence that an arrow,
@@ -10,6 +11,11 @@
 
 namespace plat {
 
+// The screen.
+void clear_screen();
+void put_char(char c);
+
+// The keyboard.
 constexpr int KEY_IGNORED = 0;
 constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;

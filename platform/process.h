@@ -1,5 +1,7 @@
-// Standard output, error stream and process exit.
+// What a running program has: its standard output and error stream, its
+// environment, a clock, and its exit.
 #pragma once
+#include <cstdint>
 #include <string_view>
 
 namespace plat {
@@ -17,6 +19,17 @@ void err_write(std::string_view text);
 // True when the error stream is a terminal a user watches (a status line
 // that is rewritten in place makes sense there, and only there).
 bool err_is_terminal();
+
+// Environment variables.
+// The value of the variable, or nullptr when it is not defined. An empty
+// value is defined.
+const char* get_env(const char* name);
+
+// Millisecond delay.
+void delay_ms(unsigned ms);
+
+// Milliseconds on a clock that only goes forward, from an arbitrary start.
+uint64_t monotonic_ms();
 
 // Ends the program with the low 8 bits of status. It unwinds to the
 // program's main, which returns the status, so a program ends the same way
