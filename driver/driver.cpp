@@ -103,20 +103,28 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && equal_ignoring_case(text.substr(text.size() - end.size()), end);
 }
 
-// An output argument of its own that ends in the second form's extension
-// asks for that form as its letter does.
+bool asks_for(const ToolDescriptor& tool, const CommandLine& cl, const OutputForm& form) {
+  return form.letter != '\0' && (cl.options & letter_bit(tool, form.letter));
+}
+
+// An output argument of its own that ends in a form's extension asks for
+// that form as its letter does; a form given with a letter it refuses is an
+// invalid option.
 void choose_output_form(const ToolDescriptor& tool, CommandLine& cl) {
-  const OutputForm& form = tool.second_form;
-  if (form.letter == '\0') return;
-  const uint16_t bit = letter_bit(tool, form.letter);
   const bool separate_output = (cl.flags & TOOL_WRITES_OUTPUT) && cl.argc - 1 > cl.first_input;
-  if (separate_output && ends_with_ignoring_case(cl.argv[cl.argc - 1], form.extension)) cl.options |= bit;
-  if ((cl.options & bit) && (cl.options & letter_bit(tool, form.refuses))) fatal_error(E_INVALID_OPTION, "");
+  for (const OutputForm& form : tool.output_forms)
+    if (form.letter != '\0' && separate_output && ends_with_ignoring_case(cl.argv[cl.argc - 1], form.extension))
+      cl.options |= letter_bit(tool, form.letter);
+  for (const OutputForm& form : tool.output_forms) {
+    if (!asks_for(tool, cl, form)) continue;
+    for (char refused : form.refuses)
+      if (cl.options & letter_bit(tool, refused)) fatal_error(E_INVALID_OPTION, "");
+  }
 }
 
 std::string_view output_extension(const ToolDescriptor& tool, const CommandLine& cl) {
-  const OutputForm& form = tool.second_form;
-  if (form.letter != '\0' && (cl.options & letter_bit(tool, form.letter))) return form.extension;
+  for (const OutputForm& form : tool.output_forms)
+    if (asks_for(tool, cl, form)) return form.extension;
   return tool.default_extension;
 }
 

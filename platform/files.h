@@ -29,6 +29,10 @@ int text_getc(TextFile* file);
 // Writes text; every LF goes to disk as CR LF. A write that fails is kept
 // against the file and reported by text_commit.
 void text_write(TextFile* file, std::string_view text);
+// Writes bytes as they are, with no LF turned into CR LF: a binary output
+// (a ZIP archive) on the same whole-or-nothing path. A write that fails is
+// kept and reported as text_write's is.
+void binary_write(TextFile* file, std::string_view bytes);
 // Back to the start, for reading what was written.
 void text_rewind(TextFile* file);
 // Makes an output whole: flushes it and, when every write and the flush

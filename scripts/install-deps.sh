@@ -13,6 +13,8 @@ packages+=(clang libclang-rt-dev dpkg-dev file lintian)
 # libattr: a replaced file keeps its extended attributes and its access
 # control list; acl and attr give the tests setfacl and setfattr.
 packages+=(libattr1-dev acl attr)
+# sigrok-cli reads gridwave's sessions back in the tests and the demo.
+packages+=(sigrok-cli)
 # With "windows": the cross compiler of the Windows programs (its POSIX-threads
 # variant) and Wine to run their tests; wine64 is Wine's loader, wine gives
 # the `wine` command.

@@ -1,5 +1,6 @@
 #include "convert/gridwave/gridwave.h"
 
+#include "convert/gridwave/session.h"
 #include "convert/text_output.h"
 #include "convert/curve_values.h"
 
@@ -177,6 +178,10 @@ void gridwave_process_file(const FileJob& job) {
   WaveSettings& settings = wave.settings;
   WaveRecord& record = wave.record;
   read_waveform(job.in, settings, record);
+  if (job.options & GRID_SESSION) {
+    write_session(job.out, settings, record);
+    return;
+  }
   VoltsBuffer volts(curve_length(record));
   TextBuffer text(job.out);
   TableWriter table(text, choose_formats(job.options));

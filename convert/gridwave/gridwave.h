@@ -1,5 +1,6 @@
 // gridwave: a waveform file as a text table (settings block, column headings,
-// one row per sample) for spreadsheets, or with -c as comma-separated values.
+// one row per sample) for spreadsheets, or with -c as comma-separated values,
+// or with -s as a sigrok session.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@ constexpr uint16_t GRID_QUOTED = 0x0001;     // -l: quoted texts, blank-separate
 constexpr uint16_t GRID_ROWS_ONLY = 0x0002;  // -h: no settings block, no heading row
 constexpr uint16_t GRID_EXPONENT = 0x0004;   // -e: numbers in exponent form
 constexpr uint16_t GRID_CSV = 0x0008;        // -c: comma-separated values
+constexpr uint16_t GRID_SESSION = 0x0010;    // -s: a sigrok session
 
 // What gridwave --help prints after its banner, version and usage lines.
 inline constexpr auto GRIDWAVE_HELP = std::to_array<std::string_view>({
@@ -30,19 +32,24 @@ inline constexpr auto GRIDWAVE_HELP = std::to_array<std::string_view>({
     "      rows; also chosen by an outfile named *.csv\n"
     "  -e  numbers in exponent form\n"
     "  -h  the rows only: no settings block, no heading row\n"
-    "  -l  texts in double quotes, one blank between columns (nothing with -c)\n",
+    "  -l  texts in double quotes, one blank between columns (nothing with -c)\n"
+    "  -s  a sigrok session for PulseView and sigrok-cli: the volts at the time\n"
+    "      base's sample rate, from sample 1 on (no time axis); also chosen by an\n"
+    "      outfile named *.sr; not with -c, -l, -h or -e\n",
     HELP_AND_VERSION_OPTIONS,
     "\n"
     "Files:\n",
     CONVERTER_INPUT_FILE,
-    "  outfile  the table; \".txt\" (\".csv\" with -c) is added when it has no\n"
-    "           extension. Left out: infile's name in the current directory.\n",
+    "  outfile  the table; \".txt\" (\".csv\" with -c, \".sr\" with -s) is added\n"
+    "           when it has no extension. Left out: infile's name in the\n"
+    "           current directory.\n",
     CONVERTER_OUTPUT_FILE,
     "gridwave reads no settings file and no environment variable.\n"
     "\n"
     "Exit status: 0 done, else\n",
     COMMAND_LINE_STATUSES,
     WAVEFORM_FILE_STATUSES,
+    "  234 no whole sample rate for a session (-s at 0.5 s/div or slower)\n",
     "\n"
     "See gridwave(1).\n",
 });
@@ -63,8 +70,10 @@ inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
                  {'c', GRID_CSV},
                  {'e', GRID_EXPONENT},
                  {'h', GRID_ROWS_ONLY},
-                 {'l', GRID_QUOTED}}},
-    .second_form = {.letter = 'c', .extension = ".csv"},
+                 {'l', GRID_QUOTED},
+                 {'s', GRID_SESSION}}},
+    // A session holds no text table: none of the letters that shape one.
+    .output_forms = {{{.letter = 'c', .extension = ".csv"}, {.letter = 's', .extension = ".sr", .refuses = "clhe"}}},
     .process_file = gridwave_process_file,
 };
 

@@ -110,7 +110,7 @@ inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
                  {'t', OPT_TITLE},        // a title argument
                  {'v', PLOT_SVG},
                  {'x', PLOT_BOX_ONLY}}},
-    .second_form = {.letter = 'v', .extension = ".svg", .refuses = 'p'},  // the plotter takes HP-GL
+    .output_forms = {{{.letter = 'v', .extension = ".svg", .refuses = "p"}}},  // the plotter takes HP-GL
     .on_start = plotwave_on_start,
     .on_output_begin = plotwave_on_output_begin,
     .process_file = plotwave_process_file,

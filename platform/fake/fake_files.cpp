@@ -204,7 +204,11 @@ int text_getc(TextFile* file) {
   return static_cast<unsigned char>(c);
 }
 
-void text_write(TextFile* file, std::string_view text) {
+namespace {
+
+// Writes at the file's position, LF as CR LF in text mode; nothing once a
+// write to that name has failed.
+void write_at(TextFile* file, std::string_view text, bool text_mode) {
   const std::string& name = file->final_path.empty() ? file->path : file->final_path;
   auto failing = fs().failing.find(name);
   if (failing != fs().failing.end() && file->error.empty()) file->error = failing->second;
@@ -218,10 +222,15 @@ void text_write(TextFile* file, std::string_view text) {
     ++file->pos;
   };
   for (char c : text) {
-    if (c == '\n') put('\r');
+    if (text_mode && c == '\n') put('\r');
     put(c);
   }
 }
+
+}  // namespace
+
+void text_write(TextFile* file, std::string_view text) { write_at(file, text, true); }
+void binary_write(TextFile* file, std::string_view bytes) { write_at(file, bytes, false); }
 
 void text_rewind(TextFile* file) { file->pos = 0; }
 

@@ -102,10 +102,13 @@ int text_getc(TextFile* file) {
 
 // After a failed write nothing more is written: the output will not be
 // committed.
+void binary_write(TextFile* file, std::string_view bytes) {
+  if (file->error == 0 && std::fwrite(bytes.data(), 1, bytes.size(), file->fp) != bytes.size())
+    posix::keep_error(*file, errno);
+}
+
 void text_write(TextFile* file, std::string_view text) {
-  auto put = [file](const char* bytes, std::size_t length) {
-    if (file->error == 0 && std::fwrite(bytes, 1, length, file->fp) != length) posix::keep_error(*file, errno);
-  };
+  auto put = [file](const char* bytes, std::size_t length) { binary_write(file, std::string_view(bytes, length)); };
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\n') continue;

@@ -3,6 +3,8 @@
 // LF, CR LF reads as LF. The search is the system's own, which matches names
 // without regard to case and lists them in directory order.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -117,6 +119,22 @@ int text_getc(TextFile* file) {
 void text_write(TextFile* file, std::string_view text) {
   if (file->error != 0 || !file->fp) return;
   if (std::fwrite(text.data(), 1, text.size(), file->fp) != text.size()) windows::keep_error(*file, errno);
+}
+
+// The stream stays in text mode for text_write; its descriptor is binary
+// only while these bytes go out, the buffer flushed on either side so that
+// no byte is written in the other mode.
+void binary_write(TextFile* file, std::string_view bytes) {
+  if (file->error != 0 || !file->fp) return;
+  const int fd = _fileno(file->fp);
+  const int mode = std::fflush(file->fp) == 0 ? _setmode(fd, _O_BINARY) : -1;
+  if (mode == -1) {
+    windows::keep_error(*file, errno);
+    return;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file->fp) != bytes.size() || std::fflush(file->fp) != 0)
+    windows::keep_error(*file, errno);
+  _setmode(fd, mode);
 }
 
 void text_rewind(TextFile* file) {
