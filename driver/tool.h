@@ -149,9 +149,10 @@ int tool_main(int argc, char** argv) {
 const ToolDescriptor* running_tool();
 const char* first_argument();
 
-// True when path names the output being finished or a file that one of the
-// run's input arguments matches, whatever its name: a tool that sends an
-// output on to a file of its own choosing never sends it into one of these.
+// True when path names the output being finished (or its place, while it
+// is not there yet) or a file that one of the run's input arguments
+// matches, whatever its name: a tool that sends an output on to a file of
+// its own choosing never sends it into one of these.
 bool is_file_of_run(const char* path);
 
 void print_banner(const ToolDescriptor& tool);

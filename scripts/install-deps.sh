@@ -10,6 +10,9 @@ packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-nu
 # (libFuzzer); the Debian package: CPack's dependency search (dpkg-shlibdeps,
 # file) and Debian's package checker.
 packages+=(clang libclang-rt-dev dpkg-dev file lintian)
+# libattr: a replaced file keeps its extended attributes and its access
+# control list; acl and attr give the tests setfacl and setfattr.
+packages+=(libattr1-dev acl attr)
 # sigrok-cli reads gridwave's sessions back in the tests and the demo.
 packages+=(sigrok-cli)
 # With "windows": the cross compiler of the Windows programs (its POSIX-threads

@@ -66,6 +66,16 @@ struct NodeLock {
 };
 void find_locked_nodes(NodeLock* nodes, std::size_t count);
 
+// What a replacement could not keep of the file it replaced.
+constexpr unsigned LOST_OWNER = 0x01;
+constexpr unsigned LOST_GROUP = 0x02;
+constexpr unsigned LOST_ATTRIBUTES = 0x04;  // extended attributes
+constexpr unsigned LOST_ACL = 0x08;         // the access control list
+// Gives the new file of a replacement, open as new_fd, the extended
+// attributes and the access control list of the file at old_path; returns
+// the LOST_ bits of what could not be given.
+unsigned copy_extended_attributes(const char* old_path, int new_fd);
+
 // ---- The clock the backend's waits measure with.
 
 // Microseconds on a clock that only moves forward.
@@ -209,8 +219,12 @@ void remove_unfinished_files();
 // does the name hold a partly written file.
 
 // A new file is named after the one it replaces, with "." before the name
-// (hidden: the wildcard search never yields it) and ".XXXXXX" after it.
-constexpr std::size_t NEW_FILE_NAME_EXTRA = 8;
+// (hidden: the wildcard search never yields it) and ".PID.XXXXXX" after it:
+// the writer's process id, so that a later run can tell a file left behind
+// by a writer that is gone (killed, or on a crash), and six random
+// characters.
+constexpr std::size_t PID_DIGITS_MAX = 10;
+constexpr std::size_t NEW_FILE_NAME_EXTRA = 1 + 1 + PID_DIGITS_MAX + 7;
 using ReplacePath = std::array<char, PATH_MAX + NEW_FILE_NAME_EXTRA + 1>;
 
 // The new file of a replacement, from its creation until it takes the old
@@ -230,15 +244,27 @@ bool replaced_file(const char* path, ReplacePath& target, bool& dangling);
 // may be written, as opening it for writing would require.
 bool may_replace(const char* target);
 // Creates the new file beside target, noted for removal should a signal
-// end the program. false (errno says why) when it cannot be created.
+// end the program, once it has removed the new files of target that
+// writers which are gone left behind. false (errno says why) when it cannot
+// be created.
 bool create_new_file(const char* target, NewFile& file);
-// Gives the new file the mode and, where allowed, the owner of the file it
-// replaces; one that replaces nothing gets 0666 less the umask.
+// Removes the new files of target whose writers are gone.
+void remove_left_over_files(const char* target);
+// Gives the new file the mode, the group where the user is in it, the owner
+// where the user may, the extended attributes and the access control list
+// of the file it replaces, with a note line on the error stream for each
+// that it cannot keep; one that replaces nothing gets 0666 less the umask.
 bool take_old_mode(int fd, const char* target);
 // Renames the new file over target. false (errno says why) when it cannot.
 bool rename_new_file(NewFile& file, const char* target);
 // Removes the new file; the file it was to replace is untouched.
 void remove_new_file(NewFile& file);
+
+// Why the last replacement or lock of a file failed, for replace_error:
+// errno, or one of these reasons of the backend's own.
+constexpr int DANGLING_LINK = -1;  // a symbolic link that leads to no file
+constexpr int LOCK_HELD = -2;      // another program held the lock all the while
+void keep_replace_error(int error);
 
 }  // namespace plat::posix
 
