@@ -138,9 +138,11 @@ void trace_port(const char* name, const char* device) {
   if (!on()) return;
   end_run();
   std::snprintf(trace.port.data(), trace.port.size(), "%s", name);
-  std::array<char, RECORD_MAX> text{};
-  std::snprintf(text.data(), text.size(), "port %s", device[0] ? device : "(no device)");
-  record(text.data());
+  // The device goes in whole, however long its name.
+  begin_record();
+  put("port ");
+  put(device[0] ? device : "(no device)");
+  put("\n");
 }
 
 void trace_dtr(bool on_now) {

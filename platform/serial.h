@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/device_path.h"
+
 namespace plat {
 
 constexpr int SERIAL_PORTS = 4;
@@ -74,10 +76,9 @@ enum class PortState {
   busy,               // another program holds it
   failed,             // it would not open or is no terminal: see reason
 };
-constexpr std::size_t DEVICE_PATH_MAX = 79;
 constexpr std::size_t REASON_MAX = 79;
 struct PortInfo {
-  std::array<char, DEVICE_PATH_MAX + 1> device;  // "" when no device is named or found
+  DevicePath device;  // "" when no device is named or found; a name too long ends in NAME_CUT_MARK
   PortState state;
   std::array<char, REASON_MAX + 1> reason;  // the system's reason, "" when none
 };

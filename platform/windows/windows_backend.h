@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/device_path.h"
 #include "platform/files.h"
 
 namespace plat::windows {
@@ -36,6 +37,12 @@ bool key_or_drop_other_input();
 
 // ---- The serial ports: the open device of each port and the line settings
 // of an initialisation byte.
+
+// The name a port's device is opened by: a bare COMn (any case, any
+// number) through the device namespace, \\.\COMn, the only name by which
+// COM10 and above open; any other name as it is. false when the name is
+// longer than DEVICE_PATH_MAX, which is refused, not cut.
+bool device_open_name(const char* named, DevicePath& name);
 
 enum class ModemLines { unknown, reported, none };
 // Whether the driver can wait for the line's events (WaitCommEvent), or
