@@ -66,6 +66,8 @@ struct SerialDevice {
   DWORD events = 0;          // what the driver's wait saw
   bool wait_pending = false;
   LineWaits waits = LineWaits::unknown;
+  int64_t char_us = 0;       // line time of one character at the initialised rate; 0 before
+  int64_t line_free_us = 0;  // when what this program wrote has had its character times on the line
 };
 
 // The device of port 0 to 3, opened at its first use; nullptr when the port
