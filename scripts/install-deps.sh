@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, where
-# they are missing; `install-deps.sh windows` those of the Windows build too.
+# Installs the Debian packages that are missing, for what is asked:
+#   install-deps.sh demo      what the demo builds and runs, and what draws its pictures
+#   install-deps.sh           the demo's and every test's (the default)
+#   install-deps.sh windows   those, and the Windows build's
 # Does nothing on a machine that has them all.
 set -euo pipefail
-# mandoc lints the manual pages; numpy and rsvg-convert read back the CSV and
-# SVG outputs in the tests.
-packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-numpy librsvg2-bin)
-# clang and its runtime libraries: the sanitizer build and the fuzz targets
-# (libFuzzer); the Debian package: CPack's dependency search (dpkg-shlibdeps,
-# file) and Debian's package checker.
-packages+=(clang libclang-rt-dev dpkg-dev file lintian)
+want=${1:-test}
+# The seven programs' build; hp2xx and rsvg-convert draw the demo's plot and
+# SVG picture.
+packages=(cmake g++ make hp2xx librsvg2-bin)
+if [ "$want" != demo ]; then
+  # GoogleTest; mandoc lints the manual pages; numpy reads back the CSV
+  # output, and Chromium shows the SVG picture as a browser does.
+  packages+=(libgtest-dev googletest mandoc python3 python3-numpy chromium)
+  # clang and its runtime libraries: the sanitizer build and the fuzz targets
+  # (libFuzzer); the Debian package: Debian's packaging flags and CPack's
+  # dependency search (dpkg-buildflags, dpkg-shlibdeps, file) and Debian's
+  # package checker.
+  packages+=(clang libclang-rt-dev dpkg-dev file lintian)
+fi
 # With "windows": the cross compiler of the Windows programs (its POSIX-threads
 # variant) and Wine to run their tests; wine64 is Wine's loader, wine gives
 # the `wine` command.
-if [ "${1:-}" = windows ]; then
+if [ "$want" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
 fi
 missing=()
