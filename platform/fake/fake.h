@@ -23,6 +23,9 @@ void on_reset(void (*hook)());
 const std::string& out_text();
 const std::string& err_text();
 const std::string& streams_text();  // both, in the order written
+// The name under which file() holds what an output written to the standard
+// output received (bytes as they would leave, CR LF).
+constexpr const char* STANDARD_OUTPUT = "(standard output)";
 // Whether the error stream passes for a terminal; not after reset.
 void set_err_terminal(bool terminal);
 

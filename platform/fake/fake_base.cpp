@@ -20,6 +20,7 @@ struct TimedKey {
 struct FakeBase {
   std::string out, err, both;
   bool out_terminal = false;
+  bool out_is_error_stream = false;
   std::map<std::string, std::string> env;
   uint64_t now_us = 0;
   std::vector<unsigned> delays;
@@ -44,6 +45,7 @@ void reset() {
   b.err.clear();
   b.both.clear();
   b.out_terminal = false;
+  b.out_is_error_stream = false;
   b.env.clear();
   b.now_us = 0;
   b.delays.clear();
@@ -89,7 +91,12 @@ std::optional<uint64_t> next_key_time() {
 
 namespace plat {
 
+void out_to_error_stream() { base().out_is_error_stream = true; }
 void out_write(std::string_view text) {
+  if (base().out_is_error_stream) {
+    err_write(text);
+    return;
+  }
   base().out.append(text);
   base().both.append(text);
 }

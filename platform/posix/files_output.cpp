@@ -35,7 +35,8 @@ TextFile* open_in_place(const char* path) {
 TextFile* create_output(const char* path) {
   // Looked at through the system's own links (/dev/stdout), which name no
   // file that a link's text could lead to.
-  if (is_device(path)) return open_in_place(path);
+  // A name under /dev/ is never made a file of.
+  if (is_device(path) || in_device_directory(path)) return open_in_place(path);
   auto file = std::make_unique<TextFile>();
   bool dangling = false;
   if (!posix::replaced_file(path, file->target, dangling)) return nullptr;

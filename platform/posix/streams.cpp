@@ -5,8 +5,21 @@
 #include "platform/streams.h"
 
 namespace plat {
+namespace {
 
-void out_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+bool out_is_error_stream = false;
+
+}  // namespace
+
+void out_to_error_stream() { out_is_error_stream = true; }
+
+void out_write(std::string_view text) {
+  if (out_is_error_stream) {
+    err_write(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 void out_flush() { std::fflush(stdout); }
 

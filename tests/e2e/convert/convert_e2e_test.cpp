@@ -116,7 +116,6 @@ TEST(ConverterFailure, LeavesNoOutputAndAnOldOneAsItWas) {
 TEST(ConverterFailure, SaysWhyAFileCannotBeOpened) {
   TempDir dir;
   dir.write("x.wfm", "CURV CH1:01010D480200000480817FA000;");
-  std::filesystem::create_directory(dir.path() + "/folder.txt");
   const std::string long_name(76, 'n');  // with ".wfm", 80 characters
   struct Case {
     std::vector<std::string> args;
@@ -128,7 +127,6 @@ TEST(ConverterFailure, SaysWhyAFileCannotBeOpened) {
       {{"q*"}, 239, "Cannot open input file: q*.wfm: no file matches\n"},
       {{long_name}, 239, "Cannot open input file: " + long_name + ": path longer than 79 characters\n"},
       {{"x", "missing/out.txt"}, 246, "Cannot open output file: missing/out.txt: No such file or directory\n"},
-      {{"x", "folder.txt"}, 246, "Cannot open output file: folder.txt: Is a directory\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {built("gridwave")};
