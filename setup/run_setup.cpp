@@ -4,6 +4,8 @@
 #include "driver/version.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/streams.h"
 #include "setup/menus.h"
 #include "setup/questions.h"
 #include "setup/save_setting.h"
@@ -25,6 +27,10 @@ std::size_t ask_group() {
 }  // namespace
 
 void run_setup() {
+  if (!plat::keyboard_present()) {
+    plat::err_write(SETUP_NO_TERMINAL);
+    plat::exit_process(SETUP_NO_TERMINAL_STATUS);
+  }
   plat::clear_screen();
   write_text(SETUP_BANNER);
   write_text(VERSION_LINE);

@@ -32,7 +32,9 @@ inline constexpr auto SETUP_HELP = std::to_array<std::string_view>({
     "Exit status: 1 always: after ESC, and after a save that cannot be made\n"
     "(\"Can't open file: PATH\", a path of more than 59 characters, or a file that\n"
     "would exceed 511 characters; the message goes to the standard output).\n"
-    "--help and --version exit with 0.\n"
+    "2 when standard input is not a terminal (\"setup needs a terminal: its\n"
+    "standard input is not one\", on the error stream). --help and --version exit\n"
+    "with 0.\n"
     "\n"
     "See setup(1), utilset.txt(5).\n",
 });

@@ -64,6 +64,8 @@ const std::vector<unsigned>& delays();
 // Keyboard. A key pushed with a time becomes waiting once the clock reaches it.
 void push_keys(std::string_view keys);
 void push_key_at(uint64_t at_us, int key);
+// Whether standard input passes for a terminal; it does after reset.
+void set_keyboard_present(bool present);
 // How often plat::key_waiting was asked since reset.
 unsigned key_polls();
 // Earliest time a queued key becomes waiting, if any (for fakes that wait).

@@ -21,6 +21,7 @@ struct FakeBase {
   std::string out, err, both;
   bool out_terminal = false;
   bool out_is_error_stream = false;
+  bool keyboard_present = true;
   std::map<std::string, std::string> env;
   uint64_t now_us = 0;
   std::vector<unsigned> delays;
@@ -46,6 +47,7 @@ void reset() {
   b.both.clear();
   b.out_terminal = false;
   b.out_is_error_stream = false;
+  b.keyboard_present = true;
   b.env.clear();
   b.now_us = 0;
   b.delays.clear();
@@ -81,6 +83,7 @@ void push_keys(std::string_view keys) {
 void push_key_at(uint64_t at_us, int key) { base().keys.push_back({at_us, key}); }
 
 unsigned key_polls() { return base().key_polls; }
+void set_keyboard_present(bool present) { base().keyboard_present = present; }
 
 std::optional<uint64_t> next_key_time() {
   if (base().keys.empty()) return std::nullopt;
@@ -119,6 +122,8 @@ void delay_ms(unsigned ms) {
   base().delays.push_back(ms);
   base().now_us += uint64_t{ms} * 1000;
 }
+
+bool keyboard_present() { return base().keyboard_present; }
 
 bool key_waiting() {
   ++base().key_polls;
