@@ -31,6 +31,13 @@ constexpr const char* PLOTTER_NEEDS_FILE = "the plotter is sent the plot from it
 
 const ToolDescriptor* current_tool = nullptr;
 const char* current_first_argument = "";
+const char* current_input = "";
+
+// The input being read while it is handed to process_file.
+struct ReadingInput {
+  explicit ReadingInput(const char* path) { current_input = path; }
+  ~ReadingInput() { current_input = ""; }
+};
 
 using Path = std::array<char, PATH_SIZE>;
 
@@ -344,7 +351,11 @@ void process_one(RunState& run, const char* input_path) {
     if (!input) fatal_file_error(E_INPUT_OPEN, input_path, plat::open_error());
   }
   int index = one_per_input ? 0 : run.count;
-  tool.process_file({input.get(), run.output.get(), cl.options, cl.location, index});
+  {
+    // A converter's messages about an input's content name the file.
+    ReadingInput reading(has(cl.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) ? input_path : "");
+    tool.process_file({input.get(), run.output.get(), cl.options, cl.location, index});
+  }
   ++run.count;
   input.reset();
   if (one_per_input) end_output(run);
@@ -393,6 +404,7 @@ void run_inputs(RunState& run) {
 
 const ToolDescriptor* running_tool() { return current_tool; }
 const char* first_argument() { return current_first_argument; }
+const char* input_being_read() { return current_input; }
 
 bool is_file_of_run(const char* path) {
   if (current_run == nullptr || path[0] == '\0') return false;

@@ -19,6 +19,7 @@
 #include "driver/version.h"
 #include "platform/env.h"
 #include "platform/fake/fake.h"
+#include "setup/run_setup.h"
 #include "setup/save_setting.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/unit/docs/man_pages.h"
@@ -148,6 +149,19 @@ PageMessage setup_save_failure(const std::function<void()>& arrange) {
   return {status, first_line_before(fake::out_text(), path ? path : "utilset.txt")};
 }
 
+// setup's message when there is no terminal to ask on.
+PageMessage setup_without_terminal() {
+  fake::reset();
+  fake::set_keyboard_present(false);
+  int status = -1;
+  try {
+    run_setup();
+  } catch (const plat::ProcessEnd& end) {
+    status = end.status;
+  }
+  return {status, first_line_before(fake::err_text(), "\n")};
+}
+
 std::vector<PageMessage> table_messages(std::initializer_list<int16_t> codes) {
   std::vector<PageMessage> messages;
   for (int16_t code : codes) messages.push_back(table_message(code));
@@ -218,7 +232,9 @@ TEST(ManPageMessages, Setup) {
       setup_save_failure([] { fake::set_file("utilset.txt", std::string(500, 'x') + "\r\n"); }),
   };
   for (const PageMessage& f : failures) EXPECT_EQ(f.status, 1) << f.text;
-  expect_page_messages("setup.1", failures);
+  const PageMessage no_terminal = setup_without_terminal();
+  EXPECT_EQ(no_terminal.status, 2) << no_terminal.text;
+  expect_page_messages("setup.1", failures + std::vector<PageMessage>{no_terminal});
 }
 
 // --- options ---
