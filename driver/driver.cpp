@@ -1,5 +1,7 @@
 // The tool driver: parses the command line, checks it in a fixed order,
-// names and opens every file, and calls the tool's hooks at fixed points.
+// names and opens every file, calls the tool's hooks at fixed points, and
+// gives the answers every tool gives the same way (banner, usage line,
+// option letters).
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +12,8 @@
 #include "driver/help.h"
 #include "driver/paths.h"
 #include "driver/tool.h"
-#include "driver/version.h"
 #include "platform/files.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -113,20 +114,28 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && equal_ignoring_case(text.substr(text.size() - end.size()), end);
 }
 
-// An output argument of its own that ends in the second form's extension
-// asks for that form as its letter does.
+bool asks_for(const ToolDescriptor& tool, const CommandLine& cl, const OutputForm& form) {
+  return form.letter != '\0' && (cl.options & letter_bit(tool, form.letter));
+}
+
+// An output argument of its own that ends in a form's extension asks for
+// that form as its letter does; a form given with a letter it refuses is an
+// invalid option.
 void choose_output_form(const ToolDescriptor& tool, CommandLine& cl) {
-  const OutputForm& form = tool.second_form;
-  if (form.letter == '\0') return;
-  const uint16_t bit = letter_bit(tool, form.letter);
   const bool separate_output = (cl.flags & TOOL_WRITES_OUTPUT) && cl.argc - 1 > cl.first_input;
-  if (separate_output && ends_with_ignoring_case(cl.argv[cl.argc - 1], form.extension)) cl.options |= bit;
-  if ((cl.options & bit) && (cl.options & letter_bit(tool, form.refuses))) fatal_error(E_INVALID_OPTION, "");
+  for (const OutputForm& form : tool.output_forms)
+    if (form.letter != '\0' && separate_output && ends_with_ignoring_case(cl.argv[cl.argc - 1], form.extension))
+      cl.options |= letter_bit(tool, form.letter);
+  for (const OutputForm& form : tool.output_forms) {
+    if (!asks_for(tool, cl, form)) continue;
+    for (char refused : form.refuses)
+      if (cl.options & letter_bit(tool, refused)) fatal_error(E_INVALID_OPTION, "");
+  }
 }
 
 std::string_view output_extension(const ToolDescriptor& tool, const CommandLine& cl) {
-  const OutputForm& form = tool.second_form;
-  if (form.letter != '\0' && (cl.options & letter_bit(tool, form.letter))) return form.extension;
+  for (const OutputForm& form : tool.output_forms)
+    if (asks_for(tool, cl, form)) return form.extension;
   return tool.default_extension;
 }
 
@@ -402,6 +411,30 @@ void run_inputs(RunState& run) {
 
 }  // namespace
 
+void print_banner(const ToolDescriptor& tool) { plat::out_write(tool.banner); }
+
+void print_usage(const ToolDescriptor& tool) {
+  if (tool.usage_stream == UsageStream::error)
+    plat::err_write(tool.usage);
+  else
+    plat::out_write(tool.usage);
+}
+
+uint16_t parse_options(const ToolDescriptor& tool, const char* arg) {
+  if (arg[0] != '-') return 0;
+  uint16_t word = 0;
+  for (const char* p = arg + 1; *p; ++p) {
+    const uint16_t bit = letter_bit(tool, *p);
+    // An unknown letter throws away what was found so far; later letters
+    // add their bits again, but the invalid bit stays.
+    if (bit == 0)
+      word = OPT_INVALID;
+    else
+      word = static_cast<uint16_t>(word | bit);
+  }
+  return word;
+}
+
 const ToolDescriptor* running_tool() { return current_tool; }
 const char* first_argument() { return current_first_argument; }
 const char* input_being_read() { return current_input; }
@@ -446,5 +479,6 @@ void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
 }
 
 int run_tool_program(const ToolDescriptor& tool, int argc, char** argv) {
-  return plat::run_process([&] { run_tool(tool, argc, argv); });
+  const int status = plat::run_process([&] { run_tool(tool, argc, argv); });
+  return tool.on_run_end ? tool.on_run_end(status) : status;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/tool.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ struct ErrorMessage {
   bool usage;          // the tool's usage line follows
 };
 
-constexpr std::array<ErrorMessage, 34> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 35> ERROR_MESSAGES = {{
     {E_USER_ABORT, "%s\n", false},
     {E_OUTPUT_OPEN, "Cannot open output file: %s\n", false},
     {E_PREAMBLE_NEVER_ENDS, "Error in input - Preamble never ends", false},
@@ -27,6 +27,7 @@ constexpr std::array<ErrorMessage, 34> ERROR_MESSAGES = {{
     {E_NOT_WAVEFORM, "Input file not waveform data\n", false},
     {E_OUT_OF_MEMORY, "Out of memory\n", false},
     {E_NO_CHANNEL, "Can't determine orig. acquisition channel\n", false},
+    {E_SESSION_RATE, "No whole sample rate for a session: %s\n", false},
     {E_MISSING_INPUT, "Missing input file\n", true},
     {E_MISSING_OUTPUT, "Missing output file\n", true},
     {E_TOO_MANY_PARAMETERS, "Too many parameters\n", true},
@@ -48,8 +49,8 @@ constexpr std::array<ErrorMessage, 34> ERROR_MESSAGES = {{
     {E_INCOMPLETE_REPLY, "Incomplete reply from instrument\n", false},
     {E_SCOPE_ERROR, "Scope error: %s\n", false},
     {E_PLOTTER_SETUP, "Missing or illegal plotter setup; Run setup utility. %s\n", false},
-    // The original table had no text for this code; pushwave's detail
-    // ("PUSHWAVE: " and the port value) completes the sentence.
+    // pushwave's detail ("PUSHWAVE: " and the port value) completes the
+    // sentence.
     {E_PORT_NOT_PRESENT, "Comm port not available; check setup entry %s\n", false},
     {E_PRINTER_SETUP, "Missing or illegal printer setup; Run setup utility. %s\n", false},
     {E_GRAPHICS, "Graphics error: %s\n", false},
@@ -101,7 +102,9 @@ std::string format_message(const char* format, const char* detail) {
 
 }  // namespace
 
-void fatal_error(int16_t code, const char* detail) {
+void fatal_error(int16_t code, const char* detail) { fatal_error_with_lines(code, detail, ""); }
+
+void fatal_error_with_lines(int16_t code, const char* detail, std::string_view lines) {
   const ToolDescriptor* tool = running_tool();
   // No tool of the suite works in graphics mode, so there is none to leave.
   if (const ErrorMessage* m = find_message(code)) {
@@ -111,6 +114,7 @@ void fatal_error(int16_t code, const char* detail) {
     if (is_about_input_content(code)) name_input_after(message);
     if (m->usage && tool) print_usage(*tool);
   }
+  if (!lines.empty()) plat::err_write(lines);
   plat::exit_process(code);
 }
 

@@ -1,6 +1,7 @@
 // Error codes and the fatal exit shared by the five command-line tools.
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 // The code is the key of the message and the exit status (its low 8 bits).
 enum ErrorCode : int16_t {
@@ -14,6 +15,7 @@ enum ErrorCode : int16_t {
   E_NOT_WAVEFORM = -19,
   E_OUT_OF_MEMORY = -20,
   E_NO_CHANNEL = -21,
+  E_SESSION_RATE = -22,          // a time base that gives no whole sample rate
   E_MISSING_INPUT = -30,
   E_MISSING_OUTPUT = -31,
   E_TOO_MANY_PARAMETERS = -32,
@@ -44,6 +46,9 @@ enum ErrorCode : int16_t {
 // E_INVALID_OPTION the first command-line argument instead), the usage line
 // where the code asks for it, and ends the program with the code as status.
 [[noreturn]] void fatal_error(int16_t code, const char* detail);
+// The same with lines that explain the error written on the error stream
+// after the message and the usage line.
+[[noreturn]] void fatal_error_with_lines(int16_t code, const char* detail, std::string_view lines);
 
 // The same for a file's error: the detail is "PATH: reason".
 [[noreturn]] void fatal_file_error(int16_t code, const char* path, const char* reason);

@@ -1,7 +1,6 @@
 #include "driver/help.h"
 
-#include "driver/version.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -11,8 +10,8 @@ constexpr std::string_view VERSION_ARGUMENT = "--version";
 }  // namespace
 
 void answer_help_or_version(const ProgramHelp& program, int argc, const char* const* argv) {
-  // Only alone: with other arguments these are the invalid options (or, for
-  // setup, the ignored arguments) they always were.
+  // Only alone: with other arguments these are invalid options (or, for
+  // setup, arguments it ignores).
   if (argc != 2) return;
   const std::string_view argument = argv[1];
   if (argument == HELP_ARGUMENT) {

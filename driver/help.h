@@ -1,8 +1,12 @@
 // --help and --version: what every program of the suite answers when it is
-// given one of them as its only argument.
+// given one of them as its only argument, the version line every program
+// prints after its banner, and the parts of the help texts that say the same
+// of several programs.
 #pragma once
 #include <span>
 #include <string_view>
+
+inline constexpr std::string_view VERSION_LINE = "Q57 Series waveform utilities  Ver. 2.0\n";
 
 // A program's help after its usage line, in parts, so that the programs
 // share the parts that say the same of each of them.
@@ -19,5 +23,46 @@ struct ProgramHelp {
 // With "--help" alone: the banner, the version line, the usage line and the
 // help text on the standard output. With "--version" alone: the version
 // line. Either ends the program with status 0. Any other command line
-// returns, to be run as it always was.
+// returns, for the program to run on it.
 void answer_help_or_version(const ProgramHelp& program, int argc, const char* const* argv);
+
+// The shared parts: the command line the driver checks, the waveform files
+// the converters read, and the instrument link of the transfer programs.
+inline constexpr std::string_view HELP_AND_VERSION_OPTIONS =
+    "  --help, --version  alone: this text, or the version line\n";
+
+inline constexpr std::string_view COMMAND_LINE_STATUSES =
+    "  222 invalid option, 224 too many parameters, 226 missing input file, each\n"
+    "      followed by the usage line\n";
+
+inline constexpr std::string_view WAVEFORM_FILE_STATUSES =
+    "  235 channel not known, 236 out of memory, 237 not waveform data, 239 cannot\n"
+    "      open input file, 241 premature end of input, 243 invalid character in\n"
+    "      input, 244 cannot write output file, 245 preamble never ends, 246 cannot\n"
+    "      open output file\n";
+
+inline constexpr std::string_view LINK_OPTIONS =
+    "Options, in one group as the first argument (-dm):\n"
+    "  -d  warn when the instrument sent characters that the link drops\n"
+    "  -m  leave DTR up instead of dropping it for 1 ms before a port is opened\n";
+
+inline constexpr std::string_view LINK_ENVIRONMENT =
+    "Environment: UTILSET; UTILCOM1 to UTILCOM4 (the devices of COM1 to COM4;\n"
+    "  unset: a UTILCOMn= line of the settings file, else the next of ttyS*,\n"
+    "  ttyUSB*, ttyACM* found; empty: no port); UTILTRACE (a file that a trace\n"
+    "  of the line is appended to).\n";
+
+inline constexpr std::string_view LINK_STATUSES =
+    "  202 garbled data, 203 no response, 204 handshake error, 205 can't find\n"
+    "      instrument, 206 connection lost\n";
+
+inline constexpr std::string_view CONVERTER_INPUT_FILE =
+    "  infile   a waveform file; \".wfm\" is added when the name matches nothing\n"
+    "           and has no extension. It may hold * and ?, quoted so that the\n"
+    "           shell leaves them ('*.wfm'); without -a only the first match is\n"
+    "           converted.\n";
+
+inline constexpr std::string_view CONVERTER_OUTPUT_FILE =
+    "           Written whole or not at all: after a failure any old file of\n"
+    "           that name is as it was. A name ending in .wfm is refused, and\n"
+    "           the input file itself is never written over.\n";

@@ -33,13 +33,16 @@ struct OptionLetter {
 constexpr std::size_t MAX_OPTION_LETTERS = 8;
 using OptionTable = std::array<OptionLetter, MAX_OPTION_LETTERS>;  // ends at letter 0
 
-// A second form of a tool's output, chosen by its option letter or by an
-// output argument that ends in its extension (in any case).
+// A form of a tool's output other than its default one, chosen by its
+// option letter or by an output argument that ends in its extension (in any
+// case).
 struct OutputForm {
-  char letter = '\0';          // none: the tool writes one form only
+  char letter = '\0';               // none: a place the tool leaves unused
   std::string_view extension = {};  // the default extension in this form
-  char refuses = '\0';         // a letter this form does not go with
+  std::string_view refuses = {};    // letters this form does not go with
 };
+constexpr std::size_t MAX_OUTPUT_FORMS = 2;  // besides the default form
+using OutputForms = std::array<OutputForm, MAX_OUTPUT_FORMS>;
 
 // One call of process_file: the streams and what the command line said.
 struct FileJob {
@@ -63,7 +66,7 @@ struct ToolDescriptor {
   int max_files;
   std::string_view default_extension;
   OptionTable options;
-  OutputForm second_form = {};
+  OutputForms output_forms = {};
   // Hooks; a tool names only those it has, the others do nothing.
   void (*on_start)() = nullptr;
   void (*on_output_begin)(plat::TextFile* out, uint16_t options, const char* title) = nullptr;
@@ -71,6 +74,9 @@ struct ToolDescriptor {
   // Every output, once its last input is done and before it is closed.
   void (*on_output_finish)(plat::TextFile* out, uint16_t options) = nullptr;
   void (*on_output_end)(plat::TextFile* out) = nullptr;
+  // Once the run has ended, whichever way: takes the exit status and
+  // returns the one the program ends with.
+  int (*on_run_end)(int status) = nullptr;
 };
 
 // The bit of one of the tool's option letters; 0 for a letter it does not have.
@@ -87,6 +93,20 @@ consteval uint16_t option_bit(const ToolDescriptor& tool, char letter) {
   return letter_bit(tool, letter);
 }
 
+// True when no output can be asked for in two forms: of every two forms,
+// one refuses the other's letter.
+consteval bool output_forms_exclude_each_other(const OutputForms& forms) {
+  for (std::size_t i = 0; i < forms.size(); ++i)
+    for (std::size_t j = i + 1; j < forms.size(); ++j) {
+      const OutputForm& a = forms[i];
+      const OutputForm& b = forms[j];
+      if (a.letter == '\0' || b.letter == '\0') continue;
+      if (a.refuses.find(b.letter) == std::string_view::npos && b.refuses.find(a.letter) == std::string_view::npos)
+        return false;
+    }
+  return true;
+}
+
 // True when every letter has a bit of its own, none is OPT_INVALID, and a
 // driver bit stands only for the driver's meaning in a tool that has it.
 consteval bool options_fit_driver(const ToolDescriptor& tool) {
@@ -101,16 +121,21 @@ consteval bool options_fit_driver(const ToolDescriptor& tool) {
     if (bit == OPT_TITLE && !(tool.flags & TOOL_HAS_START)) return false;
     if (bit == OPT_OUTPUT_END && !(tool.flags & TOOL_HAS_OUTPUT_END)) return false;
   }
-  const OutputForm& form = tool.second_form;
-  if (form.letter != '\0' && (letter_bit(tool, form.letter) == 0 || form.extension.empty())) return false;
-  if (form.refuses != '\0' && letter_bit(tool, form.refuses) == 0) return false;
+  for (const OutputForm& form : tool.output_forms) {
+    if (form.letter == '\0') continue;
+    if (letter_bit(tool, form.letter) == 0 || form.extension.empty()) return false;
+    for (char refused : form.refuses)
+      if (letter_bit(tool, refused) == 0) return false;
+  }
+  if (!output_forms_exclude_each_other(tool.output_forms)) return false;
   return !(tool.flags & TOOL_ONE_PER_INPUT);
 }
 
 // Runs the tool over the command line and ends the program.
 [[noreturn]] void run_tool(const ToolDescriptor& tool, int argc, char** argv);
 
-// A program's main: runs the tool and returns the status the run ended with.
+// A program's main: runs the tool, then its on_run_end, and returns the
+// status the program ends with.
 int run_tool_program(const ToolDescriptor& tool, int argc, char** argv);
 
 template <const ToolDescriptor& tool>

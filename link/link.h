@@ -58,15 +58,29 @@ struct BaudEntry {
 constexpr int BAUD_ENTRIES = 4;
 using BaudTable = std::array<BaudEntry, BAUD_ENTRIES>;
 
+using PortName = std::array<char, NAME_SIZE>;
 struct PortSlot {
-  uint16_t base;  // 0: nothing usable in this slot
-  std::array<char, NAME_SIZE> name;
+  bool present;
+  PortName name;
 };
 using PortTable = std::array<PortSlot, plat::SERIAL_PORTS>;
 
 BaudTable build_baud_table();
-// Slots named after the address the platform's port table holds.
+// "COM1" to "COM4".
+PortName port_name(int slot);
+// Reads the UTILCOM1= to UTILCOM4= lines of the settings file and hands each
+// device (or that there is none) to the serial service, before the ports
+// are looked at: a device path does not fit the 4-character value slots, so
+// the whole rest of the line is the value, and an empty one means the port
+// is absent, as an empty UTILCOMn variable does.
+void load_port_devices();
+// The port devices loaded, every port closed and looked for again, and
+// which of them are present now.
 PortTable build_port_table();
+
+// The keyboard poll of a tool at work on a port: true when a key was
+// waiting and it was ESC; any other waiting key is read and thrown away.
+bool escape_pressed();
 
 // What the progress line of an exchange counts, when the error stream is a
 // terminal: nothing, the reply as it comes in, or the command as it goes out.
@@ -91,10 +105,11 @@ struct OpenAttempt {
   std::array<BaudTry, BAUD_ENTRIES> tried{};
 };
 
-// Prepares one port and finds a baud rate at which the instrument answers
-// READY; returns a link status. What was found goes to attempt, if given.
-int16_t link_open(uint16_t options, uint8_t init_byte, int baud_choice, int port, const BaudTable& bauds,
-                  uint16_t base, OpenAttempt* attempt = nullptr);
+// Prepares one port with LINK_INIT_BYTE and finds a rate of the baud table
+// (baud_choice, or each in turn for CHOICE_AUTO) at which the instrument
+// answers READY; returns a link status. What was found goes to attempt, if
+// given.
+int16_t link_open(int port, uint16_t options, int baud_choice, OpenAttempt* attempt = nullptr);
 
 // A text built around a settings value: before, the value, after.
 struct ValueText {

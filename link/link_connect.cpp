@@ -1,7 +1,7 @@
 // The connect: the tool's settings entry gives the port and the baud rate
 // (or AUTO), the candidate ports are opened in turn, and the outcome becomes
 // a connected port, a warning or the end of the program.
-#include <cstring>
+#include <cstdio>
 
 #include "driver/errors.h"
 #include "link/link.h"
@@ -10,7 +10,7 @@
 #include "link/link_trace.h"
 #include "driver/paths.h"
 #include "settings/settings.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -32,27 +32,19 @@ ReportText value_text(const ValueText& text, const char* value) {
   return out;
 }
 
-// The message of a failed connect as it always was, then why each port
-// gave no instrument. fatal_error always ends the program by unwinding, so
-// the lines are written on the way out, after its message.
+// The message of a failed connect, then why each port gave no instrument.
 [[noreturn]] void fail_connect(int16_t code, const char* detail, const ConnectLog& log, const BaudTable& bauds) {
-  try {
-    fatal_error(code, detail);
-  } catch (const plat::ProcessEnd&) {
-    report_ports(log, bauds);
-    throw;
-  }
+  fatal_error_with_lines(code, detail, report_lines(log, bauds).data());
 }
 
-// A value "COMn" that no present slot carries is looked up on its own
-// slot, so that the line says what stands behind it.
+// A value "COMn" whose port is not present is looked up on its own slot,
+// so that the line says what stands behind it.
 ConnectLog named_port_log(const char* value) {
   ConnectLog log;
   for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) {
-    const char name[NAME_SIZE] = {'C', 'O', 'M', static_cast<char>('1' + slot), '\0'};
-    if (!equal_ignoring_case(value, name)) continue;
+    if (!equal_ignoring_case(value, port_name(slot).data())) continue;
     log.ports[0].slot = slot;
-    std::memcpy(log.ports[0].name.data(), name, NAME_SIZE);
+    log.ports[0].name = port_name(slot);
     log.count = 1;
   }
   return log;
@@ -63,22 +55,18 @@ ConnectLog named_port_log(const char* value) {
   const ConnectLog log = named_port_log(value);
   if (reports.port_report == PortReport::message_exit_1) {
     plat::out_write(text.data());
-    report_ports(log, bauds);
+    plat::err_write(report_lines(log, bauds).data());
     plat::exit_process(1);
   }
   fail_connect(reports.port_error, text.data(), log, bauds);
 }
 
-// The slot carrying the port's name (the last one, should several carry
-// it). A slot without a usable port is never chosen, so "NONE" is reported
-// like any other port that is not there.
+// The slot of the port the value names, when that port is present.
 int choose_port(const char* value, const PortTable& ports, const LinkReports& reports, const BaudTable& bauds) {
   if (equal_ignoring_case(value, AUTO_VALUE)) return CHOICE_AUTO;
-  int choice = -1;
   for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot)
-    if (ports[slot].base != 0 && equal_ignoring_case(value, ports[slot].name.data())) choice = slot;
-  if (choice < 0) report_port_not_present(reports, value, bauds);
-  return choice;
+    if (ports[slot].present && equal_ignoring_case(value, ports[slot].name.data())) return slot;
+  report_port_not_present(reports, value, bauds);
 }
 
 int choose_baud(const char* value, const BaudTable& bauds, const LinkReports& reports) {
@@ -90,62 +78,83 @@ int choose_baud(const char* value, const BaudTable& bauds, const LinkReports& re
   return choice;
 }
 
+// The port and baud values of the tool's settings entry: AUTO for both
+// when the entry is missing or does not hold both.
+SettingSlots read_setting(const char* key) {
+  SettingSlots slots{};
+  if (get_setting(key, slots, SETTING_FIELDS, SETTING_FIELDS) != SETTING_OK) {
+    std::snprintf(slots[0].data(), slots[0].size(), "%s", AUTO_VALUE);
+    std::snprintf(slots[1].data(), slots[1].size(), "%s", AUTO_VALUE);
+  }
+  return slots;
+}
+
+// The ports tried and how the last one answered.
+struct PortSearch {
+  ConnectLog log;
+  int tried = -1;  // the last port opened; -1: none
+  int16_t status = LINK_EMPTY;
+};
+
+// Opens the chosen port, or each present port in turn for CHOICE_AUTO
+// until one is ready.
+PortSearch try_ports(int port_choice, int baud_choice, uint16_t options, const PortTable& ports) {
+  const int first = port_choice == CHOICE_AUTO ? 0 : port_choice;
+  const int last = port_choice == CHOICE_AUTO ? plat::SERIAL_PORTS - 1 : port_choice;
+  PortSearch search;
+  for (int slot = first; slot <= last; ++slot) {
+    PortProbe& probe = search.log.ports[static_cast<std::size_t>(search.log.count++)];
+    probe.slot = slot;
+    probe.name = ports[slot].name;
+    if (!ports[slot].present) continue;
+    trace_port(probe.name.data(), plat::serial_port_info(slot).device.data());
+    search.tried = slot;
+    probe.opened = true;
+    search.status = probe.status = link_open(slot, options, baud_choice, &probe.attempt);
+    if (search.status == LINK_READY) break;
+  }
+  return search;
+}
+
+// Ends the program for a search that found no instrument ready; an
+// instrument that answered READY with invalid characters is warned of with
+// -d and taken.
+void fail_for_status(const PortSearch& search, int port_choice, uint16_t options, const LinkReports& reports,
+                     const BaudTable& bauds) {
+  if (port_choice == CHOICE_AUTO && (search.tried < 0 || search.status != LINK_READY))
+    fail_connect(E_NO_INSTRUMENT, "", search.log, bauds);
+  switch (search.status) {
+    case LINK_NO_HANDSHAKE:
+      fail_connect(E_HANDSHAKE, "", search.log, bauds);
+    case LINK_INVALID:
+      if (options & OPT_INVALID_WARNING) plat::out_write(reports.invalid_warning);
+      return;
+    case LINK_EMPTY:
+      fail_connect(E_NO_RESPONSE, "", search.log, bauds);
+    case LINK_NOT_READY:
+      fail_connect(E_GARBLED, "", search.log, bauds);
+    default:
+      return;
+  }
+}
+
 }  // namespace
 
 int link_connect(const char* key, uint16_t options, const LinkReports& reports) {
-  SettingSlots slots;
-  const char* port_value = AUTO_VALUE;
-  const char* baud_value = AUTO_VALUE;
-  if (get_setting(key, slots, SETTING_FIELDS, SETTING_FIELDS) == SETTING_OK) {
-    port_value = slots[0].data();
-    baud_value = slots[1].data();
-  }
+  const SettingSlots values = read_setting(key);
   check_port_field(key);
   const BaudTable bauds = build_baud_table();
   const PortTable ports = build_port_table();
   // The port value is judged before the baud value.
-  const int port_choice = choose_port(port_value, ports, reports, bauds);
-  const int baud_choice = choose_baud(baud_value, bauds, reports);
+  const int port_choice = choose_port(values[0].data(), ports, reports, bauds);
+  const int baud_choice = choose_baud(values[1].data(), bauds, reports);
+  const PortSearch search = try_ports(port_choice, baud_choice, options, ports);
+  fail_for_status(search, port_choice, options, reports, bauds);
 
-  const int first = port_choice == CHOICE_AUTO ? 0 : port_choice;
-  const int last = port_choice == CHOICE_AUTO ? plat::SERIAL_PORTS - 1 : port_choice;
-  int tried = -1;
-  int16_t status = LINK_EMPTY;
-  ConnectLog log;
-  for (int slot = first; slot <= last; ++slot) {
-    PortLook& look = log.ports[static_cast<std::size_t>(log.count++)];
-    look.slot = slot;
-    look.name = ports[slot].name;
-    if (ports[slot].base == 0) {
-      // Named by its slot, as the devices are.
-      look.name = {'C', 'O', 'M', static_cast<char>('1' + slot), '\0'};
-      continue;
-    }
-    trace_port(look.name.data(), plat::serial_port_info(slot).device.data());
-    tried = slot;
-    look.opened = true;
-    status = look.status = link_open(options, LINK_INIT_BYTE, baud_choice, slot, bauds, ports[slot].base, &look.attempt);
-    if (status == LINK_READY) break;
-  }
-  if (port_choice == CHOICE_AUTO && (tried < 0 || status != LINK_READY)) fail_connect(E_NO_INSTRUMENT, "", log, bauds);
-
-  switch (status) {
-    case LINK_NO_HANDSHAKE:
-      fail_connect(E_HANDSHAKE, "", log, bauds);
-    case LINK_INVALID:
-      if (options & OPT_INVALID_WARNING) plat::out_write(reports.invalid_warning);
-      break;
-    case LINK_EMPTY:
-      fail_connect(E_NO_RESPONSE, "", log, bauds);
-    case LINK_NOT_READY:
-      fail_connect(E_GARBLED, "", log, bauds);
-    default:
-      break;
-  }
-  const OpenAttempt& found = log.ports[static_cast<std::size_t>(log.count - 1)].attempt;
+  const OpenAttempt& found = search.log.ports[static_cast<std::size_t>(search.log.count - 1)].attempt;
   const int rate = found.tried[static_cast<std::size_t>(found.tries - 1)].baud;
-  progress_port(ports[tried].name.data(), plat::serial_port_info(tried).device.data(),
+  progress_port(ports[search.tried].name.data(), plat::serial_port_info(search.tried).device.data(),
                 bauds[static_cast<std::size_t>(rate)].name.data());
   trace_event("connected");
-  return tried;
+  return search.tried;
 }

@@ -4,12 +4,11 @@
 #include <cstring>
 
 #include "driver/errors.h"
-#include "link/escape_key.h"
 #include "link/link.h"
 #include "link/link_progress.h"
 #include "link/link_trace.h"
-#include "platform/clock.h"
-#include "platform/streams.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -83,9 +82,11 @@ uint16_t poll_until_ready(int port, bool streaming) {
   }
 }
 
-// The character filter, over the whole word: a character that came with an
-// error or time-out bit is no longer in any of the kept ranges.
-void classify(Exchange& x, uint16_t word, ReplyBuffer& reply) {
+// Stores a character in the reply, or takes it as XON or XOFF, or notes it
+// as invalid: the character filter, over the whole word, so that a
+// character that came with an error or time-out bit is no longer in any of
+// the kept ranges.
+void store_char(Exchange& x, uint16_t word, ReplyBuffer& reply) {
   if (word == plat::XOFF) {
     x.may_send = false;
   } else if (word == plat::XON) {
@@ -110,7 +111,7 @@ bool receive_phase(Exchange& x, ReplyBuffer& reply, int port) {
     received = true;
     trace_received(word);
     if ((word & CHAR_BITS) == 0) continue;  // NUL: ignored, idle count kept
-    classify(x, word, reply);
+    store_char(x, word, reply);
     progress_update(x.sent, reply, x.reply_length);
     x.idle = 0;
     x.last = word;
@@ -179,3 +180,5 @@ int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, Progres
   trace_flush();
   return x.invalid ? EXCHANGE_INVALID : EXCHANGE_CLEAN;
 }
+
+bool escape_pressed() { return plat::key_waiting() && plat::read_key() == plat::KEY_ESC; }

@@ -5,7 +5,7 @@
 
 #include "link/link.h"
 #include "link/link_trace.h"
-#include "platform/clock.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -15,11 +15,8 @@ constexpr char WAKE_COMMAND[] = {static_cast<char>(plat::XON), static_cast<char>
 constexpr char READY_QUERY[] = {static_cast<char>(CHAR_END), '\0'};
 constexpr char LISTEN_ONLY[] = "";
 
-void set_dtr(uint16_t base, bool on) {
-  uint16_t mcr = base + plat::MODEM_CONTROL_OFFSET;
-  uint8_t value = plat::io_read(mcr);
-  value = on ? (value | plat::MODEM_CONTROL_DTR) : (value & ~plat::MODEM_CONTROL_DTR);
-  plat::io_write(mcr, value);
+void set_dtr(int port, bool on) {
+  plat::serial_set_dtr(port, on);
   trace_dtr(on);
 }
 
@@ -47,16 +44,17 @@ constexpr uint16_t HANDSHAKE_LINES = plat::SERIAL_DSR | plat::SERIAL_CTS;
 
 }  // namespace
 
-int16_t link_open(uint16_t options, uint8_t init_byte, int baud_choice, int port, const BaudTable& bauds,
-                  uint16_t base, OpenAttempt* attempt) {
+int16_t link_open(int port, uint16_t options, int baud_choice, OpenAttempt* attempt) {
+  constexpr uint8_t init_byte = LINK_INIT_BYTE;
+  const BaudTable bauds = build_baud_table();
   OpenAttempt unused;
   OpenAttempt& found = attempt ? *attempt : unused;
   found = OpenAttempt{};
   if (!(options & OPT_KEEP_DTR)) {
-    set_dtr(base, false);
+    set_dtr(port, false);
     plat::delay_ms(DTR_DROP_MS);
   }
-  set_dtr(base, true);
+  set_dtr(port, true);
   init_port(port, init_byte);
   plat::delay_ms(SETTLE_MS);
   found.modem = plat::serial_status(port);

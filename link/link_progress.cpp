@@ -9,8 +9,7 @@
 #include <string_view>
 
 #include "platform/abrupt_end.h"
-#include "platform/clock.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -8,10 +8,8 @@
 #include "link/link_trace.h"
 #include "driver/paths.h"
 #include "settings/settings.h"
-#include "settings/text_lines.h"
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/files.h"
-#include "platform/streams.h"
 
 namespace {
 
@@ -76,10 +74,10 @@ bool rates_with(char* out, std::size_t size, const OpenAttempt& a, Answer answer
 }
 
 // What the answers at the rates tried add up to.
-void describe_answers(char* out, std::size_t size, const PortLook& look, const BaudTable& bauds) {
-  if (look.status == LINK_NO_HANDSHAKE) {
-    const bool dsr = look.attempt.modem & plat::SERIAL_DSR;
-    const bool cts = look.attempt.modem & plat::SERIAL_CTS;
+void describe_answers(char* out, std::size_t size, const PortProbe& probe, const BaudTable& bauds) {
+  if (probe.status == LINK_NO_HANDSHAKE) {
+    const bool dsr = probe.attempt.modem & plat::SERIAL_DSR;
+    const bool cts = probe.attempt.modem & plat::SERIAL_CTS;
     std::snprintf(out, size, "no handshake: DSR %s, CTS %s (check the cable)", dsr ? "on" : "off", cts ? "on" : "off");
     return;
   }
@@ -94,7 +92,7 @@ void describe_answers(char* out, std::size_t size, const PortLook& look, const B
   out[0] = '\0';
   for (const Kind& k : KINDS) {
     std::array<char, RATES_SIZE> rates{};
-    if (!rates_with(rates.data(), rates.size(), look.attempt, k.answer, bauds)) continue;
+    if (!rates_with(rates.data(), rates.size(), probe.attempt, k.answer, bauds)) continue;
     int n = std::snprintf(out + length, size - length, length ? "; " : "");
     if (n > 0 && static_cast<std::size_t>(n) < size - length) length += static_cast<std::size_t>(n);
     n = std::snprintf(out + length, size - length, k.format, rates.data());
@@ -136,23 +134,31 @@ bool raw_port_field(const char* key, std::array<char, FIELD_MAX + 1>& field) {
 
 }  // namespace
 
-ReportLine port_report_line(const PortLook& look, const BaudTable& bauds) {
-  const plat::PortInfo info = plat::serial_port_info(look.slot);
+ReportLine port_report_line(const PortProbe& probe, const BaudTable& bauds) {
+  const plat::PortInfo info = plat::serial_port_info(probe.slot);
   std::array<char, DESCRIPTION_SIZE> what{};
-  if (!look.opened || info.state != plat::PortState::present)
-    describe_state(what.data(), what.size(), info, look.slot);
+  if (!probe.opened || info.state != plat::PortState::present)
+    describe_state(what.data(), what.size(), info, probe.slot);
   else
-    describe_answers(what.data(), what.size(), look, bauds);
+    describe_answers(what.data(), what.size(), probe, bauds);
   ReportLine line{};
-  std::snprintf(line.data(), line.size(), "%s%s%s: %s\n", look.name.data(), info.device[0] ? " " : "",
+  std::snprintf(line.data(), line.size(), "%s%s%s: %s\n", probe.name.data(), info.device[0] ? " " : "",
                 info.device.data(), what.data());
   // A line cut short still ends as a line.
   if (std::strlen(line.data()) + 1 == line.size()) line[line.size() - 2] = '\n';
   return line;
 }
 
-void report_ports(const ConnectLog& log, const BaudTable& bauds) {
-  for (int i = 0; i < log.count; ++i) plat::err_write(port_report_line(log.ports[static_cast<std::size_t>(i)], bauds).data());
+ReportLines report_lines(const ConnectLog& log, const BaudTable& bauds) {
+  ReportLines lines{};
+  std::size_t length = 0;
+  for (int i = 0; i < log.count; ++i) {
+    const ReportLine line = port_report_line(log.ports[static_cast<std::size_t>(i)], bauds);
+    const std::size_t n = std::strlen(line.data());
+    std::memcpy(lines.data() + length, line.data(), n);  // each line fits: REPORT_LINE_SIZE apiece
+    length += n;
+  }
+  return lines;
 }
 
 void check_port_field(const char* key) {

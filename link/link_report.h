@@ -1,5 +1,5 @@
-// Why a connect failed, one line per port that was looked at, written on
-// the error stream after the message that ends the program; and a settings
+// Why a connect failed, one line per port that was probed, written on the
+// error stream after the message that ends the program; and a settings
 // entry whose port field names no port the link knows, noted at the end of
 // the run.
 #pragma once
@@ -7,9 +7,9 @@
 
 #include "link/link.h"
 
-// One port the connect looked at: its slot, the name it goes by, and what
+// The connect's probe of one port: its slot, the name it goes by, and what
 // link_open found there when it ran.
-struct PortLook {
+struct PortProbe {
   int slot = 0;
   std::array<char, NAME_SIZE> name{};
   bool opened = false;
@@ -18,17 +18,19 @@ struct PortLook {
 };
 struct ConnectLog {
   int count = 0;
-  std::array<PortLook, plat::SERIAL_PORTS> ports{};
+  std::array<PortProbe, plat::SERIAL_PORTS> ports{};
 };
 
 // Longest line of the report.
 constexpr std::size_t REPORT_LINE_SIZE = 320;
 using ReportLine = std::array<char, REPORT_LINE_SIZE>;
 
+using ReportLines = std::array<char, REPORT_LINE_SIZE * plat::SERIAL_PORTS>;
+
 // The line for one port, ending with a line end.
-ReportLine port_report_line(const PortLook& look, const BaudTable& bauds);
+ReportLine port_report_line(const PortProbe& probe, const BaudTable& bauds);
 // Every line of the log, in order.
-void report_ports(const ConnectLog& log, const BaudTable& bauds);
+ReportLines report_lines(const ConnectLog& log, const BaudTable& bauds);
 
 // Looks at the port field of the entry under key ("PULLWAVE="): one that is
 // neither AUTO nor COM1 to COM4 is noted for the end of the run.

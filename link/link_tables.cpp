@@ -1,12 +1,15 @@
-// The baud table and the port slot table of the link.
+// The baud table and the port slot table of the link, with the port
+// devices that the settings file names.
+#include <cstdio>
+
 #include "link/link.h"
-#include "link/port_settings.h"
+#include "settings/settings.h"
 
 namespace {
 
-// COM1 to COM4, in the order of the standard base addresses.
 constexpr std::array<const char*, plat::SERIAL_PORTS> PORT_NAMES = {"COM1", "COM2", "COM3", "COM4"};
-constexpr const char* NO_PORT_NAME = "NONE";
+constexpr const char* PORT_KEY_FORMAT = "UTILCOM%d=";
+constexpr std::size_t PORT_KEY_MAX = 16;
 // The rates the link tries, slowest first.
 constexpr std::array<const char*, BAUD_ENTRIES> LINK_RATES = {"300", "1200", "2400", "9600"};
 
@@ -33,17 +36,25 @@ BaudTable build_baud_table() {
   return table;
 }
 
-// The name follows from the address, not from the slot; an address that is
-// none of the four standard ones leaves the slot unusable.
-PortTable build_port_table() {
-  take_port_settings();
-  uint16_t bases[plat::SERIAL_PORTS];
-  plat::bios_serial_table(bases);
-  PortTable table{};
-  for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) {
-    table[slot] = {0, name_text<NAME_SIZE>(NO_PORT_NAME)};
-    for (std::size_t k = 0; k < PORT_NAMES.size(); ++k)
-      if (bases[slot] == plat::COM_BASE[k]) table[slot] = {bases[slot], name_text<NAME_SIZE>(PORT_NAMES[k])};
+PortName port_name(int slot) { return name_text<NAME_SIZE>(PORT_NAMES[static_cast<std::size_t>(slot)]); }
+
+void load_port_devices() {
+  for (int port = 0; port < plat::SERIAL_PORTS; ++port) {
+    char key[PORT_KEY_MAX];
+    std::snprintf(key, sizeof key, PORT_KEY_FORMAT, port + 1);
+    SettingLine device{};
+    const int16_t found = get_setting_line(key, device);
+    if (found == SETTING_OK || found == SETTING_EMPTY)
+      plat::serial_set_configured_device(port, device.data());
+    else
+      plat::serial_set_configured_device(port, nullptr);
   }
+}
+
+PortTable build_port_table() {
+  load_port_devices();
+  plat::serial_close_and_find_ports();
+  PortTable table{};
+  for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) table[slot] = {plat::serial_port_present(slot), port_name(slot)};
   return table;
 }

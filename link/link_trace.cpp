@@ -7,10 +7,9 @@
 #include <cstdio>
 
 #include "platform/abrupt_end.h"
-#include "platform/clock.h"
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/serial.h"
-#include "platform/trace_file.h"
+#include "platform/files.h"
 
 namespace {
 

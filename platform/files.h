@@ -1,5 +1,6 @@
-// Text-mode files and the wildcard search, as the original platform had them:
-// every line end written is CR LF on disk, and CR LF reads as one LF.
+// Files: text-mode files (every line end written is CR LF on disk, and CR
+// LF reads as one LF), a whole text file replaced in one step, bytes
+// appended to a record of the run, and the wildcard search.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -28,6 +29,10 @@ int text_getc(TextFile* file);
 // Writes text; every LF goes to disk as CR LF. A write that fails is kept
 // against the file and reported by text_commit.
 void text_write(TextFile* file, std::string_view text);
+// Writes bytes as they are, with no LF turned into CR LF: a binary output
+// (a ZIP archive) on the same whole-or-nothing path. A write that fails is
+// kept and reported as text_write's is.
+void binary_write(TextFile* file, std::string_view bytes);
 // Back to the start, for reading what was written.
 void text_rewind(TextFile* file);
 // Makes an output whole: flushes it and, when every write and the flush
@@ -72,6 +77,21 @@ TextFile* text_create_standard_output();
 // True when both paths name one existing file, whatever the names: through
 // links, other spellings of the path, a file system that ignores case.
 bool same_file(const char* a, const char* b);
+
+// Replacing a whole text file in one step, so that a failed or interrupted
+// rewrite leaves the old file whole.
+// Makes text (every LF written as CR LF) the content of the file at path.
+// The new text goes to a new file beside the old one, which then takes the
+// old file's name, permissions and, where allowed, owner in one step; a
+// symbolic link stays and its target is replaced. A file that exists but
+// may not be written is refused, as opening it for writing would be. false
+// when the file could not be replaced; the old file, if any, is unchanged.
+bool text_replace(const char* path, std::string_view text);
+
+// A file that a record of the run is appended to, a few kilobytes at a time.
+// Appends bytes to the file at path (created when missing), unchanged: no
+// line-end translation. False when the file cannot be opened or written.
+bool append_to_file(const char* path, std::string_view bytes);
 
 // Wildcard search over one directory: '*' and '?' in the final component.
 // Yields regular files only, in the order the directory lists them; names

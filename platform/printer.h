@@ -1,6 +1,5 @@
-// The printer service of the original platform: LPT1 and LPT2 (printer ports
-// 0 and 1) are devices named by UTILLPT1 and UTILLPT2 (default /dev/lp0 and
-// /dev/lp1).
+// The printer service: LPT1 and LPT2 (printer ports 0 and 1) are devices
+// named by UTILLPT1 and UTILLPT2 (default /dev/lp0 and /dev/lp1).
 #pragma once
 #include <cstdint>
 

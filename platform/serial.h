@@ -1,5 +1,4 @@
-// The serial service of the original platform: four ports numbered 0 to 3
-// (COM1 to COM4). The device of each is the one its environment variable
+// The serial service: four ports numbered 0 to 3 (COM1 to COM4). The device of each is the one its environment variable
 // (UTILCOM1 to UTILCOM4) names, else the one a settings line names (see
 // serial_set_configured_device), else the next serial device found on the
 // machine that no setting names; an empty value means the port is absent.
@@ -54,20 +53,16 @@ constexpr int init_baud_field(unsigned rate) {
 constexpr uint8_t XON = 0x11;   // DC1
 constexpr uint8_t XOFF = 0x13;  // DC3
 
-// Standard base addresses of COM1 to COM4 and the modem control register.
-constexpr uint16_t COM_BASE[SERIAL_PORTS] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-constexpr uint16_t MODEM_CONTROL_OFFSET = 4;
-constexpr uint8_t MODEM_CONTROL_DTR = 0x01;
-constexpr uint8_t MODEM_CONTROL_RTS = 0x02;
-
-// The four base addresses the BIOS data area would hold, built anew at
-// every call: slot k holds COM_BASE[k] when that device opens as a terminal
-// (and is not the system console), else 0.
-void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]);
+// Closes every port and looks for the devices of all four again: a port is
+// present when its device opens as a terminal (and is not the system
+// console). Nothing is opened on the way.
+void serial_close_and_find_ports();
+// True when the port is present as serial_port_info tells it.
+bool serial_port_present(int port);
 
 // The device that the settings file names for a port (its UTILCOMn= line),
 // taken where the port's environment variable is not set; nullptr forgets
-// it. The next bios_serial_table takes it into account.
+// it. The next serial_close_and_find_ports takes it into account.
 void serial_set_configured_device(int port, const char* path);
 
 // What stands behind a port, for the link's diagnosis and its trace. A port
@@ -108,11 +103,11 @@ uint16_t serial_status(int port);
 // on it is gone. An absent port is never lost.
 bool serial_line_lost(int port);
 
-// Byte access to an I/O port: the modem control registers of COM1 to COM4
-// (base + 4) are reached through the device's modem-line controls; any other
-// address reads 0xFF and ignores writes.
-uint8_t io_read(uint16_t address);
-void io_write(uint16_t address, uint8_t value);
+// Raises (on) or drops the port's DTR or RTS line; opening a port raises
+// both. A device without modem lines (a pseudo-terminal) ignores it, and
+// so does a port that is not present.
+void serial_set_dtr(int port, bool on);
+void serial_set_rts(int port, bool on);
 
 // Length of one idle pass of a polling loop (one status poll and one key
 // test) on a quiet line.

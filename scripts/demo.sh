@@ -51,10 +51,17 @@ else
   exit 1
 fi
 
-step "gridwave and tagwave over every fetched waveform; ch1 also as comma-separated values"
+step "gridwave and tagwave over every fetched waveform; ch1 also as comma-separated values and as a sigrok session"
 "$bin/gridwave" -a '*.wfm'
 "$bin/tagwave" -a '*.wfm'
 "$bin/gridwave" ch1 ch1.csv
+"$bin/gridwave" ch1 ch1.sr
+if command -v sigrok-cli >/dev/null; then
+  # Run beside the folder, so that the command shows as a user types it.
+  session="$(basename "$out")/ch1.sr"
+  echo "\$ sigrok-cli -i $session --show"
+  (cd "$out/.." && sigrok-cli -i "$session" --show)
+fi
 
 step "plotwave -pt 'Q57 demo' ch1 ch2 ref1 plot: plot.plt, also sent to the plotter on LPT1"
 "$bin/plotwave" -pt "Q57 demo" ch1 ch2 ref1 plot

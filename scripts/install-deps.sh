@@ -18,6 +18,9 @@ if [ "$want" != demo ]; then
   # dependency search (dpkg-buildflags, dpkg-shlibdeps, file) and Debian's
   # package checker.
   packages+=(clang libclang-rt-dev dpkg-dev file lintian)
+  # sigrok-cli reads gridwave's sessions back in the tests (the demo shows a
+  # session with it where it is installed).
+  packages+=(sigrok-cli)
 fi
 # With "windows": the cross compiler of the Windows programs (its POSIX-threads
 # variant) and Wine to run their tests; wine64 is Wine's loader, wine gives

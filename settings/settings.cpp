@@ -1,11 +1,11 @@
 // The settings lookup: finds the first piece of the file that holds the key
-// and splits what follows its first "=" into value slots.
+// and splits what follows its first "=" into value slots; and the piece
+// reader it reads the file with.
 #include "settings/settings.h"
 
 #include <cstring>
 
-#include "settings/text_lines.h"
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/files.h"
 
 namespace {
@@ -98,4 +98,16 @@ int16_t get_setting_line(const char* key, SettingLine& value) {
   }
   value[length] = '\0';
   return length == 0 ? SETTING_EMPTY : SETTING_OK;
+}
+
+std::size_t read_piece(plat::TextFile* file, char* piece, std::size_t size) {
+  std::size_t length = 0;
+  while (length + 1 < size) {
+    int c = plat::text_getc(file);
+    if (c == plat::TEXT_EOF) break;
+    piece[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  piece[length] = '\0';
+  return length;
 }

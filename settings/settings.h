@@ -1,9 +1,12 @@
 // The settings file: lines KEY=field,field,... in "utilset.txt" or the file
-// that UTILSET names.
+// that UTILSET names, and the reading of a text file in pieces that its
+// lookup, its rewrite and the first line of a waveform file are read with.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/files.h"
 
 constexpr std::size_t SETTING_SLOTS = 12;
 constexpr std::size_t SLOT_SIZE = 4;  // characters in one value slot
@@ -35,3 +38,9 @@ int16_t get_setting_line(const char* key, SettingLine& value);
 
 // The path of the settings file, worked out anew at every call.
 const char* settings_path();
+
+// Reads into piece, NUL-terminated, a whole line (its LF kept) or the next
+// size - 1 characters of a longer one, and returns its length: a file may
+// hold NUL bytes, so only the length says where a piece ends. 0 at the end
+// of the file.
+std::size_t read_piece(plat::TextFile* file, char* piece, std::size_t size);

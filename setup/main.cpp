@@ -2,10 +2,8 @@
 // ignores any, but answers --help or --version given alone) and ends only by
 // ESC or a failed save, with status 1 either way.
 #include "driver/help.h"
-#include "platform/streams.h"
-#include "setup/run_setup.h"
-#include "setup/screen_text.h"
-#include "setup/setup_help.h"
+#include "platform/process.h"
+#include "setup/setup.h"
 
 int main(int argc, char** argv) {
   const int status = plat::run_process([&] {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "setup/questions.h"
-#include "setup/screen_text.h"
+#include "setup/setup.h"
 
 namespace {
 

@@ -2,10 +2,9 @@
 
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/streams.h"
-#include "setup/screen_text.h"
+#include "platform/terminal.h"
+#include "platform/process.h"
+#include "setup/setup.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "setup/bounded_text.h"
 #include "setup/entry_line.h"
 
 constexpr std::size_t ANSWER_MAX = 79;  // characters in one answer

@@ -1,15 +1,11 @@
-#include "setup/run_setup.h"
+#include "setup/setup.h"
 
 #include "settings/settings.h"
-#include "driver/version.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/streams.h"
+#include "driver/help.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
 #include "setup/menus.h"
 #include "setup/questions.h"
-#include "setup/save_setting.h"
-#include "setup/screen_text.h"
 
 namespace {
 

@@ -1,14 +1,11 @@
-#include "setup/save_setting.h"
+#include "setup/setup.h"
 
 #include <cstring>
 
 #include "settings/settings.h"
-#include "settings/text_lines.h"
 #include "platform/files.h"
-#include "platform/files_replace.h"
-#include "platform/streams.h"
-#include "setup/bounded_text.h"
-#include "setup/screen_text.h"
+#include "platform/process.h"
+#include "setup/entry_line.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "setup/screen_text.h"
+#include "setup/setup.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

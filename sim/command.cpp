@@ -1,10 +1,11 @@
 #include "sim/command.h"
 
+#include <array>
 #include <cctype>
 
-#include "sim/location.h"
-
 namespace {
+
+constexpr std::array<const char*, LOC_COUNT> LOCATION_NAMES = {"CH1", "CH2", "REF1", "REF2", "REF3", "REF4"};
 
 constexpr std::string_view BLANKS = " \t\r\n\f";
 
@@ -22,6 +23,12 @@ bool starts_with_word(std::string_view s, std::string_view word, std::string_vie
     if (std::toupper(static_cast<unsigned char>(s[i])) != static_cast<unsigned char>(word[i])) return false;
   rest = s.substr(word.size());
   return true;
+}
+
+// True when `name` is `word` (case-insensitive).
+bool same_name(std::string_view name, std::string_view word) {
+  std::string_view rest;
+  return name.size() == word.size() && starts_with_word(name, word, rest);
 }
 
 // The header of the curve commands, short or long form.
@@ -69,4 +76,12 @@ void start_command(CommandAssembler& assembler) {
   assembler.text.clear();
   assembler.received = 0;
   assembler.overflowed = false;
+}
+
+const char* location_name(int loc) { return loc >= 0 && loc < LOC_COUNT ? LOCATION_NAMES[loc] : "?"; }
+
+int location_from_name(std::string_view name) {
+  for (int loc = 0; loc < LOC_COUNT; ++loc)
+    if (same_name(name, LOCATION_NAMES[loc])) return loc;
+  return LOC_NONE;
 }

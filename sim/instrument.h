@@ -8,7 +8,6 @@
 #include "sim/command.h"
 #include "sim/curve.h"
 #include "sim/faults.h"
-#include "sim/location.h"
 #include "sim/rng.h"
 
 // Longest curve data a reference memory takes (the largest curve the

@@ -1,4 +1,4 @@
-#include "sim/log.h"
+#include "sim/server.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,14 +4,11 @@
 #include <iterator>
 #include <string>
 
-#include "driver/version.h"
+#include "driver/help.h"
 #include "sim/curve.h"
 #include "sim/instrument.h"
-#include "sim/log.h"
 #include "sim/options.h"
-#include "sim/pty.h"
 #include "sim/server.h"
-#include "sim/signals.h"
 
 namespace {
 

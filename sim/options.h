@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "sim/command.h"
 #include "sim/curve.h"
 #include "sim/faults.h"
 #include "sim/line.h"
-#include "sim/location.h"
 
 struct SimOptions {
   int baud = DEFAULT_BAUD;

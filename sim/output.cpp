@@ -1,4 +1,4 @@
-#include "sim/output.h"
+#include "sim/server.h"
 
 #include <unistd.h>
 

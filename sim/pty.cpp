@@ -1,4 +1,4 @@
-#include "sim/pty.h"
+#include "sim/server.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

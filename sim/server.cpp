@@ -10,10 +10,14 @@
 
 #include "sim/command.h"
 #include "sim/line.h"
-#include "sim/output.h"
-#include "sim/signals.h"
 
 namespace {
+
+volatile sig_atomic_t stop_flag = 0;
+
+void on_stop_signal(int) { stop_flag = 1; }
+
+constexpr int STOP_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
 
 constexpr std::size_t READ_CHUNK = 4096;
 // While no program has the far end open, the master reports a hang-up at
@@ -190,6 +194,23 @@ bool serve_once(Session& s) {
 }
 
 }  // namespace
+
+void install_stop_signals(sigset_t& waiting_mask) {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  struct sigaction action{};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : STOP_SIGNALS) {
+    sigaction(sig, &action, nullptr);
+    sigaddset(&blocked, sig);
+  }
+  signal(SIGPIPE, SIG_IGN);
+  sigprocmask(SIG_BLOCK, &blocked, &waiting_mask);
+  for (int sig : STOP_SIGNALS) sigdelset(&waiting_mask, sig);
+}
+
+bool stop_requested() { return stop_flag != 0; }
 
 int serve(const SimOptions& options, Instrument& instrument, Pty& pty, ByteLog& log,
           const sigset_t& waiting_mask) {

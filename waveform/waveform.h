@@ -23,11 +23,11 @@ struct WaveSettings {
 enum Channel : int16_t { CHANNEL_XY = 0, CHANNEL_1 = 1, CHANNEL_2 = 2 };
 
 struct WaveRecord {
-  char* preamble;  // PREAMBLE_SIZE characters, owned by the driver
+  char* preamble;  // PREAMBLE_SIZE characters, of run_waveform
   int16_t header_byte;
   int16_t count;
   int16_t trailer_byte;
-  int16_t* samples;  // MAX_SAMPLES values, owned by the driver
+  int16_t* samples;  // MAX_SAMPLES values, of run_waveform
   int16_t channel;
 };
 

@@ -1,4 +1,4 @@
-#include "convert/gridwave/csv.h"
+#include "convert/gridwave/gridwave.h"
 
 #include <array>
 #include <span>

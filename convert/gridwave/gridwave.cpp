@@ -1,9 +1,8 @@
 #include "convert/gridwave/gridwave.h"
 
-#include "convert/gridwave/csv.h"
+#include "convert/gridwave/session.h"
 #include "convert/text_output.h"
-#include "convert/time_axis.h"
-#include "convert/volts.h"
+#include "convert/curve_values.h"
 
 namespace {
 
@@ -30,11 +29,11 @@ constexpr NumberFormat unpadded(NumberFormat format) {
   return format;
 }
 
-bool writes_csv(uint16_t options) { return (options & option_bit(GRIDWAVE_TOOL, 'c')) != 0; }
+bool writes_csv(uint16_t options) { return (options & GRID_CSV) != 0; }
 
 FormatSet choose_formats(uint16_t options) {
-  bool quoted = (options & option_bit(GRIDWAVE_TOOL, 'l')) != 0;
-  bool exponent = (options & option_bit(GRIDWAVE_TOOL, 'e')) != 0;
+  bool quoted = (options & GRID_QUOTED) != 0;
+  bool exponent = (options & GRID_EXPONENT) != 0;
   NumberFormat value = exponent ? VALUE_EXPONENT : VALUE_FIXED;
   NumberFormat count = exponent ? COUNT_EXPONENT : COUNT_FIXED;
   // The quotes and blanks of -l have no place in a CSV file, and its times
@@ -182,10 +181,14 @@ void gridwave_process_file(const FileJob& job) {
   WaveSettings& settings = wave.settings;
   WaveRecord& record = wave.record;
   read_waveform(job.in, settings, record);
+  if (job.options & GRID_SESSION) {
+    write_session(job.out, settings, record);
+    return;
+  }
   VoltsBuffer volts(curve_length(record));
   TextBuffer text(job.out);
   TableWriter table(text, choose_formats(job.options));
-  if (!(job.options & option_bit(GRIDWAVE_TOOL, 'h'))) {
+  if (!(job.options & GRID_ROWS_ONLY)) {
     if (writes_csv(job.options))
       write_csv_heading(text, record.channel);
     else

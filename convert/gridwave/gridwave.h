@@ -1,8 +1,58 @@
 // gridwave: a waveform file as a text table (settings block, column headings,
-// one row per sample) for spreadsheets, or with -c as comma-separated values.
+// one row per sample) for spreadsheets, or with -c as comma-separated values,
+// or with -s as a sigrok session.
 #pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "convert/text_output.h"
+#include "driver/help.h"
 #include "driver/tool.h"
-#include "convert/gridwave/gridwave_help.h"
+
+// gridwave's own option bits.
+constexpr uint16_t GRID_QUOTED = 0x0001;     // -l: quoted texts, blank-separated
+constexpr uint16_t GRID_ROWS_ONLY = 0x0002;  // -h: no settings block, no heading row
+constexpr uint16_t GRID_EXPONENT = 0x0004;   // -e: numbers in exponent form
+constexpr uint16_t GRID_CSV = 0x0008;        // -c: comma-separated values
+constexpr uint16_t GRID_SESSION = 0x0010;    // -s: a sigrok session
+
+// What gridwave --help prints after its banner, version and usage lines.
+inline constexpr auto GRIDWAVE_HELP = std::to_array<std::string_view>({
+    "\n"
+    "Turns a waveform file into a text table for spreadsheets: the settings the\n"
+    "waveform was taken with, a heading row, then one row per sample (sample\n"
+    "number, raw value, time, volts); an XY waveform gets one row per pair (raw X,\n"
+    "raw Y, X volts, Y volts, time).\n"
+    "\n"
+    "Options, in one group as the first argument (-lhe):\n"
+    "  -a  every file the pattern matches, up to 10, becomes a table of its own,\n"
+    "      named after it, in outfile's directory (else the current one)\n"
+    "  -c  comma-separated values (RFC 4180): a row of column names, then the\n"
+    "      rows; also chosen by an outfile named *.csv\n"
+    "  -e  numbers in exponent form\n"
+    "  -h  the rows only: no settings block, no heading row\n"
+    "  -l  texts in double quotes, one blank between columns (nothing with -c)\n"
+    "  -s  a sigrok session for PulseView and sigrok-cli: the volts at the time\n"
+    "      base's sample rate, from sample 1 on (no time axis); also chosen by an\n"
+    "      outfile named *.sr; not with -c, -l, -h or -e\n",
+    HELP_AND_VERSION_OPTIONS,
+    "\n"
+    "Files:\n",
+    CONVERTER_INPUT_FILE,
+    "  outfile  the table; \".txt\" (\".csv\" with -c, \".sr\" with -s) is added\n"
+    "           when it has no extension. Left out: infile's name in the\n"
+    "           current directory.\n",
+    CONVERTER_OUTPUT_FILE,
+    "gridwave reads no settings file and no environment variable.\n"
+    "\n"
+    "Exit status: 0 done, else\n",
+    COMMAND_LINE_STATUSES,
+    WAVEFORM_FILE_STATUSES,
+    "  234 no whole sample rate for a session (-s at 0.5 s/div or slower)\n",
+    "\n"
+    "See gridwave(1).\n",
+});
 
 void gridwave_process_file(const FileJob& job);
 
@@ -17,10 +67,26 @@ inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .max_files = 1,
     .default_extension = ".txt",
     .options = {{{'a', OPT_EACH_INPUT},  // a table per matching file
-                 {'c', 0x0008},          // comma-separated values
-                 {'e', 0x0004},          // numbers in exponent form
-                 {'h', 0x0002},          // rows only
-                 {'l', 0x0001}}},        // quoted texts, blank-separated
-    .second_form = {.letter = 'c', .extension = ".csv"},
+                 {'c', GRID_CSV},
+                 {'e', GRID_EXPONENT},
+                 {'h', GRID_ROWS_ONLY},
+                 {'l', GRID_QUOTED},
+                 {'s', GRID_SESSION}}},
+    // A session holds no text table: none of the letters that shape one.
+    .output_forms = {{{.letter = 'c', .extension = ".csv"}, {.letter = 's', .extension = ".sr", .refuses = "clhe"}}},
     .process_file = gridwave_process_file,
 };
+
+// The comma-separated form (-c, or an output named *.csv): a row of column
+// names, then the table's rows with commas between their fields. The
+// settings block belongs to the text table only.
+constexpr std::string_view CSV_SEPARATOR = ",";
+
+// One field, as it is or, when it holds a comma, a double quote, CR or LF,
+// between double quotes with each of its double quotes doubled. A line end
+// inside a field goes to disk as CR LF, as every line end of the file does.
+void write_csv_field(TextBuffer& out, std::string_view text);
+
+// The row of column names of a curve of this channel (XY or not), in the
+// order of the table's columns.
+void write_csv_heading(TextBuffer& out, int channel);

@@ -1,5 +1,4 @@
-#include "convert/plotwave/plot_parts.h"
-#include "convert/plotwave/plot_writer.h"
+#include "convert/plotwave/drawing.h"
 #include "convert/plotwave/plotwave.h"
 
 namespace {
@@ -55,11 +54,11 @@ int mark_half(int i, int grid_half, bool ticks_only) {
 
 void draw_graticule(const Plot& plot, uint16_t options, int16_t pen) {
   plot_pen(plot, pen);
-  if (!(options & option_bit(PLOTWAVE_TOOL, 's'))) rectangle(plot, FRAME_LEFT, FRAME_BOTTOM, FRAME_RIGHT, FRAME_TOP);
+  if (!(options & PLOT_BARE)) rectangle(plot, FRAME_LEFT, FRAME_BOTTOM, FRAME_RIGHT, FRAME_TOP);
   rectangle(plot, 0, 0, GRATICULE_WIDTH, GRATICULE_HEIGHT);
-  if (options & option_bit(PLOTWAVE_TOOL, 'x')) return;
+  if (options & PLOT_BOX_ONLY) return;
 
-  bool ticks_only = options & option_bit(PLOTWAVE_TOOL, 'g');
+  bool ticks_only = options & PLOT_GRID_TICKS;
   if (ticks_only) centre_lines_and_edge_ticks(plot);
   const int cx = GRATICULE_WIDTH / 2;
   const int cy = GRATICULE_HEIGHT / 2;

@@ -1,6 +1,5 @@
-#include "convert/plotwave/hpgl.h"
-
-#include "convert/plotwave/formatted.h"
+// The HP-GL writer: the plot as the plotter's commands.
+#include "convert/plotwave/plot_writer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The calls a plot is drawn with (scale, pen, move, draw, label, and the
-// finish that a picture needs to close), and the writers behind them: HP-GL
-// for the plotter, SVG for a picture. The drawing says what to draw in
+// finish that a picture needs to close), and the two writers behind them:
+// HP-GL for the plotter, SVG for a picture. The drawing says what to draw in
 // graticule units, relative to the lower left corner of the graticule; a
 // writer adds the offset and puts it in its own form.
 #pragma once
@@ -49,3 +49,31 @@ inline void plot_label(const Plot& plot, float x, float y, std::string_view text
   plot.writer.label(plot.out, x, y, text);
 }
 inline void plot_finish(const Plot& plot) { plot.writer.finish(plot.out); }
+
+// The HP-GL writer: the plot as the plotter's commands.
+constexpr char LABEL_TERMINATOR = 3;  // ETX
+extern const PlotWriter HPGL_WRITER;
+
+// The SVG writer: the plot as a picture on white, in the plot's user units
+// with y running downwards, each pen a colour.
+extern const PlotWriter SVG_WRITER;
+// The colour a pen draws in; "none" for no pen.
+const char* svg_pen_colour(int pen);
+
+// What both writers put text into the file with.
+
+// Room for the longest piece a writer formats: the picture's font
+// attributes, 88 characters. Label texts are written as they are, never
+// through a format.
+constexpr std::size_t FORMATTED_PIECE_SIZE = 128;
+
+// A piece formatted as printf would, cut at FORMATTED_PIECE_SIZE - 1
+// characters. Declared as printf's kin so that the compiler checks every
+// call's format against its arguments.
+[[gnu::format(printf, 2, 3)]] void write_formatted(plat::TextFile* out, const char* format, ...);
+
+// Writes text as the content of an XML element: the markup characters as
+// their entities, well-formed UTF-8 as it is. Control characters and bytes
+// that are no part of a well-formed UTF-8 sequence are dropped, since no XML
+// document may hold them (or a reader would have to guess them).
+void write_xml_text(plat::TextFile* out, std::string_view text);

@@ -1,19 +1,30 @@
-#include "convert/plotwave/plotter.h"
-
+// Sending a finished plot to the plotter on LPT1, LPT2, COM1 or COM2, as the
+// PLOTTER= entry of the settings file names it.
 #include <array>
 #include <cstdlib>
 
-#include "driver/errors.h"
-#include "link/escape_key.h"
-#include "link/port_settings.h"
-#include "settings/text_lines.h"
 #include "convert/plotwave/plotwave.h"
-#include "platform/clock.h"
+#include "driver/errors.h"
+#include "link/link.h"
+#include "settings/settings.h"
+#include "platform/process.h"
 #include "platform/printer.h"
 #include "platform/serial.h"
-#include "platform/streams.h"
 
 namespace {
+
+// Port codes of the PLOTTER= entry: 0 LPT1, 1 LPT2, 2 COM1, 3 COM2; the
+// printer ports come first.
+constexpr int PLOTTER_LPT1 = 0;
+constexpr int PLOTTER_COM1 = 2;
+
+struct PlotterSetup {
+  int port;
+  int baud_code;  // 0 to 7: 110 to 9600 baud; any other: 9600
+  int parity;     // 0 none, 1 even, 2 odd
+  int data_bits;  // 7 or 8
+  int stop_bits;  // 1 or 2
+};
 
 constexpr int PLOTTER_FIELDS = 5;
 
@@ -39,6 +50,12 @@ constexpr std::size_t PLOT_PIECE_SIZE = PLOT_PIECE + 1;
 // The serial plotter in use, from com_open to the end of the plot.
 int com_port = 0;
 bool com_xon = true;
+
+// The baud rate a baud code stands for.
+unsigned plotter_baud_rate(int baud_code);
+// Initialises serial port `port` and returns its status word, or 0 without
+// touching the port when a setting is not one that works.
+uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_bits);
 
 void abort_on_escape() {
   if (escape_pressed()) fatal_error(E_USER_ABORT, "");
@@ -76,6 +93,9 @@ void check_printer_port(int port) {
 
 int slot_number(const SettingSlot& slot) { return static_cast<int>(std::strtol(slot.data(), nullptr, 10)); }
 
+namespace {
+
+// The PLOTTER= entry; ends the run with -57 when it cannot be read.
 PlotterSetup read_plotter_setup() {
   SettingSlots slots;
   if (get_setting("PLOTTER=", slots, PLOTTER_FIELDS, PLOTTER_FIELDS) != SETTING_OK)
@@ -97,13 +117,14 @@ uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_b
                 (stop_bits == 1 || stop_bits == 2) && (data_bits == 7 || data_bits == 8) && port >= 0 &&
                 port < SERIAL_PLOTTER_PORTS;
   if (!usable) return 0;
-  take_port_settings();
+  load_port_devices();
   auto init = static_cast<uint8_t>(baud_field | PARITY_FIELDS[static_cast<std::size_t>(parity)] |
                                    (stop_bits == 2 ? plat::INIT_TWO_STOP_BITS : 0) |
                                    (data_bits == 8 ? plat::INIT_EIGHT_BITS : plat::INIT_SEVEN_BITS));
   return plat::serial_init(port, init);
 }
 
+// One character to the plotter, after waiting for the port; ESC ends the run.
 void lpt_put(int printer_port, uint8_t ch) {
   for (;;) {
     uint8_t status = plat::printer_status(printer_port);
@@ -130,6 +151,8 @@ void com_put(uint8_t ch) {
   plat::serial_send(com_port, ch);
   check_com_line();
 }
+
+}  // namespace
 
 // Checks the port, then sends the plot as the plotter reads it: text with
 // LF line ends.

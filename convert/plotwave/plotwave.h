@@ -3,11 +3,18 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "driver/help.h"
 #include "driver/tool.h"
-#include "waveform/waveform.h"
-#include "convert/plotwave/plotwave_help.h"
 #include "platform/files.h"
+#include "settings/settings.h"
+
+// plotwave's own option bits.
+constexpr uint16_t PLOT_SVG = 0x0001;         // -v: a picture in SVG, not HP-GL
+constexpr uint16_t PLOT_BARE = 0x0008;        // -s: no title, labels or outer frame
+constexpr uint16_t PLOT_GRID_TICKS = 0x0010;  // -g: centre lines and ticks, no grid
+constexpr uint16_t PLOT_BOX_ONLY = 0x0200;    // -x: the graticule box only
 
 constexpr int MAX_TRACES = 10;
 constexpr int LABELLED_TRACES = 5;
@@ -25,7 +32,61 @@ extern PenTable pen_table;
 
 constexpr const char* DEFAULT_TITLE = "AMBERVALE           Q57 Series           Plotwave Ver. 2.0";
 
-// The tool's hooks.
+// A value slot of PLOTPENS= or PLOTTER= as a decimal number: leading blanks,
+// an optional sign, digits; an empty slot, or one that starts with no digit,
+// is 0.
+int slot_number(const SettingSlot& slot);
+
+// What plotwave --help prints after its banner, version and usage lines.
+inline constexpr auto PLOTWAVE_HELP = std::to_array<std::string_view>({
+    "\n"
+    "Draws up to ten waveforms over one graticule of 10 by 8 divisions as an\n"
+    "HP-GL plot, each trace in a pen of its own and the first five labelled with\n"
+    "their volts and time per division; with -p sends the plot to a pen plotter.\n"
+    "\n"
+    "Options, in one group as the first argument (-pt):\n"
+    "  -a  every input, up to 10, becomes a plot of its own, named after it, in\n"
+    "      outfile's directory (else the current one)\n"
+    "  -g  centre lines and ticks instead of the full grid\n"
+    "  -p  send each finished plot to the plotter named by PLOTTER=\n"
+    "  -s  no title, no trace labels, no outer frame\n"
+    "  -t  the argument after the options is the title (at most 79 characters,\n"
+    "      a longer one is cut; control characters are dropped)\n"
+    "  -v  an SVG picture instead of HP-GL; also chosen by an outfile named\n"
+    "      *.svg; with -p an invalid option (the plotter takes HP-GL)\n"
+    "  -x  the graticule box alone\n",
+    HELP_AND_VERSION_OPTIONS,
+    "\n"
+    "Files:\n"
+    "  infile   up to six arguments, each a waveform file or a quoted pattern\n"
+    "           ('*.wfm'); \".wfm\" is added when a name matches nothing and has\n"
+    "           no extension. Up to 10 waveforms in all.\n"
+    "  outfile  the plot; \".plt\" (\".svg\" with -v) is added when it has no\n"
+    "           extension. With one file argument it is also the input, and\n"
+    "           the plot takes its name in the current directory.\n",
+    CONVERTER_OUTPUT_FILE,
+    "\n"
+    "Settings file ($UTILSET, else utilset.txt in the current directory):\n"
+    "  PLOTPENS=title,graticule,trace1,...  pens (1 where none is given)\n"
+    "  PLOTTER=port,baud,parity,data,stop   with -p; port 0 LPT1, 1 LPT2,\n"
+    "                                       2 COM1, 3 COM2 (run setup, item 2)\n"
+    "Environment: UTILSET; UTILLPT1, UTILLPT2 (the devices of LPT1 and LPT2,\n"
+    "  default /dev/lp0, /dev/lp1); UTILCOM1, UTILCOM2 (COM1 and COM2; unset: a\n"
+    "  UTILCOMn= line of the settings file, else the next of ttyS*, ttyUSB*,\n"
+    "  ttyACM* found; empty: no port).\n"
+    "\n"
+    "Exit status: 0 done, also after ESC while plotting, else\n"
+    "  199 plotter setup missing, 207 out of paper, 208 off line, 209 parallel\n"
+    "      port timeout, 210 parallel port error, 211 serial port timeout, 212\n"
+    "      serial port not ready\n",
+    COMMAND_LINE_STATUSES,
+    WAVEFORM_FILE_STATUSES,
+    "\n"
+    "See plotwave(1), utilset.txt(5).\n",
+});
+
+// The tool's hooks. on_output_end sends the finished plot to the plotter
+// on LPT1, LPT2, COM1 or COM2, as the PLOTTER= entry names it.
 void plotwave_on_start();
 void plotwave_on_output_begin(plat::TextFile* out, uint16_t options, const char* title);
 void plotwave_process_file(const FileJob& job);
@@ -43,13 +104,13 @@ inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
     .max_files = MAX_TRACES,
     .default_extension = ".plt",
     .options = {{{'a', OPT_EACH_INPUT},   // a plot per input
-                 {'g', 0x0010},           // centre lines and ticks, no grid
+                 {'g', PLOT_GRID_TICKS},
                  {'p', OPT_OUTPUT_END},   // send each plot to the plotter
-                 {'s', 0x0008},           // no title, labels or outer frame
+                 {'s', PLOT_BARE},
                  {'t', OPT_TITLE},        // a title argument
-                 {'v', 0x0001},           // a picture in SVG, not HP-GL
-                 {'x', 0x0200}}},         // the graticule box only
-    .second_form = {.letter = 'v', .extension = ".svg", .refuses = 'p'},  // the plotter takes HP-GL
+                 {'v', PLOT_SVG},
+                 {'x', PLOT_BOX_ONLY}}},
+    .output_forms = {{{.letter = 'v', .extension = ".svg", .refuses = "p"}}},  // the plotter takes HP-GL
     .on_start = plotwave_on_start,
     .on_output_begin = plotwave_on_output_begin,
     .process_file = plotwave_process_file,

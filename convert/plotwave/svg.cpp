@@ -1,10 +1,9 @@
-#include "convert/plotwave/svg.h"
-
+// The SVG writer: the plot as a picture on white, in the plot's user units
+// with y running downwards, each pen a colour.
 #include <array>
 #include <cstdio>
 
-#include "convert/plotwave/formatted.h"
-#include "convert/plotwave/xml_text.h"
+#include "convert/plotwave/plot_writer.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include <algorithm>
 
-#include "convert/plotwave/plot_parts.h"
-#include "convert/plotwave/plot_writer.h"
-#include "convert/volts.h"
+#include "convert/curve_values.h"
+#include "convert/plotwave/drawing.h"
 
 namespace {
 

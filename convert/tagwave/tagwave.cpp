@@ -1,8 +1,7 @@
 #include "convert/tagwave/tagwave.h"
 
 #include "convert/text_output.h"
-#include "convert/time_axis.h"
-#include "convert/volts.h"
+#include "convert/curve_values.h"
 
 namespace {
 

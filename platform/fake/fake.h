@@ -3,6 +3,7 @@
 // scripted keys. Serial ports and printer ports have control headers of
 // their own (fake_serial.h, fake_printer.h).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +11,7 @@
 #include <vector>
 
 // A test catches plat::ProcessEnd where a program would end.
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace fake {
 
@@ -70,5 +71,10 @@ void set_keyboard_present(bool present);
 unsigned key_polls();
 // Earliest time a queued key becomes waiting, if any (for fakes that wait).
 std::optional<uint64_t> next_key_time();
+
+// Screen. Characters go to the captured standard output; for every
+// plat::clear_screen call, in order, the length the standard output had
+// then.
+const std::vector<std::size_t>& screen_clears();
 
 }  // namespace fake

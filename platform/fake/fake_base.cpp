@@ -3,12 +3,10 @@
 #include <map>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_trace_file.h"
-#include "platform/keyboard.h"
-#include "platform/streams.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/fake/fake_console.h"
+#include "platform/fake/fake.h"
 
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/terminal.h"
 #include "platform/fake/fake.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

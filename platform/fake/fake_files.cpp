@@ -1,7 +1,9 @@
 // The fake's in-memory file system: text-mode streams over byte strings and
 // a wildcard search over the files in the order they were created. An
 // output is written under a hidden name beside its own and takes its name
-// at commit, as on disk.
+// at commit, as on disk, so that a rewrite (text_replace) is whole or not at
+// all; it fails where creating the file would, and on a device, which is
+// never replaced.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -188,7 +190,11 @@ int text_getc(TextFile* file) {
   return static_cast<unsigned char>(c);
 }
 
-void text_write(TextFile* file, std::string_view text) {
+namespace {
+
+// Writes at the file's position, LF as CR LF in text mode; nothing once a
+// write to that name has failed.
+void write_at(TextFile* file, std::string_view text, bool text_mode) {
   const std::string& name = file->final_path.empty() ? file->path : file->final_path;
   auto failing = fs().failing.find(name);
   if (failing != fs().failing.end() && file->error.empty()) file->error = failing->second;
@@ -202,10 +208,15 @@ void text_write(TextFile* file, std::string_view text) {
     ++file->pos;
   };
   for (char c : text) {
-    if (c == '\n') put('\r');
+    if (text_mode && c == '\n') put('\r');
     put(c);
   }
 }
+
+}  // namespace
+
+void text_write(TextFile* file, std::string_view text) { write_at(file, text, true); }
+void binary_write(TextFile* file, std::string_view bytes) { write_at(file, bytes, false); }
 
 void text_rewind(TextFile* file) { file->pos = 0; }
 
@@ -285,5 +296,13 @@ bool find_next(FindState* state, char (&name)[FIND_NAME_MAX + 1]) {
 }
 
 void find_close(FindState* state) { delete state; }
+
+bool text_replace(const char* path, std::string_view text) {
+  if (is_device(path)) return false;
+  OwnedTextFile file(text_create(path));
+  if (file == nullptr) return false;
+  text_write(file.get(), text);
+  return text_commit(file.get());
+}
 
 }  // namespace plat

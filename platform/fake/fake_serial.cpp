@@ -1,18 +1,17 @@
 // The fake serial ports: a scripted instrument per port, modem lines and
-// line-status bits that change at given times, and every byte sent, initialisation and modem
-// control write recorded with the fake clock's time.
+// line-status bits that change at given times, and every byte sent,
+// initialisation and DTR or RTS change recorded with the fake clock's time.
 #include "platform/fake/fake_serial.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "platform/fake/fake.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 
 namespace {
 
 constexpr uint16_t MODEM_BITS = 0x00FF;
-constexpr uint8_t DEFAULT_MCR = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;
 constexpr uint64_t NEVER = std::numeric_limits<uint64_t>::max();
 
 struct Arrival {
@@ -42,13 +41,12 @@ struct FakePort {
   std::vector<RuleState> rules;
   TimedBits modem{plat::SERIAL_DSR | plat::SERIAL_CTS, {}};
   TimedBits line{fake::SERIAL_LINE_IDLE, {}};
-  uint8_t mcr = DEFAULT_MCR;
   int init_byte = -1;
   uint64_t unplugged_at = NEVER;
   unsigned lost_calls = 0;
   std::vector<fake::SerialSent> sent;
   std::vector<fake::SerialInit> inits;
-  std::vector<fake::McrWrite> mcr_writes;
+  std::vector<fake::ControlEvent> control_events;
   bool info_set = false;
   plat::PortInfo info{};
   std::string configured;
@@ -58,7 +56,7 @@ struct FakePort {
 };
 
 struct FakeSerial {
-  std::array<uint16_t, plat::SERIAL_PORTS> table{};
+  std::array<bool, plat::SERIAL_PORTS> present{};
   std::array<FakePort, plat::SERIAL_PORTS> ports;
   unsigned wait_calls = 0;
   unsigned status_calls = 0;
@@ -206,11 +204,15 @@ uint64_t next_event(FakePort& p, uint64_t limit) {
   return std::max(next, now);
 }
 
+void record_control(int port, fake::ControlLine line, bool on) {
+  if (FakePort* p = port_at(port)) p->control_events.push_back({line, on, fake::now_us()});
+}
+
 }  // namespace
 
 namespace fake {
 
-void set_serial_table(const std::array<uint16_t, plat::SERIAL_PORTS>& bases) { serial().table = bases; }
+void set_present_ports(const std::array<bool, plat::SERIAL_PORTS>& present) { serial().present = present; }
 
 void serial_arrive(int port, uint64_t at_us, std::string_view bytes, uint64_t gap_us) {
   schedule_text(checked_port(port), at_us, bytes, gap_us);
@@ -234,8 +236,6 @@ void serial_set_line(int port, uint16_t line_bits) { set_bits(checked_port(port)
 void serial_line_at(int port, uint64_t at_us, uint16_t line_bits) {
   bits_at(checked_port(port).line, at_us, line_bits & SERIAL_LINE_BITS);
 }
-
-void serial_set_mcr(int port, uint8_t value) { checked_port(port).mcr = value; }
 
 void serial_set_port_info(int port, plat::PortState state, std::string_view device, std::string_view reason) {
   FakePort& p = checked_port(port);
@@ -268,7 +268,7 @@ std::string serial_sent_text(int port) {
 }
 
 const std::vector<SerialInit>& serial_inits(int port) { return checked_port(port).inits; }
-const std::vector<McrWrite>& serial_mcr_writes(int port) { return checked_port(port).mcr_writes; }
+const std::vector<ControlEvent>& serial_control_events(int port) { return checked_port(port).control_events; }
 std::size_t serial_untaken(int port) { return checked_port(port).pending.size(); }
 unsigned serial_lost_calls(int port) { return checked_port(port).lost_calls; }
 unsigned serial_wait_calls() { return serial().wait_calls; }
@@ -278,8 +278,11 @@ unsigned serial_status_calls() { return serial().status_calls; }
 
 namespace plat {
 
-void bios_serial_table(uint16_t (&base)[SERIAL_PORTS]) {
-  for (int k = 0; k < SERIAL_PORTS; ++k) base[k] = serial().table[static_cast<std::size_t>(k)];
+void serial_close_and_find_ports() {}
+
+bool serial_port_present(int port) {
+  FakePort* p = port_at(port);
+  return p && serial().present[static_cast<std::size_t>(port)];
 }
 
 uint16_t serial_init(int port, uint8_t init_byte) {
@@ -345,7 +348,7 @@ PortInfo serial_port_info(int port) {
   if (!p) return PortInfo{{}, PortState::no_device, {}};
   if (p->info_set) return p->info;
   PortInfo info{};
-  info.state = serial().table[static_cast<std::size_t>(port)] ? PortState::present : PortState::no_device;
+  info.state = serial().present[static_cast<std::size_t>(port)] ? PortState::present : PortState::no_device;
   return info;
 }
 
@@ -354,20 +357,9 @@ bool serial_line_lost(int port) {
   return p && line_lost(*p);
 }
 
-uint8_t io_read(uint16_t address) {
-  for (int k = 0; k < SERIAL_PORTS; ++k)
-    if (address == COM_BASE[k] + MODEM_CONTROL_OFFSET) return serial().ports[static_cast<std::size_t>(k)].mcr;
-  return 0xFF;
-}
+void serial_set_dtr(int port, bool on) { record_control(port, fake::ControlLine::dtr, on); }
 
-void io_write(uint16_t address, uint8_t value) {
-  for (int k = 0; k < SERIAL_PORTS; ++k) {
-    if (address != COM_BASE[k] + MODEM_CONTROL_OFFSET) continue;
-    FakePort& p = serial().ports[static_cast<std::size_t>(k)];
-    p.mcr = value;
-    p.mcr_writes.push_back({value, fake::now_us()});
-  }
-}
+void serial_set_rts(int port, bool on) { record_control(port, fake::ControlLine::rts, on); }
 
 // Moves the clock in whole passes up to the next event, so that whatever
 // the event brings is there when the wait returns.

@@ -17,11 +17,11 @@
 
 namespace fake {
 
-// What plat::bios_serial_table hands out; all zero after reset.
-void set_serial_table(const std::array<uint16_t, plat::SERIAL_PORTS>& bases);
+// Which ports plat::serial_port_present finds; none after reset.
+void set_present_ports(const std::array<bool, plat::SERIAL_PORTS>& present);
 
 // What plat::serial_port_info reports for a port from now on. Unless set, a
-// port that the table holds is present and one it does not has no device,
+// port set present is present and any other has no device,
 // with no device path and no reason.
 void serial_set_port_info(int port, plat::PortState state, std::string_view device, std::string_view reason = "");
 // The device last handed to plat::serial_set_configured_device for the
@@ -80,9 +80,6 @@ constexpr uint16_t SERIAL_TX_BUSY = 0;
 void serial_set_line(int port, uint16_t line_bits);
 void serial_line_at(int port, uint64_t at_us, uint16_t line_bits);
 
-// The modem control register as io_read finds it before any write.
-void serial_set_mcr(int port, uint8_t value);
-
 struct SerialSent {
   uint8_t byte;
   uint64_t at_us;
@@ -91,15 +88,19 @@ struct SerialInit {
   uint8_t init_byte;
   uint64_t at_us;
 };
-struct McrWrite {
-  uint8_t value;
+enum class ControlLine { dtr, rts };
+// A DTR or RTS line raised (on) or dropped, by plat::serial_set_dtr or
+// plat::serial_set_rts.
+struct ControlEvent {
+  ControlLine line;
+  bool on;
   uint64_t at_us;
 };
 
 const std::vector<SerialSent>& serial_sent(int port);
 std::string serial_sent_text(int port);  // the bytes alone
 const std::vector<SerialInit>& serial_inits(int port);
-const std::vector<McrWrite>& serial_mcr_writes(int port);
+const std::vector<ControlEvent>& serial_control_events(int port);
 // Characters scripted to arrive that nobody has taken yet (due or not).
 std::size_t serial_untaken(int port);
 // Sends and initialisations made on the port after its line was lost.

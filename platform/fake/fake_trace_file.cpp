@@ -3,9 +3,9 @@
 
 #include <set>
 
-#include "platform/shared/abrupt_end_pieces.h"
+#include "platform/shared/backend.h"
 #include "platform/fake/fake.h"
-#include "platform/trace_file.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/posix_serial.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

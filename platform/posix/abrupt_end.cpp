@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/shared/abrupt_end_pieces.h"
-#include "platform/posix/fatal_signals.h"
+#include "platform/shared/backend.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/clock.h"
-#include "platform/posix/monotonic_clock.h"
+#include "platform/process.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

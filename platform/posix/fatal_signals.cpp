@@ -2,14 +2,13 @@
 // put things right, then lets the signal take its default action, so that the
 // parent still sees the program killed by that signal (and a core dump where
 // the signal makes one).
-#include "platform/posix/fatal_signals.h"
+#include "platform/posix/posix_backend.h"
 
 #include <signal.h>
 
 #include <atomic>
 #include <cstddef>
 
-#include "platform/posix/per_system.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Text-mode files on POSIX: LF is written as CR LF, CR LF reads as LF, so
-// files stay byte-compatible with those of the original platform.
+// that a file reads and writes the same on every system the suite runs on.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -9,10 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/files.h"
-#include "platform/shared/open_error.h"
-#include "platform/posix/text_file.h"
+#include "platform/shared/backend.h"
+#include "platform/posix/posix_backend.h"
 
 struct plat::FindState {
   DIR* dir;
@@ -95,10 +96,13 @@ int text_getc(TextFile* file) {
 
 // After a failed write nothing more is written: the output will not be
 // committed.
+void binary_write(TextFile* file, std::string_view bytes) {
+  if (file->error == 0 && std::fwrite(bytes.data(), 1, bytes.size(), file->fp) != bytes.size())
+    posix::keep_error(*file, errno);
+}
+
 void text_write(TextFile* file, std::string_view text) {
-  auto put = [file](const char* bytes, std::size_t length) {
-    if (file->error == 0 && std::fwrite(bytes, 1, length, file->fp) != length) posix::keep_error(*file, errno);
-  };
+  auto put = [file](const char* bytes, std::size_t length) { binary_write(file, std::string_view(bytes, length)); };
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '\n') continue;
@@ -122,6 +126,23 @@ void text_close(TextFile* file) {
 bool is_device(const char* path) {
   struct stat st;
   return stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+bool is_dir_separator(char c) { return c == '/'; }
+
+bool is_directory(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A name under /dev/ is a device's or one of the process's own streams: it
+// is written where it is, never created there.
+bool in_device_directory(const char* path) { return std::string_view(path).starts_with("/dev/"); }
+
+bool names_standard_output(const char* path) {
+  struct stat named, out;
+  return in_device_directory(path) && stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
 bool same_file(const char* a, const char* b) {

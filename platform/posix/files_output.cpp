@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "platform/files.h"
-#include "platform/shared/open_error.h"
-#include "platform/posix/text_file.h"
+#include "platform/shared/backend.h"
+#include "platform/posix/posix_backend.h"
 
 namespace plat {
 namespace {

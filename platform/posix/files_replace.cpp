@@ -1,15 +1,15 @@
 // The new text is written, flushed to disk and given the old file's mode
 // before rename puts it in place: at no moment does the path name a
 // partly written file.
-#include "platform/files_replace.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "platform/posix/replace_steps.h"
-#include "platform/shared/text_mode.h"
+#include "platform/posix/posix_backend.h"
+#include "platform/shared/backend.h"
 
 namespace {
 

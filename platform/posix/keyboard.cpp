@@ -10,9 +10,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/keyboard.h"
-#include "platform/posix/posix_keyboard.h"
-#include "platform/posix/posix_terminal.h"
+#include "platform/terminal.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

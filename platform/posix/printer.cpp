@@ -10,12 +10,11 @@
 #include <csignal>
 #include <ctime>
 
-#include "platform/clock.h"
-#include "platform/env.h"
-#include "platform/posix/per_system.h"
-#include "platform/shared/printer_pieces.h"
+#include "platform/process.h"
+#include "platform/posix/posix_backend.h"
+#include "platform/shared/backend.h"
 
-namespace plat::printer_pieces {
+namespace plat::printer_ports {
 namespace {
 
 constexpr const char* PRINTER_DEFAULT[PRINTER_PORTS] = {"/dev/lp0", "/dev/lp1"};
@@ -98,4 +97,4 @@ bool write_now(int port, uint8_t ch) {
   return n == 1;
 }
 
-}  // namespace plat::printer_pieces
+}  // namespace plat::printer_ports

@@ -1,4 +1,4 @@
-#include "platform/posix/replace_steps.h"
+#include "platform/posix/posix_backend.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/unfinished_files.h"
 
 namespace plat::posix {
 namespace {

@@ -14,11 +14,10 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/env.h"
-#include "platform/posix/per_system.h"
-#include "platform/posix/posix_serial.h"
+#include "platform/process.h"
+#include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
-#include "platform/shared/serial_ports.h"
+#include "platform/shared/backend.h"
 
 namespace {
 
@@ -132,7 +131,6 @@ bool open_device(int port) {
   SerialDevice& device = port_device(port);
   device = SerialDevice{};
   device.fd = fd;
-  device.mcr = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;  // as opening leaves the lines
   return true;
 }
 

@@ -1,11 +1,11 @@
-// The modem lines: DSR, CTS, RI and DCD read for the status word, and the
-// modem control register's DTR and RTS through the device's line controls.
+// The modem lines: DSR, CTS, RI and DCD read for the status word, and DTR
+// and RTS raised and dropped through the device's line controls.
 #include <sys/ioctl.h>
 
 #include <cerrno>
 
-#include "platform/shared/modem_lines.h"
-#include "platform/posix/posix_serial.h"
+#include "platform/shared/backend.h"
+#include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
 
 namespace {
@@ -13,16 +13,17 @@ namespace {
 using plat::posix::ModemLines;
 using plat::posix::SerialDevice;
 
-constexpr plat::modem_lines::StatusLine<int> STATUS_LINES[] = {{TIOCM_DSR, plat::SERIAL_DSR},
+constexpr plat::serial_ports::StatusLine<int> STATUS_LINES[] = {{TIOCM_DSR, plat::SERIAL_DSR},
                                                                {TIOCM_CTS, plat::SERIAL_CTS},
                                                                {TIOCM_RI, plat::SERIAL_RI},
                                                                {TIOCM_CD, plat::SERIAL_DCD}};
 
-struct ControlBit {
-  int tiocm;
-  uint8_t mcr;
-};
-constexpr ControlBit CONTROL_LINES[] = {{TIOCM_DTR, plat::MODEM_CONTROL_DTR}, {TIOCM_RTS, plat::MODEM_CONTROL_RTS}};
+// Devices without modem lines refuse the change, which is no failure of
+// the line.
+void set_control_line(int port, int line, bool on) {
+  SerialDevice* d = plat::posix::serial_device(port);
+  if (d) ioctl(d->fd, on ? TIOCMBIS : TIOCMBIC, &line);
+}
 
 }  // namespace
 
@@ -44,34 +45,16 @@ uint16_t modem_status(SerialDevice& d, bool fresh) {
   }
   d.lines = ModemLines::reported;
   d.modem_read_us = now;
-  d.modem_bits = modem_lines::status_word(STATUS_LINES, bits);
+  d.modem_bits = serial_ports::status_word(STATUS_LINES, bits);
   return d.modem_bits;
 }
 
 }  // namespace plat::posix
 
-namespace plat::modem_lines {
+namespace plat {
 
-bool read_control(int port, uint8_t& value) {
-  posix::SerialDevice* d = posix::serial_device(port);
-  if (!d) return false;
-  value = d->mcr;
-  int bits = 0;
-  if (ioctl(d->fd, TIOCMGET, &bits) != 0) return true;
-  for (const ControlBit& line : CONTROL_LINES)
-    value = (bits & line.tiocm) ? (value | line.mcr) : (value & ~line.mcr);
-  return true;
-}
+void serial_set_dtr(int port, bool on) { set_control_line(port, TIOCM_DTR, on); }
 
-// Devices without modem lines ignore the change; the register keeps it.
-void write_control(int port, uint8_t value) {
-  posix::SerialDevice* d = posix::serial_device(port);
-  if (!d) return;
-  d->mcr = value;
-  for (const ControlBit& line : CONTROL_LINES) {
-    int bit = line.tiocm;
-    ioctl(d->fd, (value & line.mcr) ? TIOCMBIS : TIOCMBIC, &bit);
-  }
-}
+void serial_set_rts(int port, bool on) { set_control_line(port, TIOCM_RTS, on); }
 
-}  // namespace plat::modem_lines
+}  // namespace plat

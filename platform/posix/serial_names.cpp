@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/posix/posix_serial.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

@@ -4,9 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/per_system.h"
-#include "platform/posix/posix_keyboard.h"
-#include "platform/posix/posix_serial.h"
+#include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
 
 namespace {

@@ -1,4 +1,6 @@
-// Raw mode on the terminal of standard input, and job control around it.
+// The terminal: raw mode on the terminal of standard input and job control
+// around it, whether the output streams are terminals, and the screen,
+// which clears on the ECMA-48 sequence alone.
 //
 // Only a program in the terminal's foreground process group changes its
 // modes: one in the background would be stopped by SIGTTOU for trying, and
@@ -16,8 +18,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/posix/fatal_signals.h"
-#include "platform/posix/posix_terminal.h"
+#include "platform/terminal.h"
+#include "platform/posix/posix_backend.h"
+#include "platform/shared/backend.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -187,3 +191,16 @@ bool hold_terminal() {
 unsigned char terminal_erase_char() { return erase_char; }
 
 }  // namespace plat::posix
+
+namespace plat {
+
+bool out_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool err_is_terminal() { return isatty(STDERR_FILENO) == 1; }
+
+void clear_screen() {
+  out_write(console::CLEAR_SCREEN_SEQUENCE);
+  out_flush();
+}
+
+}  // namespace plat

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/trace_file.h"
+#include "platform/files.h"
 
 namespace plat {
 

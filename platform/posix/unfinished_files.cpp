@@ -1,6 +1,6 @@
 // The unfinished files a signal removes. The handler touches nothing but
 // this table, whose entries are complete before they are marked in use.
-#include "platform/posix/unfinished_files.h"
+#include "platform/posix/posix_backend.h"
 
 #include <unistd.h>
 
@@ -10,8 +10,6 @@
 #include <csignal>
 #include <cstring>
 
-#include "platform/posix/fatal_signals.h"
-#include "platform/posix/replace_steps.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The pieces an abrupt end writes out, the same on every system.
 #include "platform/abrupt_end.h"
 
-#include "platform/shared/abrupt_end_pieces.h"
+#include "platform/shared/backend.h"
 
 namespace plat::abrupt {
 

@@ -1,6 +1,6 @@
 // The reason open_error gives, and the outputs text_create refuses, for
 // whichever system's text files are built.
-#include "platform/shared/open_error.h"
+#include "platform/shared/backend.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -24,7 +24,7 @@ void note_open_error(const char* reason) {
 const char* open_error() { return open_reason; }
 
 TextFile* text_create(const char* path) {
-  // The original platform could not create a name holding a wildcard.
+  // No output takes a name holding a wildcard, on any system.
   if (std::strpbrk(path, "*?")) {
     note_open_error("a file name cannot hold * or ?");
     return nullptr;

@@ -1,14 +1,14 @@
 // The printer service over each system's devices: a byte the device
 // refuses is kept, and until it has gone out the port reads as timed out,
 // so the sender waits for it and no byte of a plot is lost.
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/printer.h"
-#include "platform/shared/printer_pieces.h"
+#include "platform/shared/backend.h"
 
 namespace plat {
 namespace {
 
-using namespace printer_pieces;
+using namespace printer_ports;
 
 constexpr int NO_PENDING_BYTE = -1;
 

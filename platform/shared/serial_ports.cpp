@@ -1,9 +1,13 @@
-// The devices that settings lines name for the ports, kept for the port
-// table of whichever system is built.
-#include "platform/shared/serial_ports.h"
-
+// The port table over each system's devices, and the devices that settings
+// lines name for it. A port is judged once for each table, and only the
+// port in use is open, since every open of a serial device raises its DTR
+// and RTS lines.
 #include <array>
+#include <cstddef>
 #include <cstdio>
+
+#include "platform/serial.h"
+#include "platform/shared/backend.h"
 
 namespace {
 
@@ -15,6 +19,30 @@ std::array<bool, plat::SERIAL_PORTS> has_configured{};
 template <std::size_t N>
 void copy_text(std::array<char, N>& to, const char* text) {
   std::snprintf(to.data(), N, "%s", text);
+}
+
+using plat::PortState;
+
+struct Port {
+  plat::PortInfo info{};
+  bool judged = false;  // info holds the verdict of the last port table
+  bool open = false;
+};
+
+std::array<Port, plat::SERIAL_PORTS> ports;
+
+Port& port_entry(int port) { return ports[static_cast<std::size_t>(port)]; }
+
+void build_table() {
+  plat::serial_ports::judge_devices();
+  for (Port& p : ports) p.judged = true;
+}
+
+void close_port(int port) {
+  Port& p = port_entry(port);
+  if (!p.open) return;
+  plat::serial_ports::close_device(port);
+  p.open = false;
 }
 
 }  // namespace
@@ -34,6 +62,26 @@ void set_state(PortInfo& info, PortState state, const char* reason) {
   copy_text(info.reason, reason);
 }
 
+PortInfo& port_info(int port) { return port_entry(port).info; }
+
+bool use_port(int port) {
+  if (port < 0 || port >= SERIAL_PORTS) return false;
+  Port& p = port_entry(port);
+  if (p.open) return true;
+  if (!p.judged) build_table();
+  if (p.info.state != PortState::present) return false;
+  for (int other = 0; other < SERIAL_PORTS; ++other) close_port(other);  // the one passed over
+  p.open = open_device(port);
+  return p.open;
+}
+
+void close_ports() {
+  for (int port = 0; port < SERIAL_PORTS; ++port) {
+    close_port(port);
+    port_entry(port).judged = false;
+  }
+}
+
 }  // namespace plat::serial_ports
 
 namespace plat {
@@ -43,6 +91,20 @@ void serial_set_configured_device(int port, const char* path) {
   auto k = static_cast<std::size_t>(port);
   has_configured[k] = path != nullptr;
   copy_text(configured[k], path ? path : "");
+}
+
+void serial_close_and_find_ports() {
+  serial_ports::close_ports();
+  build_table();
+}
+
+bool serial_port_present(int port) { return serial_port_info(port).state == PortState::present; }
+
+PortInfo serial_port_info(int port) {
+  if (port < 0 || port >= SERIAL_PORTS) return PortInfo{{}, PortState::no_device, {}};
+  Port& p = port_entry(port);
+  if (!p.judged) build_table();
+  return p.info;
 }
 
 }  // namespace plat

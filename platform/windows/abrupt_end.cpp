@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "platform/shared/abrupt_end_pieces.h"
+#include "platform/shared/backend.h"
 
 namespace {
 

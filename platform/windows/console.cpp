@@ -1,10 +1,15 @@
 // The screen is the console on the standard output. Clearing goes to the
 // console itself, and to anything else (a terminal program reading a pipe)
-// as the same ECMA-48 sequence that POSIX terminals get.
+// as the same ECMA-48 sequence that POSIX terminals get. Whether a stream
+// is a terminal is whether it is the console.
 #include <windows.h>
+#include <io.h>
 
-#include "platform/shared/console_clear.h"
-#include "platform/streams.h"
+#include <cstdio>
+
+#include "platform/terminal.h"
+#include "platform/shared/backend.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -23,13 +28,19 @@ bool clear_console(HANDLE screen) {
 
 }  // namespace
 
-namespace plat::console {
+namespace plat {
+
+bool out_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+
+bool err_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
 
 // What was written before goes out first, so that the clearing leaves it
 // behind.
-bool clear_by_system() {
+void clear_screen() {
   out_flush();
-  return clear_console(GetStdHandle(STD_OUTPUT_HANDLE));
+  if (clear_console(GetStdHandle(STD_OUTPUT_HANDLE))) return;
+  out_write(console::CLEAR_SCREEN_SEQUENCE);
+  out_flush();
 }
 
-}  // namespace plat::console
+}  // namespace plat

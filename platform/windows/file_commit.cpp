@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/windows/windows_file_commit.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 

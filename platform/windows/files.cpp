@@ -1,8 +1,10 @@
-// Text-mode files and the wildcard search on Windows. The C runtime's text
-// mode does what the original platform's did: LF is written as CR LF, CR LF
-// reads as LF. The search is the system's own, which matches names without
-// regard to case and lists them in directory order.
+// Text-mode files, the record of the run and the wildcard search on
+// Windows. The C runtime's text mode is the files' own: LF is written as CR
+// LF, CR LF reads as LF. The search is the system's own, which matches names
+// without regard to case and lists them in directory order.
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -10,8 +12,8 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/shared/open_error.h"
-#include "platform/windows/windows_text_file.h"
+#include "platform/shared/backend.h"
+#include "platform/windows/windows_backend.h"
 
 struct plat::FindState {
   HANDLE search;
@@ -118,6 +120,22 @@ void text_write(TextFile* file, std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), file->fp) != text.size()) windows::keep_error(*file, errno);
 }
 
+// The stream stays in text mode for text_write; its descriptor is binary
+// only while these bytes go out, the buffer flushed on either side so that
+// no byte is written in the other mode.
+void binary_write(TextFile* file, std::string_view bytes) {
+  if (file->error != 0 || !file->fp) return;
+  const int fd = _fileno(file->fp);
+  const int mode = std::fflush(file->fp) == 0 ? _setmode(fd, _O_BINARY) : -1;
+  if (mode == -1) {
+    windows::keep_error(*file, errno);
+    return;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file->fp) != bytes.size() || std::fflush(file->fp) != 0)
+    windows::keep_error(*file, errno);
+  _setmode(fd, mode);
+}
+
 void text_rewind(TextFile* file) {
   if (file->fp) std::rewind(file->fp);
 }
@@ -130,6 +148,19 @@ bool is_device(const char* path) {
   CloseHandle(file);
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
+
+bool is_dir_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_directory(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Windows keeps its devices under names of their own (CON, NUL, \\.\COM1),
+// which is_device knows; no directory of files holds them.
+bool in_device_directory(const char*) { return false; }
+
+bool names_standard_output(const char*) { return false; }
 
 bool same_file(const char* a, const char* b) {
   BY_HANDLE_FILE_INFORMATION first, second;
@@ -157,6 +188,16 @@ bool find_next(FindState* state, char (&name)[FIND_NAME_MAX + 1]) {
 void find_close(FindState* state) {
   FindClose(state->search);
   delete state;
+}
+
+// A record of the run is opened for each piece, so that nothing is held
+// open between exchanges and a run that is killed loses no more than its
+// last piece. Binary mode: the bytes go as they are.
+bool append_to_file(const char* path, std::string_view bytes) {
+  std::FILE* file = std::fopen(path, "ab");
+  if (!file) return false;
+  bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && whole;
 }
 
 }  // namespace plat

@@ -1,12 +1,12 @@
 // The new text goes to a file beside the old one and is flushed to disk
 // before it takes the old file's name: at no moment does the path name a
 // partly written file.
-#include "platform/files_replace.h"
+#include "platform/files.h"
 
 #include <windows.h>
 
-#include "platform/shared/text_mode.h"
-#include "platform/windows/windows_file_commit.h"
+#include "platform/shared/backend.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include <cstdlib>
 
-#include "platform/keyboard.h"
-#include "platform/windows/windows_keyboard.h"
+#include "platform/terminal.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <cstring>
 
-#include "platform/shared/printer_pieces.h"
+#include "platform/shared/backend.h"
 
-namespace plat::printer_pieces {
+namespace plat::printer_ports {
 namespace {
 
 constexpr const char* PRINTER_DEFAULT[PRINTER_PORTS] = {"\\\\.\\LPT1", "\\\\.\\LPT2"};
@@ -79,4 +79,4 @@ bool write_waited(int port, uint8_t ch) {
 // The write time-out is the port's own: a byte is never tried without it.
 bool write_now(int port, uint8_t ch) { return write_waited(port, ch); }
 
-}  // namespace plat::printer_pieces
+}  // namespace plat::printer_ports

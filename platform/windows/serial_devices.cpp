@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/env.h"
+#include "platform/process.h"
 #include "platform/serial.h"
-#include "platform/shared/serial_ports.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/shared/backend.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 
@@ -88,7 +88,6 @@ bool open_device(int port) {
     return false;
   }
   SerialDevice device;
-  device.mcr = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;  // as opening leaves the lines
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   COMMTIMEOUTS timeouts = PORT_TIMEOUTS;

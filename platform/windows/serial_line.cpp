@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/serial.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   if (!GetCommState(d->handle, &dcb)) return SERIAL_TIMEOUT;
-  windows::line_settings(init_byte, d->mcr, dcb);
+  windows::line_settings(init_byte, d->control, dcb);
   if (!SetCommState(d->handle, &dcb)) return SERIAL_TIMEOUT;
   return static_cast<uint16_t>(line_status(*d) | windows::modem_status(*d));
 }

@@ -1,28 +1,29 @@
-// The modem lines: DSR, CTS, RI and DCD read for the status word, and the
-// modem control register's DTR and RTS through the driver's line functions.
+// The modem lines: DSR, CTS, RI and DCD read for the status word, and DTR
+// and RTS raised and dropped through the driver's line functions.
 #include <windows.h>
 
-#include "platform/shared/modem_lines.h"
+#include "platform/shared/backend.h"
 #include "platform/serial.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 
 using plat::windows::ModemLines;
 using plat::windows::SerialDevice;
 
-constexpr plat::modem_lines::StatusLine<DWORD> STATUS_LINES[] = {{MS_DSR_ON, plat::SERIAL_DSR},
+constexpr plat::serial_ports::StatusLine<DWORD> STATUS_LINES[] = {{MS_DSR_ON, plat::SERIAL_DSR},
                                                                  {MS_CTS_ON, plat::SERIAL_CTS},
                                                                  {MS_RING_ON, plat::SERIAL_RI},
                                                                  {MS_RLSD_ON, plat::SERIAL_DCD}};
 
-struct ControlBit {
-  uint8_t mcr;
-  DWORD set;
-  DWORD clear;
-};
-constexpr ControlBit CONTROL_LINES[] = {{plat::MODEM_CONTROL_DTR, SETDTR, CLRDTR},
-                                        {plat::MODEM_CONTROL_RTS, SETRTS, CLRRTS}};
+// The line is kept as set, for the next initialisation's settings; a device
+// without modem lines refuses the change.
+void set_control_line(int port, bool plat::windows::ControlLines::*line, bool on, DWORD set, DWORD clear) {
+  SerialDevice* d = plat::windows::serial_device(port);
+  if (!d) return;
+  d->control.*line = on;
+  EscapeCommFunction(d->handle, on ? set : clear);
+}
 
 }  // namespace
 
@@ -39,28 +40,15 @@ uint16_t modem_status(SerialDevice& d) {
     return assumed;
   }
   d.lines = ModemLines::reported;
-  return modem_lines::status_word(STATUS_LINES, bits);
+  return serial_ports::status_word(STATUS_LINES, bits);
 }
 
 }  // namespace plat::windows
 
-namespace plat::modem_lines {
+namespace plat {
 
-// The driver cannot read DTR and RTS back: the register holds what was
-// last written, which the driver keeps.
-bool read_control(int port, uint8_t& value) {
-  windows::SerialDevice* d = windows::serial_device(port);
-  if (!d) return false;
-  value = d->mcr;
-  return true;
-}
+void serial_set_dtr(int port, bool on) { set_control_line(port, &windows::ControlLines::dtr, on, SETDTR, CLRDTR); }
 
-// Devices without modem lines refuse the change; the register keeps it.
-void write_control(int port, uint8_t value) {
-  windows::SerialDevice* d = windows::serial_device(port);
-  if (!d) return;
-  d->mcr = value;
-  for (const ControlBit& line : CONTROL_LINES) EscapeCommFunction(d->handle, (value & line.mcr) ? line.set : line.clear);
-}
+void serial_set_rts(int port, bool on) { set_control_line(port, &windows::ControlLines::rts, on, SETRTS, CLRRTS); }
 
-}  // namespace plat::modem_lines
+}  // namespace plat

@@ -1,6 +1,6 @@
 // The line settings of the initialisation byte in the driver's terms.
 #include "platform/serial.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr BYTE SHORTEST_WORD = 5;
 
 namespace plat::windows {
 
-void line_settings(uint8_t init_byte, uint8_t mcr, DCB& dcb) {
+void line_settings(uint8_t init_byte, const ControlLines& control, DCB& dcb) {
   dcb.BaudRate = INIT_BAUD_RATES[init_byte >> INIT_BAUD_SHIFT];
   dcb.ByteSize = WORD_SIZES[init_byte & INIT_WORD_BITS];
   const uint8_t parity = init_byte & INIT_PARITY_BITS;
@@ -24,9 +24,9 @@ void line_settings(uint8_t init_byte, uint8_t mcr, DCB& dcb) {
   else
     dcb.StopBits = dcb.ByteSize == SHORTEST_WORD ? ONE5STOPBITS : TWOSTOPBITS;
   dcb.fBinary = TRUE;
-  // DTR and RTS stay as the modem control register has them.
-  dcb.fDtrControl = (mcr & MODEM_CONTROL_DTR) ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
-  dcb.fRtsControl = (mcr & MODEM_CONTROL_RTS) ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+  // DTR and RTS stay as they were last set.
+  dcb.fDtrControl = control.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
+  dcb.fRtsControl = control.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
   // The modem lines are the link's own checks, and DC1 and DC3 reach it
   // like any other character.
   dcb.fOutxCtsFlow = FALSE;

@@ -8,9 +8,7 @@
 #include <algorithm>
 
 #include "platform/serial.h"
-#include "platform/windows/windows_keyboard.h"
-#include "platform/windows/windows_serial.h"
-#include "platform/windows/windows_timer.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/fake/fake.h"
-#include "setup/save_setting.h"
+#include "setup/setup.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/text_mode.h"
 

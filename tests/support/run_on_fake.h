@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "driver/tool.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 // args: the program's name, then its arguments. The status the run ended with.
 inline int run_on_fake(const ToolDescriptor& tool, std::vector<std::string> args) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "driver/errors.h"
-#include "platform/streams.h"
+#include "platform/process.h"
 
 namespace {
 

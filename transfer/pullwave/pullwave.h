@@ -1,8 +1,48 @@
 // pullwave: fetches one waveform out of the instrument into a waveform file.
 #pragma once
-#include "link/link.h"
+#include <array>
+#include <string_view>
+
+#include "driver/help.h"
 #include "driver/tool.h"
-#include "transfer/pullwave/pullwave_help.h"
+#include "link/link.h"
+#include "link/link_report.h"
+
+// What pullwave --help prints after its banner, version and usage lines.
+inline constexpr auto PULLWAVE_HELP = std::to_array<std::string_view>({
+    "\n"
+    "Fetches one waveform out of the instrument over RS-232 and stores the\n"
+    "instrument's curve message, as it arrives, in a waveform file.\n"
+    "\n",
+    LINK_OPTIONS,
+    HELP_AND_VERSION_OPTIONS,
+    "\n"
+    "Arguments:\n"
+    "  wfm_location  CH1, CH2 or REF1 to REF4, in any case\n"
+    "  outfile       the waveform file; \".wfm\" is added when it has no\n"
+    "                extension. Left out: named after the location as typed\n"
+    "                (pullwave ref2 writes ref2.wfm). Written whole or not at\n"
+    "                all: after a failure or ESC any old file of that name is\n"
+    "                as it was.\n"
+    "\n"
+    "Settings file ($UTILSET, else utilset.txt in the current directory):\n"
+    "  PULLWAVE=port,baud  port AUTO or COM1 to COM4, baud AUTO, 300, 1200, 2400\n"
+    "                      or 9600 (run setup, item 4); without it both AUTO:\n"
+    "                      COM1 to COM4 and 9600 to 300 baud are searched\n",
+    LINK_ENVIRONMENT,
+    "\n"
+    "Exit status: 0 done, also after ESC, else\n"
+    "  1   the port in PULLWAVE= is not present (the message is on the standard\n"
+    "      output)\n"
+    "  199 baud rate in PULLWAVE= not known, 200 scope error, 201 incomplete reply\n",
+    LINK_STATUSES,
+    "  221 invalid waveform location, followed by the usage line\n",
+    COMMAND_LINE_STATUSES,
+    "  236 out of memory, 244 cannot write output file, 246 cannot open output\n"
+    "      file\n"
+    "\n"
+    "See pullwave(1), utilset.txt(5).\n",
+});
 
 // The fetch: connect, query the location, check the reply, write the file.
 void pullwave_process_file(const FileJob& job);
@@ -19,4 +59,5 @@ inline constexpr ToolDescriptor PULLWAVE_TOOL = {
     .default_extension = ".wfm",
     .options = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
     .process_file = pullwave_process_file,
+    .on_run_end = link_run_end,
 };

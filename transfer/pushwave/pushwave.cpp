@@ -6,13 +6,13 @@
 #include <cstring>
 
 #include "driver/errors.h"
-#include "platform/streams.h"
+#include "platform/process.h"
+#include "settings/settings.h"
 
 namespace {
 
 constexpr const char* PUSHWAVE_KEY = "PUSHWAVE=";
 constexpr std::size_t LINE_SIZE = REPLY_SIZE;
-constexpr std::size_t MAX_LINE = LINE_SIZE - 1;
 // The first ":" stands after "CURV " and a three- or four-letter location.
 constexpr std::size_t COLON_AFTER_CHANNEL = 8;
 constexpr std::size_t COLON_AFTER_REFERENCE = 9;
@@ -27,22 +27,9 @@ constexpr LinkReports PUSHWAVE_REPORTS{
     {"PUSHWAVE: baud rate ", " is not AUTO, 300, 1200, 2400 or 9600"},
 };
 
+// The file's first line, its LF included, or up to the end of the file: at
+// most LINE_SIZE - 1 characters.
 using Line = std::array<char, LINE_SIZE>;
-
-// The first line, its LF included, or up to the end of the file; at most
-// MAX_LINE characters. Returns its length.
-std::size_t read_first_line(plat::TextFile* in, Line& line) {
-  plat::text_rewind(in);
-  std::size_t length = 0;
-  while (length < MAX_LINE) {
-    int c = plat::text_getc(in);
-    if (c == plat::TEXT_EOF) break;
-    line[length++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  line[length] = '\0';
-  return length;
-}
 
 // "CURV ", the target and the line from its first ":" on. The line end is
 // not part of the curve, so it is the one thing left off when the command
@@ -63,7 +50,8 @@ void pushwave_process_file(const FileJob& job) {
   const int port = link_connect(PUSHWAVE_KEY, job.options, PUSHWAVE_REPORTS);
 
   Line line;
-  const std::size_t length = read_first_line(job.in, line);
+  plat::text_rewind(job.in);
+  const std::size_t length = read_piece(job.in, line.data(), line.size());
   const std::size_t at = std::string_view(line.data(), length).find(':');
   if (at != COLON_AFTER_CHANNEL && at != COLON_AFTER_REFERENCE) fatal_error(E_NOT_WAVEFORM, "");
 

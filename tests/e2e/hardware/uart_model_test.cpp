@@ -73,6 +73,31 @@ INSTANTIATE_TEST_SUITE_P(Rates, UartPace,
                                          PaceCase{"9600", 1042, "The quick brown fox jumps over the lazy dog"}),
                          [](const auto& info) { return std::string("At") + info.param.baud; });
 
+// Every TIOCOUTQ and TIOCSERGETLSR answer in a UART's log, each checked
+// against the queue at that moment: the log puts it after the writes and
+// the sends that came before it. TIOCOUTQ counts those behind the
+// character on the line, TEMT comes once the last has gone. How many
+// answers, and which counts they caught, is the scheduling's. Gives the
+// TIOCOUTQ answers in order.
+std::vector<int> check_queue_answers(const std::vector<ModelEvent>& log) {
+  std::vector<int> answers;
+  long long written = 0, sent = 0;
+  for (const ModelEvent& e : log) {
+    if (e.what == "write") ++written;
+    if (e.what == "tx") ++sent;
+    const long long waiting = written - sent;
+    if (e.what == "outq") {
+      const int queued = std::stoi(e.arg);
+      EXPECT_EQ(queued, waiting > 0 ? waiting - 1 : 0) << "TIOCOUTQ with " << waiting << " not yet sent";
+      answers.push_back(queued);
+    }
+    if (e.what == "temt") {
+      EXPECT_EQ(e.arg, waiting == 0 ? "1" : "0") << "TIOCSERGETLSR with " << waiting << " not yet sent";
+    }
+  }
+  return answers;
+}
+
 TEST(UartModel, TheQueueAndTheTransmitterCountDownToEmpty) {
   TempDir dir;
   FarEnd far;
@@ -80,8 +105,19 @@ TEST(UartModel, TheQueueAndTheTransmitterCountDownToEmpty) {
   model.uart(far.device(), "uart");
   RunResult run = probe(model, far, "2400", "12345");
   ASSERT_EQ(run.status, 0) << run.err;
-  // The probe's "queue" lines: TIOCOUTQ counts those behind the character
-  // on the line, TEMT comes once the last has gone.
+  EXPECT_EQ(far.received(), "12345");
+  const std::vector<ModelEvent> log = model.log("uart");
+  ASSERT_EQ(bytes_of(log, "tx"), "12345");
+  const std::vector<int> answers = check_queue_answers(log);
+  // The probe asks from just after its write until the queue and the
+  // transmitter are empty: never more than the four behind the first, and
+  // the count only goes down.
+  ASSERT_FALSE(answers.empty());
+  EXPECT_LE(answers.front(), 4);
+  for (std::size_t i = 1; i < answers.size(); ++i) EXPECT_LE(answers[i], answers[i - 1]) << "answer " << i;
+  // The probe's own "queue" lines, whenever either answer changed: the
+  // same countdown, as far as its polls caught it (a late poll misses a
+  // count; a character may leave between the two calls of one poll).
   std::istringstream lines(run.out);
   std::vector<std::pair<int, int>> states;
   for (std::string word; lines >> word;) {
@@ -91,8 +127,9 @@ TEST(UartModel, TheQueueAndTheTransmitterCountDownToEmpty) {
     lines >> at >> queued >> empty;
     states.emplace_back(queued, empty);
   }
-  const std::vector<std::pair<int, int>> expected = {{4, 0}, {3, 0}, {2, 0}, {1, 0}, {0, 0}, {0, 1}};
-  EXPECT_EQ(states, expected) << run.out;
+  ASSERT_FALSE(states.empty()) << run.out;
+  EXPECT_LE(states.front().first, 4) << run.out;
+  for (std::size_t i = 1; i < states.size(); ++i) EXPECT_LE(states[i].first, states[i - 1].first) << run.out;
 }
 
 TEST(UartModel, ModemLinesAreTheScriptsInputsAndTheProgramsOutputs) {
@@ -118,8 +155,23 @@ TEST(UartModel, AnUnpluggedAdapterFailsWithEioAndTakesNothingMore) {
   model.uart(far.device(), "uart", {"at sent 2 unplug"});
   RunResult run = probe(model, far, "9600", "ABCDEF");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("error TIOCOUTQ 5\n"), std::string::npos) << run.out;  // EIO
+  // The adapter goes while the probe polls the queue and the transmitter,
+  // two calls a poll: whichever of them comes first after it fails with
+  // EIO, and the probe stops there.
+  const bool queue_failed = run.out.find("error TIOCOUTQ 5\n") != std::string::npos;
+  const bool transmitter_failed = run.out.find("error TIOCSERGETLSR 5\n") != std::string::npos;
+  EXPECT_TRUE(queue_failed != transmitter_failed) << run.out;  // EIO, once
   EXPECT_EQ(far.received(), "AB");
+  // Nothing leaves after the unplug, and no call is answered after it.
+  const std::vector<ModelEvent> log = model.log("uart");
+  EXPECT_EQ(bytes_of(log, "tx"), "AB");
+  std::size_t unplug = log.size();
+  for (std::size_t i = 0; i < log.size() && unplug == log.size(); ++i)
+    if (log[i].what == "unplug") unplug = i;
+  ASSERT_LT(unplug, log.size());
+  for (std::size_t i = unplug + 1; i < log.size(); ++i)
+    EXPECT_TRUE(log[i].what != "tx" && log[i].what != "outq" && log[i].what != "temt") << log[i].what;
+  check_queue_answers(log);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "driver/version.h"
+#include "driver/help.h"
 #include "tests/support/golden_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

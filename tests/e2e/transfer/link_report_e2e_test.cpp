@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <string>
+#include <string_view>
 
 #include "tests/support/far_end.h"
 #include "tests/support/pty_session.h"
@@ -129,6 +130,20 @@ TEST(LinkReportE2e, ATraceFileThatCannotBeWrittenIsReportedOnce) {
   EXPECT_EQ(session.dir().read("t.wfm").size(), 2076u);
 }
 
+// Waits until the progress line counts at least `least` characters of the
+// reply: the line is first drawn as the query goes out, with none received.
+bool wait_for_reply_chars(PtySession& run, std::size_t least) {
+  constexpr std::string_view OF_PULL = " of 2076 characters, ";
+  for (int drawn = 1; run.wait_for(OF_PULL, drawn); ++drawn) {
+    const std::string screen = run.screen();
+    const std::size_t at = screen.rfind(OF_PULL);
+    std::size_t first = at;
+    while (first > 0 && screen[first - 1] >= '0' && screen[first - 1] <= '9') --first;
+    if (first < at && std::stoul(screen.substr(first, at - first)) >= least) return true;
+  }
+  return false;
+}
+
 TEST(LinkReportE2e, ASignalMidReplyErasesTheProgressAndWritesTheTraceSoFar) {
   SimProcess sim({"--paced"});
   TempDir dir;
@@ -138,7 +153,8 @@ TEST(LinkReportE2e, ASignalMidReplyErasesTheProgressAndWritesTheTraceSoFar) {
                                    {"UTILSET", dir.file("utilset.txt")},
                                    {"UTILTRACE", dir.file("trace.txt")}}),
                  dir.path(), {});
-  ASSERT_TRUE(run.wait_for(" of 2076 characters, ")) << run.screen();
+  // "CURV CH1:" and a few samples have come.
+  ASSERT_TRUE(wait_for_reply_chars(run, 16)) << run.screen();
   run.send_signal(SIGTERM);
   EXPECT_EQ(run.wait_exit(), 128 + SIGTERM);
   EXPECT_EQ(as_shown(run.screen()), pull_heading());

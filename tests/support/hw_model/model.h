@@ -6,7 +6,7 @@
 // refused) in front of a file that records what the printer took.
 //
 // The model reads its script from the file that Q57_HW_MODEL names (see
-// model_script.cpp) and writes what happened, with microseconds of the
+// model_setup.cpp) and writes what happened, with microseconds of the
 // monotonic clock, to each device's log. The programs are not rebuilt and
 // know nothing of it.
 #pragma once

@@ -7,8 +7,9 @@
 // line (start bit, data bits, parity bit, stop bits at the set rate), one
 // after the other. TIOCOUTQ counts the characters still queued behind the
 // one on the line; TIOCSERGETLSR reports TIOCSER_TEMT once the last one
-// has gone. Closing the device drops what has not left and logs how much:
-// a program that does not wait for its characters loses them visibly.
+// has gone; the log has each of their answers. Closing the device drops
+// what has not left and logs how much: a program that does not wait for
+// its characters loses them visibly.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -175,15 +176,28 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
       if ((before ^ d.control_lines) & TIOCM_RTS) log_event(d, "rts %d", (d.control_lines & TIOCM_RTS) ? 1 : 0);
       return 0;
     }
+    // Each answer is logged under the lock, so the log puts it between the
+    // writes and the sends it saw; an unplug that came since the call
+    // began fails it, as what was queued has gone with the adapter.
     case TIOCOUTQ:
       pthread_mutex_lock(&d.lock);
+      if (d.unplugged) {
+        pthread_mutex_unlock(&d.lock);
+        return fail(EIO);
+      }
       // The first in the queue is always the one on the line.
       *value = d.queue_count > 0 ? static_cast<int>(d.queue_count) - 1 : 0;
+      log_event(d, "outq %d", *value);
       pthread_mutex_unlock(&d.lock);
       return 0;
     case TIOCSERGETLSR:
       pthread_mutex_lock(&d.lock);
+      if (d.unplugged) {
+        pthread_mutex_unlock(&d.lock);
+        return fail(EIO);
+      }
       *static_cast<unsigned*>(arg) = d.queue_count == 0 ? TIOCSER_TEMT : 0;
+      log_event(d, "temt %d", (*static_cast<unsigned*>(arg) & TIOCSER_TEMT) ? 1 : 0);
       pthread_mutex_unlock(&d.lock);
       return 0;
     default:

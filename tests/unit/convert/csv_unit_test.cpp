@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/gridwave/csv.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/text_output.h"
 #include "platform/fake/fake.h"

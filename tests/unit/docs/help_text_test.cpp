@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "driver/tool.h"
-#include "driver/version.h"
+#include "driver/help.h"
 #include "platform/fake/fake.h"
-#include "setup/setup_help.h"
+#include "setup/setup.h"
 #include "sim/options.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/unit/docs/man_pages.h"

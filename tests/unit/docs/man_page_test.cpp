@@ -16,11 +16,10 @@
 #include "driver/errors.h"
 #include "settings/settings.h"
 #include "driver/tool.h"
-#include "driver/version.h"
-#include "platform/env.h"
+#include "driver/help.h"
+#include "platform/process.h"
 #include "platform/fake/fake.h"
-#include "setup/run_setup.h"
-#include "setup/save_setting.h"
+#include "setup/setup.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/unit/docs/man_pages.h"
 #include "tests/unit/docs/tool_list.h"
@@ -200,7 +199,10 @@ void expect_page_messages(const std::string& name, const std::vector<PageMessage
   }
 }
 
-TEST(ManPageMessages, Gridwave) { expect_page_messages("gridwave.1", command_line_messages() + converter_messages()); }
+TEST(ManPageMessages, Gridwave) {
+  expect_page_messages("gridwave.1",
+                       command_line_messages() + converter_messages() + table_messages({E_SESSION_RATE}));
+}
 
 TEST(ManPageMessages, Tagwave) { expect_page_messages("tagwave.1", command_line_messages() + converter_messages()); }
 

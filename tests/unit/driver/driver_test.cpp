@@ -10,7 +10,7 @@
 
 #include "driver/errors.h"
 #include "driver/tool.h"
-#include "driver/version.h"
+#include "driver/help.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
@@ -105,17 +105,24 @@ static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'l', OPT_OUTPUT_
 static_assert(!options_fit_driver(with_options(PULLWAVE_TOOL, {{{'d', OPT_EACH_INPUT}}})));  // no input files
 static_assert(!options_fit_driver(with_options(PUSHWAVE_TOOL, {{{'d', OPT_INVALID_WARNING}, {'m', OPT_INVALID_WARNING}}})));
 
-constexpr ToolDescriptor with_form(ToolDescriptor tool, OutputForm form) {
-  tool.second_form = form;
+constexpr ToolDescriptor with_forms(ToolDescriptor tool, OutputForms forms) {
+  tool.output_forms = forms;
   return tool;
 }
-static_assert(!options_fit_driver(with_form(GRIDWAVE_TOOL, {.letter = 'z', .extension = ".csv"})));  // no such letter
-static_assert(!options_fit_driver(with_form(GRIDWAVE_TOOL, {.letter = 'c'})));                        // no extension
-static_assert(!options_fit_driver(with_form(GRIDWAVE_TOOL, {.letter = 'c', .extension = ".csv", .refuses = 'p'})));
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'z', .extension = ".csv"}}})));  // no such letter
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c'}}})));                        // no extension
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c', .extension = ".csv", .refuses = "p"}}})));
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c', .extension = ".csv", .refuses = "lp"}}})));
+// Two forms that could both be asked for at once; either refusing the other fits.
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c', .extension = ".csv"},
+                                                              {.letter = 's', .extension = ".sr"}}})));
+static_assert(options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c', .extension = ".csv", .refuses = "s"},
+                                                             {.letter = 's', .extension = ".sr"}}})));
 
-// The second form of an output: by its letter or by the output's extension,
-// named with its extension, and refused with the letter it does not go with.
-TEST_F(Driver, SecondOutputForm) {
+// The other forms of an output: by their letters or by the output's
+// extension, named with their extensions, and refused with the letters they
+// do not go with.
+TEST_F(Driver, OtherOutputForms) {
   struct Case {
     const ToolDescriptor* tool;
     std::vector<std::string> args;
@@ -124,6 +131,7 @@ TEST_F(Driver, SecondOutputForm) {
     std::string begin;                 // the first on_output_begin, or the error
   };
   const std::string plot_usage = "  Usage:  plotwave [-asgtpx] infile [infile...] [outfile]\n";
+  const std::string grid_usage = "Usage:  gridwave [-alhe] infile [outfile]\n";
   const std::vector<Case> cases = {
       {&GRID_LIKE, {"-c", "x"}, 0, {"x.csv"}, "begin out opt=8 title="},
       {&GRID_LIKE, {"x", "out.csv"}, 0, {"out.csv"}, "begin out opt=8 title="},
@@ -133,6 +141,21 @@ TEST_F(Driver, SecondOutputForm) {
       {&GRID_LIKE, {"-ac", "*.wfm", "tables/"}, 0, {"tables/x.csv", "tables/y.csv"}, "begin out opt=136 title="},
       {&GRID_LIKE, {"x", "out.csv.txt"}, 0, {"out.csv.txt"}, "begin out opt=0 title="},
       {&GRID_LIKE, {"x", "csv"}, 0, {"csv.txt"}, "begin out opt=0 title="},
+      {&GRID_LIKE, {"-s", "x"}, 0, {"x.sr"}, "begin out opt=16 title="},
+      {&GRID_LIKE, {"x", "out.sr"}, 0, {"out.sr"}, "begin out opt=16 title="},
+      {&GRID_LIKE, {"x", "Out.SR"}, 0, {"Out.SR"}, "begin out opt=16 title="},
+      {&GRID_LIKE, {"-s", "x", "out"}, 0, {"out.sr"}, "begin out opt=16 title="},
+      {&GRID_LIKE, {"-s", "x", "out.dat"}, 0, {"out.dat"}, "begin out opt=16 title="},
+      {&GRID_LIKE, {"-as", "*.wfm", "sessions/"}, 0, {"sessions/x.sr", "sessions/y.sr"}, "begin out opt=144 title="},
+      {&GRID_LIKE, {"x", "out.sr.txt"}, 0, {"out.sr.txt"}, "begin out opt=0 title="},
+      {&GRID_LIKE, {"-sc", "x"}, 222, {}, "Invalid option: -sc\n" + grid_usage},
+      {&GRID_LIKE, {"-sl", "x"}, 222, {}, "Invalid option: -sl\n" + grid_usage},
+      {&GRID_LIKE, {"-hs", "x"}, 222, {}, "Invalid option: -hs\n" + grid_usage},
+      {&GRID_LIKE, {"-se", "x"}, 222, {}, "Invalid option: -se\n" + grid_usage},
+      {&GRID_LIKE, {"-c", "x", "out.sr"}, 222, {}, "Invalid option: -c\n" + grid_usage},
+      {&GRID_LIKE, {"-e", "x", "out.SR"}, 222, {}, "Invalid option: -e\n" + grid_usage},
+      {&GRID_LIKE, {"-s", "x", "out.csv"}, 222, {}, "Invalid option: -s\n" + grid_usage},
+      {&GRID_LIKE, {"-a", "*.wfm", "out.sr"}, 0, {"x.sr", "y.sr"}, "begin out opt=144 title="},
       {&PLOT_LIKE, {"-v", "x"}, 0, {"x.svg"}, "begin out opt=1 title="},
       {&PLOT_LIKE, {"x", "y", "pic.svg"}, 0, {"pic.svg"}, "begin out opt=1 title="},
       {&PLOT_LIKE, {"-pv", "x"}, 222, {}, "Invalid option: -pv\n" + plot_usage},

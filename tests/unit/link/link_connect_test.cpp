@@ -14,7 +14,7 @@
 namespace {
 
 using namespace scripted;
-using Table = std::array<uint16_t, plat::SERIAL_PORTS>;
+using Present = std::array<bool, plat::SERIAL_PORTS>;
 
 constexpr const char* KEY = "PULLWAVE=";
 constexpr const char* WARNING = "invalid characters\n";
@@ -48,7 +48,7 @@ class Connect : public ::testing::Test {
 struct PortCase {
   const char* name;
   const char* entry;
-  Table table;
+  Present present;
   int port;
 };
 void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
@@ -56,7 +56,7 @@ void PrintTo(const PortCase& c, std::ostream* os) { *os << c.name; }
 class PortChoice : public Connect, public ::testing::WithParamInterface<PortCase> {};
 
 TEST_P(PortChoice, FindsTheSlotByName) {
-  fake::set_serial_table(GetParam().table);
+  fake::set_present_ports(GetParam().present);
   entry(GetParam().entry);
   answers_ready(GetParam().port, -1);
   Outcome o = connect();
@@ -71,12 +71,11 @@ TEST_P(PortChoice, FindsTheSlotByName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, PortChoice,
-    ::testing::Values(PortCase{"com1", "COM1,9600", {0x3F8, 0, 0, 0}, 0},
-                      PortCase{"lower_case", "com2,9600", {0x3F8, 0x2F8, 0, 0}, 1},
-                      PortCase{"name_from_address", "COM2,9600", {0x2F8, 0, 0, 0}, 0},
-                      PortCase{"last_slot_of_a_name", "COM2,9600", {0x2F8, 0x2F8, 0, 0}, 1},
-                      PortCase{"com4", "Com4,auto", {0, 0, 0, 0x2E8}, 3},
-                      PortCase{"unknown_address_is_none", "COM3,9600", {0x3E8, 0x3E9, 0x3E8, 0x300}, 2}),
+    ::testing::Values(PortCase{"com1", "COM1,9600", {true, false, false, false}, 0},
+                      PortCase{"lower_case", "com2,9600", {true, true, false, false}, 1},
+                      PortCase{"com2_alone", "COM2,9600", {false, true, false, false}, 1},
+                      PortCase{"com4", "Com4,auto", {false, false, false, true}, 3},
+                      PortCase{"com3_among_others", "COM3,9600", {true, true, true, true}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct AutoCase {
@@ -89,7 +88,7 @@ class AutoEntry : public Connect, public ::testing::WithParamInterface<AutoCase>
 
 TEST_P(AutoEntry, SearchesEveryPortAndRate) {
   if (GetParam().file) fake::set_file("utilset.txt", GetParam().file);
-  fake::set_serial_table({0x3F8, 0, 0x3E8, 0});
+  fake::set_present_ports({true, false, true, false});
   answers_ready(2, INIT_300);
   Outcome o = connect();
   EXPECT_EQ(o.port, 2);
@@ -106,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, AutoEntry,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Connect, PortNotPresentGetsTheToolsMessageAndStatusOne) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   entry("COM3,4800");  // the port is judged before the baud rate
   EXPECT_EQ(connect().status, 1);
   EXPECT_EQ(fake::out_text(), "port COM3 absent\n");
@@ -116,7 +115,7 @@ TEST_F(Connect, PortNotPresentGetsTheToolsMessageAndStatusOne) {
 }
 
 TEST_F(Connect, NoneIsAPortThatIsNotPresent) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   entry("none,9600");
   EXPECT_EQ(connect().status, 1);
   EXPECT_EQ(fake::out_text(), "port none absent\n");
@@ -131,7 +130,7 @@ TEST_F(Connect, PortNotPresentAsFatalError) {
 }
 
 TEST_F(Connect, BaudValueWithoutARateIsError57WithTheToolsDetail) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   entry("COM1,4800");
   EXPECT_EQ(connect().status, 256 + E_PLOTTER_SETUP);
   EXPECT_EQ(fake::err_text(), "Missing or illegal plotter setup; Run setup utility. baud 4800?\n");
@@ -156,7 +155,7 @@ constexpr uint16_t LINES_ON = plat::SERIAL_DSR | plat::SERIAL_CTS;
 
 TEST_P(Outcomes, LastSlotTriedDecides) {
   const OutcomeCase& c = GetParam();
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   entry(c.entry);
   fake::serial_set_modem(0, c.slot0_modem);
   if (c.answer) answers_ready(0, -1, c.answer);
@@ -189,11 +188,11 @@ TEST_F(Connect, AutoWithoutAnyPortIsError51) {
             "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n"
             "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"
             "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n");
-  for (int k = 0; k < plat::SERIAL_PORTS; ++k) EXPECT_TRUE(fake::serial_mcr_writes(k).empty());
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k) EXPECT_TRUE(fake::serial_control_events(k).empty());
 }
 
 TEST_F(Connect, AutoPassesOverSlotsWithoutHandshakeOrWithInvalidReplies) {
-  fake::set_serial_table({0x3F8, 0x2F8, 0x3E8, 0});
+  fake::set_present_ports({true, true, true, false});
   fake::serial_set_modem(0, 0);
   answers_ready(1, -1, "READY$%&~;");
   answers_ready(2, INIT_9600);
@@ -206,7 +205,7 @@ TEST_F(Connect, AutoPassesOverSlotsWithoutHandshakeOrWithInvalidReplies) {
 // A line lost during the handshake is not a port without an instrument:
 // the search stops there, with no further slot or rate tried.
 TEST_F(Connect, LineLostDuringTheHandshakeEndsTheSearch) {
-  fake::set_serial_table({0x3F8, 0x2F8, 0, 0});
+  fake::set_present_ports({true, true, false, false});
   answers_ready(1, INIT_9600);
   fake::SerialRule vanishes{"\x11;", "REA", ANSWER_DELAY_US, CHAR_GAP_US};
   vanishes.unplug = true;
@@ -218,12 +217,14 @@ TEST_F(Connect, LineLostDuringTheHandshakeEndsTheSearch) {
 }
 
 TEST_F(Connect, PortKeepsTheRateAtWhichTheInstrumentAnswered) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   entry("COM1,AUTO");
   answers_ready(0, INIT_2400);
   EXPECT_EQ(connect().port, 0);
   EXPECT_EQ(fake::serial_inits(0).back().init_byte, INIT_2400);
-  EXPECT_EQ(fake::serial_mcr_writes(0).back().value & plat::MODEM_CONTROL_DTR, plat::MODEM_CONTROL_DTR);
+  const fake::ControlEvent last = fake::serial_control_events(0).back();
+  EXPECT_EQ(last.line, fake::ControlLine::dtr);
+  EXPECT_TRUE(last.on);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "link/link.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_serial.h"
 

@@ -14,7 +14,6 @@ namespace {
 using namespace scripted;
 
 constexpr int PORT = 1;
-constexpr uint16_t BASE = 0x2F8;
 
 std::vector<uint8_t> init_bytes(int port) {
   std::vector<uint8_t> bytes;
@@ -25,23 +24,22 @@ std::vector<uint8_t> init_bytes(int port) {
 class Open : public ::testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
-  int16_t open(int baud_choice, uint16_t options = 0) {
-    return link_open(options, LINK_INIT_BYTE, baud_choice, PORT, bauds, BASE);
-  }
-  BaudTable bauds = build_baud_table();
+  int16_t open(int baud_choice, uint16_t options = 0) { return link_open(PORT, options, baud_choice); }
 };
 
 TEST_F(Open, InstrumentAt9600AnswersTheFirstCandidate) {
-  fake::serial_set_mcr(PORT, 0x0B);
   answers_ready(PORT, INIT_9600);
   EXPECT_EQ(open(CHOICE_AUTO), LINK_READY);
 
-  const auto& mcr = fake::serial_mcr_writes(PORT);
-  ASSERT_EQ(mcr.size(), 2u);
-  EXPECT_EQ(mcr[0].value, 0x0A);  // DTR dropped, the other bits kept
-  EXPECT_EQ(mcr[0].at_us, 0u);
-  EXPECT_EQ(mcr[1].value, 0x0B);
-  EXPECT_EQ(mcr[1].at_us, DTR_DROP_MS * MS);
+  // DTR dropped and raised again; RTS is left as it is.
+  const auto& lines = fake::serial_control_events(PORT);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].line, fake::ControlLine::dtr);
+  EXPECT_FALSE(lines[0].on);
+  EXPECT_EQ(lines[0].at_us, 0u);
+  EXPECT_EQ(lines[1].line, fake::ControlLine::dtr);
+  EXPECT_TRUE(lines[1].on);
+  EXPECT_EQ(lines[1].at_us, DTR_DROP_MS * MS);
 
   const auto& inits = fake::serial_inits(PORT);
   ASSERT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST, INIT_9600}));
@@ -56,12 +54,12 @@ TEST_F(Open, InstrumentAt9600AnswersTheFirstCandidate) {
 }
 
 TEST_F(Open, OptionMKeepsDtrUp) {
-  fake::serial_set_mcr(PORT, 0x00);
   answers_ready(PORT, INIT_9600);
   EXPECT_EQ(open(CHOICE_AUTO, OPT_KEEP_DTR), LINK_READY);
-  const auto& mcr = fake::serial_mcr_writes(PORT);
-  ASSERT_EQ(mcr.size(), 1u);
-  EXPECT_EQ(mcr[0].value, plat::MODEM_CONTROL_DTR);
+  const auto& lines = fake::serial_control_events(PORT);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].line, fake::ControlLine::dtr);
+  EXPECT_TRUE(lines[0].on);
   EXPECT_EQ(fake::serial_inits(PORT)[0].at_us, 0u);
   EXPECT_EQ(fake::delays()[0], SETTLE_MS);
 }

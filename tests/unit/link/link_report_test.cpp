@@ -2,7 +2,9 @@
 // note on a port field the link does not know.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "driver/errors.h"
 #include "link/link.h"
@@ -23,6 +25,45 @@ constexpr LinkReports PUSH_LIKE{
 constexpr const char* NO_COM2 = "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n";
 constexpr const char* NO_COM3 = "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n";
 constexpr const char* NO_COM4 = "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n";
+
+constexpr const char* DEVICE_PATH_NOTE =
+    "PULLWAVE: the port \"/dev/ttyUSB0\" is not AUTO or COM1 to COM4; to use that device, set "
+    "UTILCOM1=/dev/ttyUSB0 (or put a UTILCOM1= line in the settings file) and name COM1\n";
+
+using Present = std::array<bool, plat::SERIAL_PORTS>;
+constexpr Present NONE_PRESENT = {false, false, false, false};
+constexpr Present COM1_PRESENT = {true, false, false, false};
+constexpr uint16_t LINES_ON = plat::SERIAL_DSR | plat::SERIAL_CTS;
+
+// What a test scripts serial_port_info to say of one port.
+struct ScriptedInfo {
+  int port;
+  plat::PortState state;
+  const char* device;
+  const char* reason;
+};
+
+// An instrument that answers the READY query on port (at init_byte, or
+// at any rate for -1) with reply; port -1: none.
+struct Instrument {
+  int port = -1;
+  int init_byte = -1;
+  const char* reply = "READY;";
+};
+
+struct DiagnosisCase {
+  const char* name;
+  const char* entry;  // the value of the PULLWAVE= line
+  Present present;
+  std::vector<ScriptedInfo> infos;
+  Instrument instrument;
+  uint16_t com1_modem;
+  const LinkReports* reports;
+  int status;         // -1: the connect returned
+  const char* out;    // nullptr: not looked at
+  std::string err;
+};
+void PrintTo(const DiagnosisCase& c, std::ostream* os) { *os << c.name; }
 
 class Diagnosis : public ::testing::Test {
  protected:
@@ -51,115 +92,78 @@ class Diagnosis : public ::testing::Test {
   }
 };
 
-TEST_F(Diagnosis, ANamedDeviceThatIsMissingGivesTheSystemsReason) {
-  fake::serial_set_port_info(2, plat::PortState::no_device, "/nonexistent", "No such file or directory");
-  entry("COM3,9600");
-  EXPECT_EQ(connect(), 1);
-  EXPECT_EQ(fake::out_text(), "port COM3 absent\n");
-  EXPECT_EQ(fake::err_text(), "COM3 /nonexistent: no device (No such file or directory)\n");
+class DiagnosisCases : public Diagnosis, public ::testing::WithParamInterface<DiagnosisCase> {};
+
+TEST_P(DiagnosisCases, EachPortLookedAtHasItsLine) {
+  const DiagnosisCase& c = GetParam();
+  fake::set_present_ports(c.present);
+  for (const ScriptedInfo& info : c.infos) fake::serial_set_port_info(info.port, info.state, info.device, info.reason);
+  if (c.instrument.port >= 0) answers_ready(c.instrument.port, c.instrument.init_byte, c.instrument.reply);
+  fake::serial_set_modem(0, c.com1_modem);
+  entry(c.entry);
+  EXPECT_EQ(connect(*c.reports), c.status);
+  if (c.out) {
+    EXPECT_EQ(fake::out_text(), c.out);
+  }
+  EXPECT_EQ(fake::err_text(), c.err);
 }
 
-TEST_F(Diagnosis, ABusyPortIsInUseByAnotherProgram) {
-  fake::serial_set_port_info(0, plat::PortState::busy, "/dev/ttyUSB0");
-  entry("COM1,9600");
-  EXPECT_EQ(connect(PUSH_LIKE), 256 + E_PORT_NOT_PRESENT);
-  EXPECT_EQ(fake::err_text(),
-            "Comm port not available; check setup entry PUSHWAVE: COM1\n"
-            "COM1 /dev/ttyUSB0: in use by another program\n");
-}
+using plat::PortState;
 
-TEST_F(Diagnosis, EveryPortOfTheSearchHasItsLine) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
-  fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyUSB0");
-  fake::serial_set_port_info(1, plat::PortState::permission_denied, "/dev/ttyUSB1", "Permission denied");
-  entry("AUTO,AUTO");
-  EXPECT_EQ(connect(), 256 + E_NO_INSTRUMENT);
-  EXPECT_EQ(fake::err_text(), std::string("Can't find instrument\n") +
-                                  "COM1 /dev/ttyUSB0: no answer at 9600, 2400, 1200 or 300 baud\n"
-                                  "COM2 /dev/ttyUSB1: permission denied (is the user in the dialout group?)\n" +
-                                  NO_COM3 + NO_COM4);
-}
-
-TEST_F(Diagnosis, AGarbledReplyNamesItsRate) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
-  fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyS0");
-  answers_ready(0, -1, "HELLO;");
-  entry("COM1,9600");
-  EXPECT_EQ(connect(), 256 + E_GARBLED);
-  EXPECT_EQ(fake::err_text(),
-            "Garbled data; check baud rates\n"
-            "COM1 /dev/ttyS0: garbled reply at 9600 baud (check the baud rate)\n");
-}
-
-TEST_F(Diagnosis, GarbledAtSomeRatesAndSilentAtOthers) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
-  answers_ready(0, INIT_2400, "HELLO;");
-  entry("COM1,AUTO");
-  EXPECT_EQ(connect(), 256 + E_NO_RESPONSE);
-  EXPECT_EQ(fake::err_text(),
-            "No response from instrument\n"
-            "COM1: garbled reply at 2400 baud (check the baud rate); no answer at 9600, 1200 or 300 baud\n");
-}
-
-TEST_F(Diagnosis, HandshakeLinesThatAreOff) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
-  fake::serial_set_modem(0, plat::SERIAL_DSR);
-  entry("COM1,9600");
-  EXPECT_EQ(connect(), 256 + E_HANDSHAKE);
-  EXPECT_EQ(fake::err_text(),
-            "Comm port handshake error; check connection\n"
-            "COM1: no handshake: DSR on, CTS off (check the cable)\n");
-}
-
-TEST_F(Diagnosis, APortThatFailedWhenInitialisedGivesItsReason) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
-  fake::serial_set_port_info(0, plat::PortState::failed, "/dev/ttyUSB0", "Input/output error");
-  entry("COM1,9600");
-  EXPECT_EQ(connect(), 256 + E_NO_RESPONSE);
-  EXPECT_EQ(fake::err_text(), "No response from instrument\nCOM1 /dev/ttyUSB0: Input/output error\n");
-}
-
-TEST_F(Diagnosis, AConnectThatSucceedsSaysNothing) {
-  fake::set_serial_table({0x3F8, 0x2F8, 0, 0});
-  answers_ready(1, INIT_9600);
-  entry("AUTO,AUTO");
-  EXPECT_EQ(connect(), -1);
-  EXPECT_EQ(fake::err_text(), "");
-}
-
-// A device path as the port: the entry does not fit its slots, so the
-// search runs as without an entry; the note comes after everything else.
-TEST_F(Diagnosis, ADevicePathAsThePortIsNotedAtTheEnd) {
-  entry("/dev/ttyUSB0,9600");
-  EXPECT_EQ(connect(), 256 + E_NO_INSTRUMENT);
-  EXPECT_EQ(fake::err_text(), std::string("Can't find instrument\n") +
-                                  "COM1: no device (set UTILCOM1, or a UTILCOM1= line in the settings file)\n" +
-                                  NO_COM2 + NO_COM3 + NO_COM4 +
-                                  "PULLWAVE: the port \"/dev/ttyUSB0\" is not AUTO or COM1 to COM4; to use that "
-                                  "device, set UTILCOM1=/dev/ttyUSB0 (or put a UTILCOM1= line in the settings file) "
-                                  "and name COM1\n");
-}
-
-TEST_F(Diagnosis, ADevicePathAsThePortOfARunThatSucceeds) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
-  answers_ready(0, INIT_9600);
-  entry("/dev/ttyUSB0,9600");
-  EXPECT_EQ(connect(), -1);
-  EXPECT_EQ(fake::out_text(), "");
-  EXPECT_EQ(fake::err_text(),
-            "PULLWAVE: the port \"/dev/ttyUSB0\" is not AUTO or COM1 to COM4; to use that device, set "
-            "UTILCOM1=/dev/ttyUSB0 (or put a UTILCOM1= line in the settings file) and name COM1\n");
-}
-
-TEST_F(Diagnosis, AShortUnknownPortFollowsTheToolsMessage) {
-  fake::set_serial_table({0x3F8, 0, 0, 0});
-  entry("LPT1,9600");
-  EXPECT_EQ(connect(), 1);
-  EXPECT_EQ(fake::out_text(), "port LPT1 absent\n");
-  EXPECT_EQ(fake::err_text(),
-            "PULLWAVE: the port \"LPT1\" is not AUTO or COM1 to COM4; to use that device, set UTILCOM1=LPT1 (or put "
-            "a UTILCOM1= line in the settings file) and name COM1\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Connects, DiagnosisCases,
+    ::testing::Values(
+        DiagnosisCase{"a_named_device_that_is_missing_gives_the_systems_reason", "COM3,9600", NONE_PRESENT,
+                      {{2, PortState::no_device, "/nonexistent", "No such file or directory"}}, {}, LINES_ON,
+                      &PULL_LIKE, 1, "port COM3 absent\n",
+                      "COM3 /nonexistent: no device (No such file or directory)\n"},
+        DiagnosisCase{"a_busy_port_is_in_use_by_another_program", "COM1,9600", NONE_PRESENT,
+                      {{0, PortState::busy, "/dev/ttyUSB0", ""}}, {}, LINES_ON, &PUSH_LIKE,
+                      256 + E_PORT_NOT_PRESENT, nullptr,
+                      "Comm port not available; check setup entry PUSHWAVE: COM1\n"
+                      "COM1 /dev/ttyUSB0: in use by another program\n"},
+        DiagnosisCase{"every_port_of_the_search_has_its_line", "AUTO,AUTO", COM1_PRESENT,
+                      {{0, PortState::present, "/dev/ttyUSB0", ""},
+                       {1, PortState::permission_denied, "/dev/ttyUSB1", "Permission denied"}},
+                      {}, LINES_ON, &PULL_LIKE, 256 + E_NO_INSTRUMENT, nullptr,
+                      std::string("Can't find instrument\n") +
+                          "COM1 /dev/ttyUSB0: no answer at 9600, 2400, 1200 or 300 baud\n"
+                          "COM2 /dev/ttyUSB1: permission denied (is the user in the dialout group?)\n" +
+                          NO_COM3 + NO_COM4},
+        DiagnosisCase{"a_garbled_reply_names_its_rate", "COM1,9600", COM1_PRESENT,
+                      {{0, PortState::present, "/dev/ttyS0", ""}}, {0, -1, "HELLO;"}, LINES_ON, &PULL_LIKE,
+                      256 + E_GARBLED, nullptr,
+                      "Garbled data; check baud rates\n"
+                      "COM1 /dev/ttyS0: garbled reply at 9600 baud (check the baud rate)\n"},
+        DiagnosisCase{"garbled_at_some_rates_and_silent_at_others", "COM1,AUTO", COM1_PRESENT, {},
+                      {0, INIT_2400, "HELLO;"}, LINES_ON, &PULL_LIKE, 256 + E_NO_RESPONSE, nullptr,
+                      "No response from instrument\n"
+                      "COM1: garbled reply at 2400 baud (check the baud rate); no answer at 9600, 1200 or 300 baud\n"},
+        DiagnosisCase{"handshake_lines_that_are_off", "COM1,9600", COM1_PRESENT, {}, {}, plat::SERIAL_DSR,
+                      &PULL_LIKE, 256 + E_HANDSHAKE, nullptr,
+                      "Comm port handshake error; check connection\n"
+                      "COM1: no handshake: DSR on, CTS off (check the cable)\n"},
+        DiagnosisCase{"a_port_that_failed_when_initialised_gives_its_reason", "COM1,9600", COM1_PRESENT,
+                      {{0, PortState::failed, "/dev/ttyUSB0", "Input/output error"}}, {}, LINES_ON, &PULL_LIKE,
+                      256 + E_NO_RESPONSE, nullptr,
+                      "No response from instrument\nCOM1 /dev/ttyUSB0: Input/output error\n"},
+        DiagnosisCase{"a_connect_that_succeeds_says_nothing", "AUTO,AUTO", {true, true, false, false}, {},
+                      {1, INIT_9600}, LINES_ON, &PULL_LIKE, -1, nullptr, ""},
+        // A device path as the port: the entry does not fit its slots, so
+        // the search runs as without an entry; the note comes after
+        // everything else.
+        DiagnosisCase{"a_device_path_as_the_port_is_noted_at_the_end", "/dev/ttyUSB0,9600", NONE_PRESENT, {}, {},
+                      LINES_ON, &PULL_LIKE, 256 + E_NO_INSTRUMENT, nullptr,
+                      std::string("Can't find instrument\n") +
+                          "COM1: no device (set UTILCOM1, or a UTILCOM1= line in the settings file)\n" + NO_COM2 +
+                          NO_COM3 + NO_COM4 + DEVICE_PATH_NOTE},
+        DiagnosisCase{"a_device_path_as_the_port_of_a_run_that_succeeds", "/dev/ttyUSB0,9600", COM1_PRESENT, {},
+                      {0, INIT_9600}, LINES_ON, &PULL_LIKE, -1, "", DEVICE_PATH_NOTE},
+        DiagnosisCase{"a_short_unknown_port_follows_the_tools_message", "LPT1,9600", COM1_PRESENT, {}, {},
+                      LINES_ON, &PULL_LIKE, 1, "port LPT1 absent\n",
+                      "PULLWAVE: the port \"LPT1\" is not AUTO or COM1 to COM4; to use that device, set "
+                      "UTILCOM1=LPT1 (or put a UTILCOM1= line in the settings file) and name COM1\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Diagnosis, KnownPortValuesAreNotNoted) {
   for (const char* value : {"auto,9600", "com4,9600", "COM1,9600"}) {

@@ -10,7 +10,7 @@
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_trace_file.h"
 #include "platform/fake/fake_serial.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "tests/support/scripted_instrument.h"
 
 namespace {
@@ -25,7 +25,7 @@ class Trace : public ::testing::Test {
   void SetUp() override {
     fake::reset();
     link_report_reset();
-    fake::set_serial_table({0x3F8, 0, 0, 0});
+    fake::set_present_ports({true, false, false, false});
     fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyUSB0");
     fake::set_file("utilset.txt", "PULLWAVE=COM1,9600\r\n");
     answers_ready(0, INIT_9600);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "setup/questions.h"
 #include "tests/unit/setup/fake_run.h"
 

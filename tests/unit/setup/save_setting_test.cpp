@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "setup/save_setting.h"
+#include "setup/setup.h"
 #include "tests/unit/setup/fake_run.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/version.h"
-#include "platform/fake/fake_console.h"
-#include "setup/run_setup.h"
+#include "driver/help.h"
+#include "platform/fake/fake.h"
+#include "setup/setup.h"
 #include "tests/unit/setup/fake_run.h"
 
 namespace {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "sim/command.h"
-#include "sim/location.h"
 
 namespace {
 

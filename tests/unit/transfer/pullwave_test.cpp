@@ -7,7 +7,7 @@
 #include "link/link.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_serial.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "tests/support/scripted_instrument.h"
 #include "tests/unit/transfer/transfer_fixture.h"
 #include "transfer/pullwave/pullwave.h"
@@ -65,7 +65,7 @@ TEST_F(Pull, InvalidCharactersWithoutDAreDroppedSilently) {
   EXPECT_EQ(pull({"-m", "REF3", "x.wfm"}), 0);
   EXPECT_EQ(fake::file("x.wfm"), "CURV REF3:01B;");
   EXPECT_EQ(fake::out_text(), BANNER);
-  EXPECT_EQ(fake::serial_mcr_writes(COM1).size(), 1u);  // -m: DTR not dropped
+  EXPECT_EQ(fake::serial_control_events(COM1).size(), 1u);  // -m: DTR not dropped
 }
 
 TEST_F(Pull, OptionLetters) {
@@ -152,7 +152,7 @@ TEST_F(Pull, LineLostInTheMiddleOfTheReplyEndsAtOnce) {
 
 TEST_F(Pull, WithoutSettingsFileThePortAndRateAreSearched) {
   fake::remove_file("utilset.txt");
-  fake::set_serial_table({0, 0x2F8, 0, 0});  // COM1's instrument is not in the table
+  fake::set_present_ports({false, true, false, false});  // COM1 is not present
   answers_ready(1, INIT_2400);
   answers(1, "CURV? CH1;", "CURV CH1:00;");
   EXPECT_EQ(pull({"CH1", "t"}), 0);

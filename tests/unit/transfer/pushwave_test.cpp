@@ -115,23 +115,34 @@ TEST_F(Push, ReplyIsNeverJudged) {
   EXPECT_EQ(fake::out_text(), BANNER);
 }
 
-TEST_F(Push, PortNotPresentIsError58) {
-  fake::set_file("utilset.txt", "PUSHWAVE=COM3,4800\r\n");
+// A PUSHWAVE= entry that names no usable port or rate ends the store
+// before anything is sent.
+struct EntryCase {
+  const char* name;
+  const char* entry;
+  int status;
+  std::string err;
+};
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+class PushEntry : public Push, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(PushEntry, EndsTheStore) {
+  fake::set_file("utilset.txt", GetParam().entry);
   fake::set_file("trace.wfm", "CURV CH1:12;");
-  EXPECT_EQ(push({"REF1", "trace"}), 198);
-  EXPECT_EQ(fake::err_text(),
-            "Comm port not available; check setup entry PUSHWAVE: COM3\n"
-            "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n");
+  EXPECT_EQ(push({"REF1", "trace"}), GetParam().status);
+  EXPECT_EQ(fake::err_text(), GetParam().err);
 }
 
-TEST_F(Push, BaudWithoutRateIsError57) {
-  fake::set_file("utilset.txt", "PUSHWAVE=COM1,4800\r\n");
-  fake::set_file("trace.wfm", "CURV CH1:12;");
-  EXPECT_EQ(push({"REF1", "trace"}), 199);
-  EXPECT_EQ(fake::err_text(),
-            "Missing or illegal plotter setup; Run setup utility. PUSHWAVE: baud rate 4800 is not AUTO, 300, "
-            "1200, 2400 or 9600\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Entries, PushEntry,
+    ::testing::Values(EntryCase{"PortNotPresentIsError58", "PUSHWAVE=COM3,4800\r\n", 198,
+                                "Comm port not available; check setup entry PUSHWAVE: COM3\n"
+                                "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"},
+                      EntryCase{"BaudWithoutRateIsError57", "PUSHWAVE=COM1,4800\r\n", 199,
+                                "Missing or illegal plotter setup; Run setup utility. PUSHWAVE: baud rate 4800 is "
+                                "not AUTO, 300, 1200, 2400 or 9600\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Push, OnlyTheFirstMatchingFileIsSent) {
   fake::set_file("b.wfm", "CURV CH1:BB;");

@@ -20,7 +20,7 @@ std::string curve_message(const std::string& location, int samples) {
 
 void TransferRun::SetUp() {
   fake::reset();
-  fake::set_serial_table({0x3F8, 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   scripted::answers_ready(COM1, scripted::INIT_9600);
 }
 

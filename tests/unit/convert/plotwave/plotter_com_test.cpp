@@ -6,7 +6,7 @@
 
 #include "platform/fake/fake_printer.h"
 #include "platform/fake/fake_serial.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "tests/unit/convert/plotwave/plot_fixture.h"
 
 namespace {

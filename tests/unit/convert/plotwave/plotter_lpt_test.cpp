@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/fake/fake_printer.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "tests/unit/convert/plotwave/plot_fixture.h"
 
 namespace {

@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/plotwave/hpgl.h"
-#include "convert/plotwave/svg.h"
-#include "convert/plotwave/xml_text.h"
+#include "convert/plotwave/plot_writer.h"
 #include "tests/unit/convert/plotwave/plot_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "link/link.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_serial.h"
-#include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "platform/serial.h"
 
 namespace {

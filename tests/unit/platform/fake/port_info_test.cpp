@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/fake/fake.h"
 #include "platform/fake/fake_serial.h"
 #include "platform/serial.h"
@@ -17,7 +17,7 @@ class PortInfo : public ::testing::Test {
 };
 
 TEST_F(PortInfo, WithoutAScriptItFollowsTheTable) {
-  fake::set_serial_table({plat::COM_BASE[0], 0, 0, 0});
+  fake::set_present_ports({true, false, false, false});
   EXPECT_EQ(plat::serial_port_info(0).state, plat::PortState::present);
   EXPECT_EQ(plat::serial_port_info(1).state, plat::PortState::no_device);
   EXPECT_STREQ(plat::serial_port_info(1).device.data(), "");

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/posix/posix_serial.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/posix/fatal_signals.h"
+#include "platform/posix/posix_backend.h"
 
 namespace {
 

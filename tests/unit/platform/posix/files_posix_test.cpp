@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/posix/unfinished_files.h"
+#include "platform/posix/posix_backend.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -63,19 +63,19 @@ class Ports : public ::testing::Test {
     for (const char* name : {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"}) setenv(name, "", 1);
     table();  // closes whatever is open
   }
-  uint16_t table(int port = 0) {
-    plat::bios_serial_table(base);
-    return base[port];
+  // Closes every port and finds them again; whether the port is present.
+  bool table(int port = 0) {
+    plat::serial_close_and_find_ports();
+    return plat::serial_port_present(port);
   }
 
   Pty com1, com2;
-  uint16_t base[plat::SERIAL_PORTS] = {};
 };
 
 TEST_F(Ports, TableOpensNoDevice) {
   table();
-  EXPECT_EQ(base[0], plat::COM_BASE[0]);
-  EXPECT_EQ(base[1], plat::COM_BASE[1]);
+  EXPECT_TRUE(plat::serial_port_present(0));
+  EXPECT_TRUE(plat::serial_port_present(1));
   EXPECT_EQ(open_count(com1.slave), 0);
   EXPECT_EQ(open_count(com2.slave), 0);
   plat::PortInfo info = plat::serial_port_info(1);
@@ -93,9 +93,9 @@ TEST_F(Ports, OnlyThePortInUseIsOpenAndThePortPassedOverIsClosed) {
   EXPECT_EQ(open_count(com2.slave), 1);
 }
 
-TEST_F(Ports, TheModemControlRegisterOpensThePortItBelongsTo) {
+TEST_F(Ports, SettingAModemLineOpensThePortItBelongsTo) {
   table();
-  plat::io_write(plat::COM_BASE[1] + plat::MODEM_CONTROL_OFFSET, plat::MODEM_CONTROL_RTS);
+  plat::serial_set_rts(1, true);
   EXPECT_EQ(open_count(com2.slave), 1);
   EXPECT_EQ(open_count(com1.slave), 0);
 }
@@ -116,8 +116,8 @@ TEST_F(Ports, PortThatAnotherProgramHoldsIsBusyAndNotPresent) {
   int other = open(com1.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(table(0), 0);
-  EXPECT_EQ(base[1], plat::COM_BASE[1]) << "the other port is free";
+  EXPECT_FALSE(table(0));
+  EXPECT_TRUE(plat::serial_port_present(1)) << "the other port is free";
   plat::PortInfo info = plat::serial_port_info(0);
   EXPECT_EQ(info.state, plat::PortState::busy);
   EXPECT_EQ(std::string(info.device.data()), com1.slave);
@@ -125,7 +125,7 @@ TEST_F(Ports, PortThatAnotherProgramHoldsIsBusyAndNotPresent) {
   EXPECT_EQ(plat::serial_init(0, AT_9600), plat::SERIAL_TIMEOUT);
   EXPECT_EQ(open_count(com1.slave), 1) << "only the other program's";
   close(other);
-  EXPECT_EQ(table(0), plat::COM_BASE[0]);
+  EXPECT_TRUE(table(0));
   EXPECT_EQ(plat::serial_port_info(0).state, plat::PortState::present);
 }
 
@@ -147,11 +147,10 @@ TEST_F(Ports, DeviceThisUserMayNotOpenIsPermissionDenied) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(100);
-    uint16_t bases[plat::SERIAL_PORTS];
-    plat::bios_serial_table(bases);
+    plat::serial_close_and_find_ports();
     plat::PortInfo info = plat::serial_port_info(0);
     bool reason_given = info.reason[0] != '\0';
-    _exit(bases[0] == 0 && reason_given ? static_cast<int>(info.state) : 101);
+    _exit(!plat::serial_port_present(0) && reason_given ? static_cast<int>(info.state) : 101);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -208,8 +207,7 @@ TEST(PortInfo, WhyEachKindOfDeviceIsNotAPort) {
   setenv("UTILCOM2", "/dev/console", 1);
   setenv("UTILCOM3", "/nonexistent/tty", 1);
   setenv("UTILCOM4", "", 1);
-  uint16_t base[plat::SERIAL_PORTS];
-  plat::bios_serial_table(base);
+  plat::serial_close_and_find_ports();
   plat::PortInfo null_device = plat::serial_port_info(0);
   EXPECT_EQ(null_device.state, plat::PortState::failed);
   EXPECT_STREQ(null_device.device.data(), "/dev/null");

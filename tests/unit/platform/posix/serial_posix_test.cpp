@@ -28,15 +28,13 @@ class PtyPort : public ::testing::Test {
     slave_path = ptsname(master);
     for (const char* name : {"UTILCOM1", "UTILCOM3", "UTILCOM4"}) setenv(name, "", 1);
     setenv("UTILCOM2", slave_path.c_str(), 1);
-    uint16_t base[plat::SERIAL_PORTS];
-    plat::bios_serial_table(base);
-    ASSERT_EQ(base[PORT], plat::COM_BASE[PORT]);
+    plat::serial_close_and_find_ports();
+    ASSERT_TRUE(plat::serial_port_present(PORT));
   }
   void TearDown() override {
     if (master >= 0) close(master);
     for (const char* name : {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"}) setenv(name, "", 1);
-    uint16_t base[plat::SERIAL_PORTS];
-    plat::bios_serial_table(base);  // closes the slave
+    plat::serial_close_and_find_ports();  // closes the slave
   }
 
   std::string read_master() {
@@ -66,11 +64,11 @@ TEST(PortTable, OnlyTerminalsThatAreNotTheConsoleArePresent) {
   setenv("UTILCOM2", "/dev/console", 1);   // the system console, never opened
   setenv("UTILCOM3", "/nonexistent/tty", 1);
   setenv("UTILCOM4", "", 1);               // absent
-  uint16_t base[plat::SERIAL_PORTS];
-  plat::bios_serial_table(base);
-  for (int k = 0; k < plat::SERIAL_PORTS; ++k) EXPECT_EQ(base[k], 0) << k;
+  plat::serial_close_and_find_ports();
+  for (int k = 0; k < plat::SERIAL_PORTS; ++k) EXPECT_FALSE(plat::serial_port_present(k)) << k;
   EXPECT_EQ(plat::serial_init(0, 0xE3), plat::SERIAL_TIMEOUT);
-  EXPECT_EQ(plat::io_read(plat::COM_BASE[0] + plat::MODEM_CONTROL_OFFSET), 0xFF);
+  plat::serial_set_dtr(0, false);  // reaches no device
+  EXPECT_FALSE(plat::serial_port_present(0));
 }
 
 struct RateCase {
@@ -118,20 +116,26 @@ TEST_F(PtyPort, StatusWordOfADeviceWithoutModemLines) {
   EXPECT_EQ(status & LINES_ON, LINES_ON);  // cannot be reported: read as on
   EXPECT_NE(status & plat::SERIAL_TX_EMPTY, 0);
   EXPECT_NE(status & plat::SERIAL_TX_HOLDING_EMPTY, 0);
-  // DTR changes are ignored by the device, but the register keeps them.
-  const uint16_t mcr = plat::COM_BASE[PORT] + plat::MODEM_CONTROL_OFFSET;
-  plat::io_write(mcr, 0x0A);
-  EXPECT_EQ(plat::io_read(mcr), 0x0A);
-  plat::io_write(mcr, 0x0B);
-  EXPECT_EQ(plat::io_read(mcr), 0x0B);
+  // DTR and RTS changes are ignored by the device: its lines still read
+  // as on.
+  plat::serial_set_dtr(PORT, false);
+  plat::serial_set_rts(PORT, false);
+  EXPECT_EQ(plat::serial_status(PORT) & LINES_ON, LINES_ON);
+  plat::serial_set_dtr(PORT, true);
+  EXPECT_EQ(plat::serial_status(PORT) & LINES_ON, LINES_ON);
 }
 
 TEST_F(PtyPort, IdleWaitEndsWhenACharacterArrives) {
+  constexpr unsigned TEN_SECONDS = 100000;
   plat::serial_init(PORT, 0xE3);
   EXPECT_EQ(plat::serial_idle_wait(PORT, 20), 20u);  // a quiet line: the whole wait
   ASSERT_EQ(write(master, "A", 1), 1);
   wait_for_data();
-  EXPECT_EQ(plat::serial_idle_wait(PORT, 5000), 1u);  // already waiting
+  // Already waiting: the wait ends on it instead of waiting out its passes.
+  // The passes it counts are the time that went by, which is the
+  // scheduling's, so only the end is asserted, and what ended it.
+  EXPECT_LT(plat::serial_idle_wait(PORT, TEN_SECONDS), TEN_SECONDS);
+  EXPECT_EQ(plat::serial_receive(PORT), 'A');
 }
 
 TEST_F(PtyPort, HungUpLineIsLostAndEndsEveryWaitAtOnce) {
@@ -167,9 +171,8 @@ TEST_F(PtyPort, HangUpDuringAWaitEndsIt) {
 TEST_F(PtyPort, LineOfAPtyWithoutModemLinesIsNotLost) {
   // Its modem-line calls fail (ENOTTY), which is not a device that has gone.
   plat::serial_init(PORT, 0xE3);
-  const uint16_t mcr = plat::COM_BASE[PORT] + plat::MODEM_CONTROL_OFFSET;
-  plat::io_write(mcr, 0x0A);
-  plat::io_read(mcr);
+  plat::serial_set_dtr(PORT, false);
+  plat::serial_set_rts(PORT, true);
   plat::serial_status(PORT);
   EXPECT_EQ(plat::serial_idle_wait(PORT, 20), 20u);
   EXPECT_FALSE(plat::serial_line_lost(PORT));

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/files_replace.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -7,20 +7,20 @@
 #include <array>
 
 #include "platform/serial.h"
-#include "platform/windows/windows_serial.h"
+#include "platform/windows/windows_backend.h"
 
 namespace {
 
-constexpr uint8_t LINES_ON = plat::MODEM_CONTROL_DTR | plat::MODEM_CONTROL_RTS;
+using plat::windows::ControlLines;
 
-DCB settings_of(uint8_t init_byte, uint8_t mcr = LINES_ON) {
+DCB settings_of(uint8_t init_byte, ControlLines control = ControlLines{}) {
   DCB dcb{};
   dcb.DCBlength = sizeof dcb;
   // What a driver may have left set: flow control of every kind.
   dcb.fOutxCtsFlow = dcb.fOutxDsrFlow = dcb.fOutX = dcb.fInX = dcb.fDsrSensitivity = TRUE;
   dcb.fNull = dcb.fAbortOnError = dcb.fErrorChar = TRUE;
   dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
-  plat::windows::line_settings(init_byte, mcr, dcb);
+  plat::windows::line_settings(init_byte, control, dcb);
   return dcb;
 }
 
@@ -68,11 +68,11 @@ TEST(LineSettings, NoFlowControlAndEveryByteAsItCame) {
   EXPECT_FALSE(dcb.fAbortOnError);
 }
 
-TEST(LineSettings, DtrAndRtsStayAsTheRegisterHasThem) {
-  EXPECT_EQ(settings_of(0xE3, LINES_ON).fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
-  EXPECT_EQ(settings_of(0xE3, LINES_ON).fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
-  EXPECT_EQ(settings_of(0xE3, plat::MODEM_CONTROL_RTS).fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
-  EXPECT_EQ(settings_of(0xE3, plat::MODEM_CONTROL_DTR).fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+TEST(LineSettings, DtrAndRtsStayAsTheyWereLastSet) {
+  EXPECT_EQ(settings_of(0xE3, {true, true}).fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+  EXPECT_EQ(settings_of(0xE3, {true, true}).fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+  EXPECT_EQ(settings_of(0xE3, {false, true}).fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+  EXPECT_EQ(settings_of(0xE3, {true, false}).fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
 }
 
 }  // namespace
