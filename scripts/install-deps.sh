@@ -11,8 +11,8 @@ want=${1:-test}
 packages=(cmake g++ make hp2xx librsvg2-bin)
 if [ "$want" != demo ]; then
   # GoogleTest; mandoc lints the manual pages; numpy reads back the CSV
-  # output, and Chromium shows the SVG picture as a browser does.
-  packages+=(libgtest-dev googletest mandoc python3 python3-numpy chromium)
+  # output.
+  packages+=(libgtest-dev googletest mandoc python3 python3-numpy)
   # clang and its runtime libraries: the sanitizer build and the fuzz targets
   # (libFuzzer); the Debian package: Debian's packaging flags and CPack's
   # dependency search (dpkg-buildflags, dpkg-shlibdeps, file) and Debian's
