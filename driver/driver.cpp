@@ -23,6 +23,8 @@ constexpr int ONE_PER_INPUT_LIMIT = 10;
 // often the last match of a pattern that the shell expanded.
 constexpr const char* WAVEFORM_OUTPUT_HINT = "%s (a waveform file; quote a pattern: %.*s -a '*%.*s')";
 constexpr std::size_t HINT_TEXT_MAX = 64;    // the hint and the tool's name
+// Why an output that names one of the run's inputs is refused.
+constexpr const char* INPUT_AS_OUTPUT = "one of the input files of this run";
 
 // The output argument that stands for the standard output, as for the tools
 // these programs run beside.
@@ -294,6 +296,19 @@ void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* 
   if (!joined) too_long(E_OUTPUT_OPEN, argument);
 }
 
+// True when path names a file that one of the input arguments matches,
+// by identity: through links, hard links and other spellings.
+bool is_input_of_run(const CommandLine& cl, const char* path) {
+  if (!(cl.flags & TOOL_READS_INPUT)) return false;
+  for (int i = cl.first_input; i <= cl.last_input; ++i) {
+    for (InputMatches matches(cl.argv[i]); matches.found; matches.next()) {
+      Path input_path;
+      if (matches.path(input_path) && plat::same_file(path, input_path.data())) return true;
+    }
+  }
+  return false;
+}
+
 struct RunState {
   const ToolDescriptor& tool;
   const CommandLine& cl;
@@ -347,6 +362,10 @@ void process_one(RunState& run, const char* input_path) {
 
   if (run.count == 0 || one_per_input) {
     if (cl.flags & TOOL_WRITES_OUTPUT) {
+      // An input passed over as the output above is still one the run
+      // reads: no output of the run takes its place, whatever its name.
+      if (!standard_output && is_input_of_run(cl, output_path.data()))
+        fatal_file_error(E_OUTPUT_OPEN, output_path.data(), INPUT_AS_OUTPUT);
       run.output.reset(standard_output ? plat::text_create_standard_output() : plat::text_create(output_path.data()));
       if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error());
       run.output_opened = true;
@@ -442,16 +461,10 @@ const char* input_being_read() { return current_input; }
 bool is_file_of_run(const char* path) {
   if (current_run == nullptr || path[0] == '\0') return false;
   const RunState& run = *current_run;
-  if (run.output_path[0] != '\0' && plat::same_file(path, run.output_path.data())) return true;
-  const CommandLine& cl = run.cl;
-  if (!(cl.flags & TOOL_READS_INPUT)) return false;
-  for (int i = cl.first_input; i <= cl.last_input; ++i) {
-    for (InputMatches matches(cl.argv[i]); matches.found; matches.next()) {
-      Path input_path;
-      if (matches.path(input_path) && plat::same_file(path, input_path.data())) return true;
-    }
-  }
-  return false;
+  // The output by its place too: a file made there now would be replaced.
+  const char* output = run.output_path.data();
+  if (output[0] != '\0' && (plat::same_file(path, output) || plat::same_place(path, output))) return true;
+  return is_input_of_run(run.cl, path);
 }
 
 void run_tool(const ToolDescriptor& tool, int argc, char** argv) {

@@ -152,9 +152,10 @@ const char* first_argument();
 // when none is.
 const char* input_being_read();
 
-// True when path names the output being finished or a file that one of the
-// run's input arguments matches, whatever its name: a tool that sends an
-// output on to a file of its own choosing never sends it into one of these.
+// True when path names the output being finished (or its place, while it
+// is not there yet) or a file that one of the run's input arguments
+// matches, whatever its name: a tool that sends an output on to a file of
+// its own choosing never sends it into one of these.
 bool is_file_of_run(const char* path);
 
 void print_banner(const ToolDescriptor& tool);

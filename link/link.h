@@ -78,6 +78,12 @@ void load_port_devices();
 // which of them are present now.
 PortTable build_port_table();
 
+// True when a device path of the run's own choosing (the trace, a printer
+// port's file) names one of the run's own files: an input, the output (also
+// by its place while it is not there yet), the new file the output is being
+// written to, or the settings file. Writing there would change that file.
+bool names_file_of_run(const char* path);
+
 // The keyboard poll of a tool at work on a port: true when a key was
 // waiting and it was ESC; any other waiting key is read and thrown away.
 bool escape_pressed();

@@ -2,8 +2,10 @@
 // devices that the settings file names.
 #include <cstdio>
 
+#include "driver/tool.h"
 #include "link/link.h"
 #include "settings/settings.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -57,4 +59,8 @@ PortTable build_port_table() {
   PortTable table{};
   for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) table[slot] = {plat::serial_port_present(slot), port_name(slot)};
   return table;
+}
+
+bool names_file_of_run(const char* path) {
+  return is_file_of_run(path) || plat::same_file(path, settings_path()) || plat::is_new_file(path);
 }

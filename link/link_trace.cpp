@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 
+#include "driver/errors.h"
+#include "link/link.h"
 #include "platform/abrupt_end.h"
 #include "platform/process.h"
 #include "platform/serial.h"
@@ -43,6 +45,8 @@ Trace trace;
 // set once the bytes it counts are in.
 plat::AbruptEndCount pending = 0;
 
+constexpr const char* TRACE_OF_A_FILE_OF_RUN = "UTILTRACE names one of the files of this run";
+
 void record(std::string_view text);
 
 bool on() {
@@ -50,6 +54,9 @@ bool on() {
     const char* path = plat::get_env(TRACE_ENV);
     trace.setup = Setup::off;
     if (path && path[0] != '\0') {
+      // A trace appended to one of the run's own files would change it:
+      // refused before anything is sent, while nothing is changed yet.
+      if (names_file_of_run(path)) fatal_file_error(E_OUTPUT_OPEN, path, TRACE_OF_A_FILE_OF_RUN);
       std::snprintf(trace.path.data(), trace.path.size(), "%s", path);
       trace.setup = Setup::on;
       trace.start_ms = plat::monotonic_ms();
@@ -61,11 +68,14 @@ bool on() {
 }
 
 // A signal while the piece is being appended loses it rather than write
-// it twice.
+// it twice. A trace that has come to name a file of the run since it began
+// (a link changed, a file renamed onto it) is given up.
 void write_out() {
   if (trace.length == 0 || trace.failed) return;
   pending = 0;
-  if (!plat::append_to_file(trace.path.data(), {trace.buffer.data(), trace.length})) trace.failed = true;
+  if (names_file_of_run(trace.path.data()) ||
+      !plat::append_to_file(trace.path.data(), {trace.buffer.data(), trace.length}))
+    trace.failed = true;
   trace.length = 0;
 }
 

@@ -77,6 +77,13 @@ TextFile* text_create_standard_output();
 // True when both paths name one existing file, whatever the names: through
 // links, other spellings of the path, a file system that ignores case.
 bool same_file(const char* a, const char* b);
+// True when both paths name one entry of one directory, whether or not a
+// file is there yet: the directories are one file and the names are equal
+// (as the file system compares them).
+bool same_place(const char* a, const char* b);
+// True when path names a new file that an output of this run is being
+// written to, before it takes the output's name.
+bool is_new_file(const char* path);
 
 // Replacing a whole text file in one step, so that a failed or interrupted
 // rewrite leaves the old file whole.
@@ -87,10 +94,34 @@ bool same_file(const char* a, const char* b);
 // may not be written is refused, as opening it for writing would be. false
 // when the file could not be replaced; the old file, if any, is unchanged.
 bool text_replace(const char* path, std::string_view text);
+// The system's reason why the last text_replace or replace_lock failed.
+const char* replace_error();
+
+// The replacements of one file, one at a time among the programs that take
+// this lock (a read of the file, a change, the replacement): a lock file
+// beside the file replaced, ".NAME.lock", there while the lock is held. A
+// holder that does not let go within REPLACE_LOCK_WAIT_MS is not waited
+// for any longer.
+constexpr unsigned REPLACE_LOCK_WAIT_MS = 3000;
+struct ReplaceLock;  // opaque
+// The lock of path's file. nullptr when another program held it all that
+// time, or when the lock file cannot be made where the file could be
+// replaced (replace_error says why). A lock file that cannot be made where
+// nothing could be replaced (a directory that may not be written) gives a
+// lock that locks nothing: the replacement will fail and say why.
+ReplaceLock* replace_lock(const char* path);
+void replace_unlock(ReplaceLock* lock);
+
+struct ReplaceUnlocker {
+  void operator()(ReplaceLock* lock) const { replace_unlock(lock); }
+};
+using HeldReplaceLock = std::unique_ptr<ReplaceLock, ReplaceUnlocker>;
 
 // A file that a record of the run is appended to, a few kilobytes at a time.
 // Appends bytes to the file at path (created when missing), unchanged: no
-// line-end translation. False when the file cannot be opened or written.
+// line-end translation. False when the file cannot be opened or written,
+// or would make the program wait (a FIFO without a reader, or one whose
+// reader takes nothing): a trace is given up rather than waited for.
 bool append_to_file(const char* path, std::string_view bytes);
 
 // Wildcard search over one directory: '*' and '?' in the final component.

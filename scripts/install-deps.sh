@@ -6,9 +6,10 @@
 # Does nothing on a machine that has them all.
 set -euo pipefail
 want=${1:-test}
-# The seven programs' build; hp2xx and rsvg-convert draw the demo's plot and
-# SVG picture.
-packages=(cmake g++ make hp2xx librsvg2-bin)
+# The seven programs' build (libattr: a replaced file keeps its extended
+# attributes and its access control list); hp2xx and rsvg-convert draw the
+# demo's plot and SVG picture.
+packages=(cmake g++ make libattr1-dev hp2xx librsvg2-bin)
 if [ "$want" != demo ]; then
   # GoogleTest; mandoc lints the manual pages; numpy reads back the CSV
   # output.
@@ -18,6 +19,8 @@ if [ "$want" != demo ]; then
   # dependency search (dpkg-buildflags, dpkg-shlibdeps, file) and Debian's
   # package checker.
   packages+=(clang libclang-rt-dev dpkg-dev file lintian)
+  # acl and attr give the tests setfacl and setfattr.
+  packages+=(acl attr)
   # sigrok-cli reads gridwave's sessions back in the tests (the demo shows a
   # session with it where it is installed).
   packages+=(sigrok-cli)

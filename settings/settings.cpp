@@ -19,6 +19,18 @@ struct FileCloser {
   }
 };
 
+// The next piece of the file with its NUL bytes dropped, as every other
+// control character is: a NUL inside a value neither ends it nor hides the
+// rest of the line. false at the end of the file.
+bool read_settings_piece(plat::TextFile* file, char (&piece)[SETTINGS_PIECE + 1]) {
+  const std::size_t length = read_piece(file, piece, sizeof piece);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    if (piece[i] != '\0') piece[kept++] = piece[i];
+  piece[kept] = '\0';
+  return length > 0;
+}
+
 // Reads the settings file up to the first piece that holds the key; the
 // file stays open in closer, at the end of that piece.
 int16_t find_key(const char* key, char (&piece)[SETTINGS_PIECE + 1], FileCloser& closer) {
@@ -27,7 +39,7 @@ int16_t find_key(const char* key, char (&piece)[SETTINGS_PIECE + 1], FileCloser&
   if (std::strlen(path) > SETTINGS_PIECE) return SETTING_NO_FILE;
   closer.file = plat::text_open_read(path);
   if (!closer.file) return SETTING_NO_FILE;
-  while (read_piece(closer.file, piece, sizeof piece))
+  while (read_settings_piece(closer.file, piece))
     if (std::strstr(piece, key)) return SETTING_OK;
   return SETTING_NO_KEY;
 }
@@ -93,7 +105,7 @@ int16_t get_setting_line(const char* key, SettingLine& value) {
   for (;;) {
     for (; *cursor != '\0' && length < SETTING_LINE_MAX; ++cursor)
       if (*cursor >= ' ' && *cursor <= '~') value[length++] = *cursor;
-    if (length == SETTING_LINE_MAX || ends_line(piece) || !read_piece(closer.file, piece, sizeof piece)) break;
+    if (length == SETTING_LINE_MAX || ends_line(piece) || !read_settings_piece(closer.file, piece)) break;
     cursor = piece;
   }
   value[length] = '\0';

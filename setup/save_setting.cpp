@@ -16,12 +16,19 @@ constexpr int SAVE_FAILED_STATUS = 1;
 
 using SettingsText = BoundedText<SETTINGS_TEXT_MAX>;
 
-// The path goes out whole, however long it is.
-[[noreturn]] void save_failed(std::string_view form, const char* path) {
+// The path goes out whole, however long it is; a reason, where there is
+// one, follows on a line of its own: "PATH: reason".
+[[noreturn]] void save_failed(std::string_view form, const char* path, const char* reason = nullptr) {
   std::size_t at = form.find("%s");
   write_text(form.substr(0, at));
   write_text(path);
   write_text(form.substr(at + 2));
+  if (reason != nullptr) {
+    write_text(path);
+    write_text(": ");
+    write_text(reason);
+    write_text("\n");
+  }
   plat::exit_process(SAVE_FAILED_STATUS);
 }
 
@@ -63,7 +70,12 @@ void save_setting(std::string_view entry_line) {
   const char* path = settings_path();
   if (std::strlen(path) > SAVE_PATH_MAX) save_failed(SAVE_PATH_TOO_LONG, path);
 
+  // Another setup may save to the same file at the same time: the file is
+  // read again and replaced under the lock, so that its save and this one
+  // both stay.
+  plat::HeldReplaceLock lock(plat::replace_lock(path));
+  if (!lock) save_failed(CANT_OPEN_FILE, path, plat::replace_error());
   SettingsText text;
   if (!build_text(path, entry_line, text)) save_failed(SETTINGS_TOO_LARGE, path);
-  if (!plat::text_replace(path, text.view())) save_failed(CANT_OPEN_FILE, path);
+  if (!plat::text_replace(path, text.view())) save_failed(CANT_OPEN_FILE, path, plat::replace_error());
 }

@@ -1,11 +1,18 @@
 // Decodes a waveform file: preamble, ":", five settings bytes, header byte,
 // count, samples, trailer byte. Whatever follows the trailer is not read.
+#include <array>
+#include <cstdio>
 #include <cstring>
 
 #include "driver/errors.h"
 #include "waveform/waveform.h"
 
 namespace {
+
+constexpr int FIRST_SHOWN = 0x20;  // control characters below, DEL and bytes above 0x7E
+constexpr int LAST_SHOWN = 0x7E;   // show nothing readable, or break the line
+constexpr const char* CHARACTER_CODE_LINE = "(that character is code 0x%02X)";
+constexpr std::size_t INVALID_DETAIL_SIZE = 40;
 
 int read_char(plat::TextFile* in) {
   int c = plat::text_getc(in);
@@ -17,8 +24,15 @@ int read_digit(plat::TextFile* in) {
   int c = read_char(in);
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  char detail[2] = {static_cast<char>(c), '\0'};
-  fatal_error(E_INVALID_CHARACTER, detail);
+  // The character itself, as the message has it; one that shows nothing
+  // readable is named by its code on a line of its own after it.
+  std::array<char, INVALID_DETAIL_SIZE> detail{static_cast<char>(c)};
+  if (c < FIRST_SHOWN || c > LAST_SHOWN) {
+    const std::size_t at = c == '\0' ? 0 : 1;
+    std::snprintf(detail.data() + at, detail.size() - at, "\n");
+    std::snprintf(detail.data() + at + 1, detail.size() - at - 1, CHARACTER_CODE_LINE, static_cast<unsigned>(c));
+  }
+  fatal_error(E_INVALID_CHARACTER, detail.data());
 }
 
 int16_t read_byte(plat::TextFile* in) {

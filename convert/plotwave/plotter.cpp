@@ -75,10 +75,11 @@ void check_serial_port(const PlotterSetup& setup) {
 }
 
 // A printer port that names a file to plot into never names a file the
-// plot was drawn from, nor the plot itself: printing truncates it first.
+// plot was drawn from, the plot itself or the settings file: printing
+// truncates it first.
 void check_printer_device(int port) {
   const char* device = plat::printer_device(port);
-  if (is_file_of_run(device)) fatal_file_error(E_OUTPUT_OPEN, device, "one of the files of this run");
+  if (names_file_of_run(device)) fatal_file_error(E_OUTPUT_OPEN, device, "one of the files of this run");
 }
 
 void check_printer_port(int port) {

@@ -49,6 +49,9 @@ void set_device(const std::string& path);
 void same_file_as(const std::string& other_name, const std::string& path);
 // Every write to the output named path fails from now on, for reason.
 void fail_writes(const std::string& path, const std::string& reason);
+// Another program holds the replace lock of path's file from now on.
+void hold_replace_lock(const std::string& path);
+bool replace_lock_held(const std::string& path);
 
 // Environment.
 void set_env(const std::string& name, const std::string& value);

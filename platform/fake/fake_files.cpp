@@ -21,6 +21,8 @@ struct plat::TextFile {
   std::string error;       // the reason of the first failed write
 };
 
+struct plat::ReplaceLock {};
+
 struct plat::FindState {
   std::vector<std::string> names;
   std::size_t next = 0;
@@ -38,12 +40,22 @@ struct FakeFs {
   std::set<std::string> devices;
   std::map<std::string, std::string> other_names;  // name -> the name it is another name of
   std::map<std::string, std::string> failing;      // name -> the reason writes to it fail
+  std::set<std::string> locked;                    // files whose replace lock another program holds
+  std::string replace_reason;                      // why the last text_replace or replace_lock failed
   std::set<plat::TextFile*> open;
 };
 
 FakeFs& fs() {
   static FakeFs f;
   return f;
+}
+
+constexpr const char* NOT_A_FILE = "not a regular file";
+constexpr const char* LOCK_HELD_REASON = "another program is saving it (it held the lock all the while)";
+
+bool replace_failed(const char* reason) {
+  fs().replace_reason = reason;
+  return false;
 }
 
 void reset_files() {
@@ -140,6 +152,8 @@ void same_file_as(const std::string& other_name, const std::string& path) {
   fs().other_names[normal_path(other_name)] = path;
 }
 void fail_writes(const std::string& path, const std::string& reason) { fs().failing[path] = reason; }
+void hold_replace_lock(const std::string& path) { fs().locked.insert(file_behind(path)); }
+bool replace_lock_held(const std::string& path) { return fs().locked.count(file_behind(path)) != 0; }
 std::vector<std::string> file_names() { return fs().order; }
 
 }  // namespace fake
@@ -271,6 +285,16 @@ bool same_file(const char* a, const char* b) {
   return first == file_behind(b) && fs().files.count(first) != 0;
 }
 
+// A name seen through its spellings, whether or not a file is there yet.
+bool same_place(const char* a, const char* b) { return file_behind(a) == file_behind(b); }
+
+bool is_new_file(const char* path) {
+  const std::string name = file_behind(path);
+  for (const TextFile* file : fs().open)
+    if (!file->final_path.empty() && file->path == name) return true;
+  return false;
+}
+
 FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {
   std::string dir, pat;
   split_dir(pattern, dir, pat);
@@ -298,11 +322,23 @@ bool find_next(FindState* state, char (&name)[FIND_NAME_MAX + 1]) {
 void find_close(FindState* state) { delete state; }
 
 bool text_replace(const char* path, std::string_view text) {
-  if (is_device(path)) return false;
+  if (is_device(path)) return replace_failed(NOT_A_FILE);
   OwnedTextFile file(text_create(path));
-  if (file == nullptr) return false;
+  if (file == nullptr) return replace_failed(open_error());
   text_write(file.get(), text);
-  return text_commit(file.get());
+  return text_commit(file.get()) || replace_failed(text_error(file.get()));
 }
+
+const char* replace_error() { return fs().replace_reason.c_str(); }
+
+// A lock that another program holds is one the fake was told of; it is
+// not waited for, as the fake clock does not run by itself.
+ReplaceLock* replace_lock(const char* path) {
+  if (!fake::replace_lock_held(path)) return new ReplaceLock{};
+  replace_failed(LOCK_HELD_REASON);
+  return nullptr;
+}
+
+void replace_unlock(ReplaceLock* lock) { delete lock; }
 
 }  // namespace plat

@@ -43,4 +43,11 @@ bool printer_status_lines(int fd, uint8_t& status) {
   return true;
 }
 
+// drivers/char/lp.c: without LP_ABORT, lp_check_status calls lp_error on a
+// printer out of paper, off line or in error, which sleeps LP_TIMEOUT_POLLED
+// (10 s) before the write fails, even for a non-blocking writer; with it the
+// write fails at once (ENOSPC, EIO). A device without the request keeps
+// its own ways.
+void printer_fail_at_once(int fd) { ioctl(fd, LPABORT, 1); }
+
 }  // namespace plat::posix

@@ -29,7 +29,7 @@ void write_pieces() {
   if (long n = pending(text); n > 0) write_all(STDERR_FILENO, text.bytes, n);
   if (long n = pending(file); n > 0 && file.path) {
     constexpr mode_t FILE_MODE = 0644;
-    int fd = open(file.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, FILE_MODE);
+    int fd = open(file.path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, FILE_MODE);
     if (fd >= 0) {
       write_all(fd, file.bytes, n);
       close(fd);

@@ -51,6 +51,13 @@ std::string literal_brackets(const char* pattern) {
   return result;
 }
 
+// "dir/name" as the directory ("." for none) and the name.
+void split_place(const char* path, std::string& dir, std::string& name) {
+  const char* slash = std::strrchr(path, '/');
+  dir = slash == nullptr ? "." : slash == path ? "/" : std::string(path, static_cast<std::size_t>(slash - path));
+  name = slash == nullptr ? path : slash + 1;
+}
+
 }  // namespace
 
 namespace plat {
@@ -149,6 +156,13 @@ bool same_file(const char* a, const char* b) {
   struct stat first, second;
   return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
+}
+
+bool same_place(const char* a, const char* b) {
+  std::string dir_a, name_a, dir_b, name_b;
+  split_place(a, dir_a, name_a);
+  split_place(b, dir_b, name_b);
+  return !name_a.empty() && name_a == name_b && same_file(dir_a.c_str(), dir_b.c_str());
 }
 
 FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/posix/posix_backend.h"
@@ -40,25 +41,42 @@ void sync_directory(const char* path) {
   close(fd);
 }
 
+// The reason of the last failure: errno, or one of this backend's own.
+int last_error = 0;
+
 }  // namespace
 
 namespace plat {
+
+void posix::keep_replace_error(int error) { last_error = error != 0 ? error : EIO; }
+
+const char* replace_error() {
+  if (last_error == posix::DANGLING_LINK) return "a symbolic link to no file";
+  if (last_error == posix::LOCK_HELD) return "another program is saving it (it held the lock all the while)";
+  return std::strerror(last_error);
+}
 
 bool text_replace(const char* path, std::string_view text) {
   ReplacePath target;
   bool dangling = false;
   // A link to no file is refused: there is no file it stands for yet.
-  if (!posix::replaced_file(path, target, dangling) || dangling) return false;
-  if (!posix::may_replace(target.data())) return false;
-
+  if (!posix::replaced_file(path, target, dangling) || dangling) {
+    posix::keep_replace_error(dangling ? posix::DANGLING_LINK : errno);
+    return false;
+  }
   posix::NewFile file;
-  if (!posix::create_new_file(target.data(), file)) return false;
+  if (!posix::may_replace(target.data()) || !posix::create_new_file(target.data(), file)) {
+    posix::keep_replace_error(errno);
+    return false;
+  }
   auto write = [&file](const char* bytes, std::size_t length) { return write_all(file.fd, bytes, length); };
   bool written = text_mode::write_text_mode(text, write);
   written = written && posix::take_old_mode(file.fd, target.data());
   written = written && fsync(file.fd) == 0;
-  written = close(file.fd) == 0 && written;
-  if (!written || !posix::rename_new_file(file, target.data())) {
+  int error = written ? 0 : errno;
+  if (close(file.fd) != 0 && error == 0) error = errno;
+  if (error != 0 || !posix::rename_new_file(file, target.data())) {
+    posix::keep_replace_error(error != 0 ? error : errno);
     posix::remove_new_file(file);
     return false;
   }

@@ -27,6 +27,9 @@ using DevicePath = std::array<char, DEVICE_PATH_MAX + 1>;
 // (the time-out bit aside); false when fd is not a device that reports its
 // lines.
 bool printer_status_lines(int fd, uint8_t& status);
+// Makes a write to a printer device that is out of paper, off line or in
+// error fail at once rather than after the driver's own wait.
+void printer_fail_at_once(int fd);
 
 // True when a character device, by its number, is one the system writes its
 // console to.
@@ -62,6 +65,16 @@ struct NodeLock {
   bool locked;
 };
 void find_locked_nodes(NodeLock* nodes, std::size_t count);
+
+// What a replacement could not keep of the file it replaced.
+constexpr unsigned LOST_OWNER = 0x01;
+constexpr unsigned LOST_GROUP = 0x02;
+constexpr unsigned LOST_ATTRIBUTES = 0x04;  // extended attributes
+constexpr unsigned LOST_ACL = 0x08;         // the access control list
+// Gives the new file of a replacement, open as new_fd, the extended
+// attributes and the access control list of the file at old_path; returns
+// the LOST_ bits of what could not be given.
+unsigned copy_extended_attributes(const char* old_path, int new_fd);
 
 // ---- The clock the backend's waits measure with.
 
@@ -113,7 +126,6 @@ bool keyboard_pending();
 // the open device of the one port in use.
 
 enum class ModemLines { unknown, reported, none };
-enum class LineStatusRegister { unknown, reported, none };
 
 // Characters taken from the device at one read when more are waiting.
 constexpr std::size_t INPUT_BUFFER_SIZE = 256;
@@ -122,13 +134,17 @@ struct SerialDevice {
   int fd = -1;
   bool lost = false;  // the line has gone for good: nothing comes or goes again
   ModemLines lines = ModemLines::unknown;
-  LineStatusRegister lsr = LineStatusRegister::unknown;
   uint16_t modem_bits = 0;  // last modem status read
   int64_t modem_read_us = 0;
   int64_t char_us = 0;  // line time of one character at the initialised rate; 0 before
   int64_t line_seen_us = -1;  // when a poll last found the line up, for the next line_lost; -1: ask anew
   int64_t quiet_seen_us = -1;  // when a poll or a read last left nothing waiting; -1: none
   bool sent_all = true;  // everything written has left the line (a finished send wait says so)
+  // What this program wrote and has not yet seen leave, and when the last of
+  // it will have had its character times on the line: the bounds of every
+  // send wait, whatever the driver's own count says.
+  int64_t unsent = 0;
+  int64_t line_free_us = 0;
   std::array<uint8_t, INPUT_BUFFER_SIZE> input{};  // read from the device, not yet received
   std::size_t input_next = 0;
   std::size_t input_end = 0;
@@ -203,8 +219,12 @@ void remove_unfinished_files();
 // does the name hold a partly written file.
 
 // A new file is named after the one it replaces, with "." before the name
-// (hidden: the wildcard search never yields it) and ".XXXXXX" after it.
-constexpr std::size_t NEW_FILE_NAME_EXTRA = 8;
+// (hidden: the wildcard search never yields it) and ".PID.XXXXXX" after it:
+// the writer's process id, so that a later run can tell a file left behind
+// by a writer that is gone (killed, or on a crash), and six random
+// characters.
+constexpr std::size_t PID_DIGITS_MAX = 10;
+constexpr std::size_t NEW_FILE_NAME_EXTRA = 1 + 1 + PID_DIGITS_MAX + 7;
 using ReplacePath = std::array<char, PATH_MAX + NEW_FILE_NAME_EXTRA + 1>;
 
 // The new file of a replacement, from its creation until it takes the old
@@ -224,15 +244,27 @@ bool replaced_file(const char* path, ReplacePath& target, bool& dangling);
 // may be written, as opening it for writing would require.
 bool may_replace(const char* target);
 // Creates the new file beside target, noted for removal should a signal
-// end the program. false (errno says why) when it cannot be created.
+// end the program, once it has removed the new files of target that
+// writers which are gone left behind. false (errno says why) when it cannot
+// be created.
 bool create_new_file(const char* target, NewFile& file);
-// Gives the new file the mode and, where allowed, the owner of the file it
-// replaces; one that replaces nothing gets 0666 less the umask.
+// Removes the new files of target whose writers are gone.
+void remove_left_over_files(const char* target);
+// Gives the new file the mode, the group where the user is in it, the owner
+// where the user may, the extended attributes and the access control list
+// of the file it replaces, with a note line on the error stream for each
+// that it cannot keep; one that replaces nothing gets 0666 less the umask.
 bool take_old_mode(int fd, const char* target);
 // Renames the new file over target. false (errno says why) when it cannot.
 bool rename_new_file(NewFile& file, const char* target);
 // Removes the new file; the file it was to replace is untouched.
 void remove_new_file(NewFile& file);
+
+// Why the last replacement or lock of a file failed, for replace_error:
+// errno, or one of these reasons of the backend's own.
+constexpr int DANGLING_LINK = -1;  // a symbolic link that leads to no file
+constexpr int LOCK_HELD = -2;      // another program held the lock all the while
+void keep_replace_error(int error);
 
 }  // namespace plat::posix
 

@@ -52,6 +52,7 @@ bool open_device(int port) {
   uint8_t lines = 0;
   device.fd = fd;
   device.has_status_lines = posix::printer_status_lines(fd, lines);
+  if (device.has_status_lines) posix::printer_fail_at_once(fd);
   return true;
 }
 

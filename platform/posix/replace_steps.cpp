@@ -4,17 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/process.h"
 
 namespace plat::posix {
 namespace {
 
 constexpr const char* NEW_FILE_PREFIX = ".";
-constexpr const char* NEW_FILE_SUFFIX = ".XXXXXX";
+constexpr const char* NEW_FILE_SUFFIX = ".%ld.XXXXXX";
 constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as fopen creates
 constexpr int MAX_LINK_HOPS = 40;       // as many as the system follows in one path
 
@@ -28,6 +30,35 @@ mode_t creation_mode() {
 std::size_t name_start(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? static_cast<std::size_t>(slash - path + 1) : 0;
+}
+
+// Only a privileged user may give the file to its old owner; anyone may
+// give it a group they are in. What cannot be kept is the user's own.
+unsigned keep_owner(int fd, const struct stat& old) {
+  if (fchown(fd, old.st_uid, old.st_gid) == 0) return 0;
+  unsigned lost = old.st_uid != geteuid() ? LOST_OWNER : 0;
+  if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    struct stat now;
+    if (fstat(fd, &now) != 0 || now.st_gid != old.st_gid) lost |= LOST_GROUP;
+  }
+  return lost;
+}
+
+// One note line for each thing the new file could not keep, on the error
+// stream: the user learns it now, not when the file is next used.
+void note_what_is_lost(const char* target, unsigned lost) {
+  constexpr std::array<std::pair<unsigned, const char*>, 4> WHAT = {{{LOST_OWNER, "owner"},
+                                                                     {LOST_GROUP, "group"},
+                                                                     {LOST_ATTRIBUTES, "extended attributes"},
+                                                                     {LOST_ACL, "access control list"}}};
+  for (const auto& [bit, what] : WHAT) {
+    if (!(lost & bit)) continue;
+    err_write("Note: ");
+    err_write(target);
+    err_write(": the replaced file's ");
+    err_write(what);
+    err_write(" could not be kept\n");
+  }
 }
 
 }  // namespace
@@ -70,10 +101,12 @@ bool create_new_file(const char* target, NewFile& file) {
     errno = ENAMETOOLONG;
     return false;
   }
+  remove_left_over_files(target);
   std::memcpy(file.path.data(), target, start);
   std::strcpy(file.path.data() + start, NEW_FILE_PREFIX);
   std::strcat(file.path.data(), target + start);
-  std::strcat(file.path.data(), NEW_FILE_SUFFIX);
+  const std::size_t length = std::strlen(file.path.data());
+  std::snprintf(file.path.data() + length, file.path.size() - length, NEW_FILE_SUFFIX, static_cast<long>(getpid()));
   file.fd = mkstemp(file.path.data());
   if (file.fd < 0) return false;
   file.note = note_unfinished(file.path.data());
@@ -84,10 +117,11 @@ bool create_new_file(const char* target, NewFile& file) {
 bool take_old_mode(int fd, const char* target) {
   struct stat old;
   if (stat(target, &old) != 0 || !S_ISREG(old.st_mode)) return fchmod(fd, creation_mode()) == 0;
+  const unsigned lost = keep_owner(fd, old);
+  // After the owner, which clears the set-user-ID and set-group-ID bits,
+  // and before the access control list, which holds the group bits.
   if (fchmod(fd, old.st_mode & 07777) != 0) return false;
-  // Only a privileged user may give the file to its old owner; for anyone
-  // else the new file is their own, which is all they could make.
-  [[maybe_unused]] int owner_kept = fchown(fd, old.st_uid, old.st_gid);
+  note_what_is_lost(target, lost | copy_extended_attributes(target, fd));
   return true;
 }
 

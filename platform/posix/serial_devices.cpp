@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -35,8 +37,38 @@ constexpr const char* NOT_A_CHARACTER_DEVICE = "not a character device";
 constexpr const char* NOT_A_TERMINAL = "not a terminal";
 constexpr const char* SYSTEM_CONSOLE = "the system console";
 constexpr const char* NO_UART = "no UART behind it";
+constexpr const char* OWN_TERMINAL = "the terminal this program runs on, not a port";
+// The node of the controlling terminal, whichever it is.
+constexpr const char* CONTROLLING_TERMINAL = "/dev/tty";
+constexpr int STANDARD_STREAMS[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
 
 std::array<SerialDevice, plat::SERIAL_PORTS> port_devices;
+
+// The device held in exclusive mode, -1 for none. Exclusive mode belongs to
+// the terminal, not to our open file: it outlives the program on a device
+// that stays open elsewhere (a pseudo-terminal whose far end is open), and
+// every later open by an ordinary user fails with EBUSY until it is
+// cleared. So it is cleared before every close and on every way out: at a
+// close, at the program's exit (which leaves the port open, DTR up), and
+// on a signal that ends it.
+volatile sig_atomic_t exclusive_fd = -1;
+
+void release_exclusive_use() {
+  const int fd = exclusive_fd;
+  if (fd >= 0) ioctl(fd, TIOCNXCL);
+  exclusive_fd = -1;
+}
+
+void hold_exclusive_use(int fd) {
+  static bool release_watched = false;
+  if (!release_watched) {
+    std::atexit(release_exclusive_use);
+    plat::posix::run_on_fatal_signal(release_exclusive_use);
+    release_watched = true;
+  }
+  ioctl(fd, TIOCEXCL);
+  exclusive_fd = fd;
+}
 
 SerialDevice& port_device(int port) { return port_devices[static_cast<std::size_t>(port)]; }
 
@@ -70,6 +102,17 @@ bool refuse(PortInfo& info, int error) {
   return false;
 }
 
+// The user's own terminal is no port: opened as one it would be left raw
+// at the instrument's rate under the user's shell. That is the controlling
+// terminal by its own name, and the terminal of any standard stream.
+bool own_terminal(dev_t device) {
+  struct stat st;
+  if (stat(CONTROLLING_TERMINAL, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+  for (int fd : STANDARD_STREAMS)
+    if (isatty(fd) && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) return true;
+  return false;
+}
+
 const char* device_root() {
   const char* root = plat::get_env(TEST_ROOT_ENV);
   return root && root[0] != '\0' ? root : MACHINE_ROOT;
@@ -85,6 +128,7 @@ bool judge(PortInfo& info, plat::posix::NodeLock& node) {
   if (stat(path, &st) != 0) return refuse(info, errno);
   if (!S_ISCHR(st.st_mode)) return refuse(info, PortState::failed, NOT_A_CHARACTER_DEVICE);
   if (plat::posix::is_system_console(st.st_rdev)) return refuse(info, PortState::failed, SYSTEM_CONSOLE);
+  if (own_terminal(st.st_rdev)) return refuse(info, PortState::failed, OWN_TERMINAL);
   if (!plat::posix::is_terminal_device(st.st_rdev)) return refuse(info, PortState::failed, NOT_A_TERMINAL);
   if (!plat::posix::uart_behind(device_root(), path)) return refuse(info, PortState::no_device, NO_UART);
   if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return refuse(info, errno);
@@ -98,7 +142,7 @@ namespace plat::serial_ports {
 
 void close_device(int port) {
   SerialDevice& device = port_device(port);
-  ioctl(device.fd, TIOCNXCL);
+  if (device.fd == exclusive_fd) release_exclusive_use();
   close(device.fd);  // which lets the lock go
   device = SerialDevice{};
 }
@@ -127,7 +171,7 @@ bool open_device(int port) {
     set_error(info, error);
     return false;
   }
-  ioctl(fd, TIOCEXCL);
+  hold_exclusive_use(fd);
   SerialDevice& device = port_device(port);
   device = SerialDevice{};
   device.fd = fd;

@@ -38,6 +38,8 @@ constexpr int GONE_ERRORS[] = {EIO, ENODEV, ENXIO};
 // loss for the caller's next question too.
 enum class Seen { forget, remember };
 
+int64_t chars_not_sent(SerialDevice& d);
+
 uint16_t line_status(SerialDevice& d, Seen seen) {
   uint16_t status = 0;
   if (plat::posix::input_waiting(d) > 0) {
@@ -55,9 +57,7 @@ uint16_t line_status(SerialDevice& d, Seen seen) {
     if (ready >= 0 && !d.lost && seen == Seen::remember) plat::posix::note_line_seen(d);
     d.quiet_seen_us = ready == 0 && seen == Seen::remember ? plat::posix::monotonic_us() : -1;
   }
-  if (d.sent_all) return static_cast<uint16_t>(status | TX_EMPTY_BITS);
-  int queued = 0;
-  if (ioctl(d.fd, TIOCOUTQ, &queued) != 0 || queued == 0) status |= TX_EMPTY_BITS;
+  if (d.sent_all || chars_not_sent(d) == 0) status |= TX_EMPTY_BITS;
   return status;
 }
 
@@ -69,21 +69,42 @@ int64_t char_time_us(uint8_t init_byte) {
   return (static_cast<int64_t>(bits) * US_PER_SECOND + rate - 1) / rate;
 }
 
-// Characters not yet on the line: the kernel's output queue, and the one in
-// the transmitter where the driver reports it (a UART; an adapter or a
-// pseudo-terminal does not, and is asked once).
-int64_t chars_not_sent(SerialDevice& d) {
+// Characters of ours not yet on the line. A character is on the line for
+// its character time after we wrote it, whatever the driver says; the
+// driver's output queue counts it longer only where the line is slower than
+// its rate (a transmitter held back), and then never for more than what we
+// wrote. The drivers differ:
+//  - A UART (drivers/tty/serial/serial_core.c, uart_chars_in_buffer)
+//    counts its buffer exactly, without the character in the transmitter.
+//  - A CDC-ACM modem (drivers/usb/class/cdc-acm.c, acm_tty_chars_in_buffer)
+//    counts every busy transfer buffer whole, 1280 bytes for one character
+//    in flight (its comment: "inaccurate (overcounts)").
+//  - Generic USB serial drivers (drivers/usb/serial/generic.c,
+//    usb_serial_generic_chars_in_buffer: the FIFO plus the bytes of the
+//    transfers in flight) drop to 0 once the adapter has taken the bytes,
+//    while it is still sending them.
+// The transmitter's own status (TIOCSERGETLSR) is not asked: most adapters
+// answer ENOTTY, and FTDI's (ftdi_sio.c, get_lsr_info) is up to a latency
+// period (16 ms) stale; the character time stands for it.
+int64_t reported_not_sent(SerialDevice& d) {
   int queued = 0;
-  if (ioctl(d.fd, TIOCOUTQ, &queued) != 0) return 0;
-  if (queued > 0) return queued;
-  if (d.lsr == plat::posix::LineStatusRegister::none) return 0;
-  unsigned lsr = 0;
-  if (ioctl(d.fd, TIOCSERGETLSR, &lsr) != 0) {
-    d.lsr = plat::posix::LineStatusRegister::none;
-    return 0;
-  }
-  d.lsr = plat::posix::LineStatusRegister::reported;
-  return (lsr & TIOCSER_TEMT) ? 0 : 1;
+  if (ioctl(d.fd, TIOCOUTQ, &queued) != 0) return 0;  // the character times alone then
+  return queued;
+}
+
+int64_t chars_not_sent(SerialDevice& d) {
+  d.unsent = std::min(d.unsent, reported_not_sent(d));
+  const int64_t on_line_us = d.line_free_us - plat::posix::monotonic_us();
+  const int64_t by_time = on_line_us > 0 && d.char_us > 0 ? (on_line_us + d.char_us - 1) / d.char_us : 0;
+  return std::max(d.unsent, by_time);
+}
+
+// Takes note of characters just written: they leave one after the other,
+// each a character time after the one before or after its write.
+void note_written(SerialDevice& d, int64_t count) {
+  const int64_t now = plat::posix::monotonic_us();
+  d.unsent += count;
+  d.line_free_us = std::max(now, d.line_free_us) + count * d.char_us;
 }
 
 // Waits until what was written has left the line, or a key is waiting:
@@ -198,7 +219,10 @@ uint16_t serial_send(int port, uint8_t ch) {
     if (poll(&p, 1, SEND_TIMEOUT_MS) > 0 && (p.revents & POLLOUT)) n = write(d->fd, &ch, 1);
   }
   if (n < 0) posix::note_failure(*d, errno);
-  if (n == 1) wait_until_sent(*d);
+  if (n == 1) {
+    note_written(*d, 1);
+    wait_until_sent(*d);
+  }
   uint16_t status = line_status(*d, Seen::remember);
   return n == 1 ? status : static_cast<uint16_t>(status | SERIAL_TIMEOUT);
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/files.h"
 
 namespace {
 
@@ -62,3 +63,13 @@ void remove_unfinished_files() {
 }
 
 }  // namespace plat::posix
+
+namespace plat {
+
+bool is_new_file(const char* path) {
+  for (const Note& note : notes)
+    if (note.in_use && same_file(path, note.path.data())) return true;
+  return false;
+}
+
+}  // namespace plat

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -168,6 +169,19 @@ bool same_file(const char* a, const char* b) {
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
+
+// The full paths of both, compared as the file system compares names.
+bool same_place(const char* a, const char* b) {
+  std::array<char, MAX_PATH + 1> full_a{}, full_b{};
+  DWORD length_a = GetFullPathNameA(a, static_cast<DWORD>(full_a.size()), full_a.data(), nullptr);
+  DWORD length_b = GetFullPathNameA(b, static_cast<DWORD>(full_b.size()), full_b.data(), nullptr);
+  if (length_a == 0 || length_a >= full_a.size() || length_b == 0 || length_b >= full_b.size()) return false;
+  return _stricmp(full_a.data(), full_b.data()) == 0;
+}
+
+// A new file is created sharing nothing with any other open: while it is
+// written, no other name or handle of this run can reach it.
+bool is_new_file(const char*) { return false; }
 
 FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {
   WIN32_FIND_DATAA found;

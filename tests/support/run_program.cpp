@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,8 +55,13 @@ std::string executable(const std::string& name) {
 
 // In the child: the program, in its directory, with its environment.
 [[noreturn]] void become_program(const std::string& path, const std::vector<std::string>& argv,
-                                 const std::vector<std::string>& env, const std::string& cwd) {
-  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+                                 const std::vector<std::string>& env, const RunOptions& opts) {
+  if (!opts.cwd.empty() && chdir(opts.cwd.c_str()) != 0) _exit(127);
+  if (opts.user != 0) {
+    const gid_t group = static_cast<gid_t>(opts.user);
+    if (setgroups(0, nullptr) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(opts.user)) != 0) _exit(127);
+  }
+  if (opts.time_limit_s > 0) alarm(opts.time_limit_s);  // kept across execve
   std::vector<char*> args, envp;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -80,7 +86,7 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     dup2(out_pipe[1], 1);
     dup2(opts.merged ? out_pipe[1] : err_pipe[1], 2);
     for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]}) close(fd);
-    become_program(path, argv, env, opts.cwd);
+    become_program(path, argv, env, opts);
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
@@ -126,7 +132,7 @@ pid_t start_program(const std::vector<std::string>& argv, const RunOptions& opts
   int null_fd = open("/dev/null", O_RDWR);
   for (int fd : {0, 1, 2}) dup2(null_fd, fd);
   if (null_fd > 2) close(null_fd);
-  become_program(path, argv, env, opts.cwd);
+  become_program(path, argv, env, opts);
 }
 
 int wait_program(pid_t pid) {

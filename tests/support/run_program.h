@@ -19,6 +19,12 @@ struct RunOptions {
   std::vector<std::string> unset;                           // removed from the environment
   std::string stdin_text;                                   // fed on standard input
   bool merged = false;  // error stream into the standard output's pipe, as 2>&1 does
+  // A guard against a run that hangs: after this many seconds the program
+  // is ended by SIGALRM (status 128 + 14); 0 for none.
+  unsigned time_limit_s = 0;
+  // The user the program runs as (the tests run as root: 65534 for an
+  // ordinary user); 0 for the tests' own.
+  unsigned user = 0;
 };
 
 // Path of a program built in this tree ("gridwave" -> .../bin/gridwave).

@@ -57,5 +57,7 @@ RunResult TransferSession::run(const std::string& program, const std::vector<std
   else
     options.unset = {"UTILSET"};
   options.env.insert(options.env.end(), extra_env.begin(), extra_env.end());
+  options.time_limit_s = time_limit_s_;
+  options.user = user_;
   return run_program(argv, options);
 }

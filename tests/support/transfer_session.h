@@ -34,11 +34,17 @@ class TransferSession {
   // extra_env is set on top of the session's own.
   RunResult run(const std::string& program, const std::vector<std::string>& args,
                 const std::vector<std::pair<std::string, std::string>>& extra_env = {}) const;
+  // Every later run ends after seconds (see RunOptions::time_limit_s), and
+  // runs as that user (RunOptions::user).
+  void set_time_limit(unsigned seconds) { time_limit_s_ = seconds; }
+  void set_user(unsigned user) { user_ = user; }
 
  private:
   const SimProcess& sim_;
   bool has_settings_;
   TempDir dir_;
+  unsigned time_limit_s_ = 0;
+  unsigned user_ = 0;
 };
 
 // The built program `name` of this tree.

@@ -189,6 +189,36 @@ const std::vector<FileCase> FILE_CASES = {
      {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}, {"spool.out", "@any"}}},
 };
 
+// An input passed over because it is the output is still an input: no
+// other input's output is written over it, whatever its name.
+const std::string INPUT_REFUSED = ": one of the input files of this run\n";
+const std::vector<FileCase> INPUT_AS_OUTPUT_CASES = {
+    {"AnInputNotNamedAsAWaveform",
+     {{"trace.dat", "@example:sine_ch1.wfm"}, {"other.wfm", "@example:square_ch2.wfm"}},
+     {"plotwave", "trace.dat", "other", "trace.dat"}, {}, 246, "Cannot open output file: trace.dat" + INPUT_REFUSED,
+     {{"trace.dat", "@example:sine_ch1.wfm"}, {"other.wfm", "@example:square_ch2.wfm"}}},
+    {"AnInputThroughASymbolicLink",
+     {{"trace.dat", "@example:sine_ch1.wfm"}, {"other.wfm", "@example:square_ch2.wfm"}, {"alias.plt", "->trace.dat"}},
+     {"plotwave", "other", "trace.dat", "alias.plt"}, {}, 246, "Cannot open output file: alias.plt" + INPUT_REFUSED,
+     {{"trace.dat", "@example:sine_ch1.wfm"}, {"other.wfm", "@example:square_ch2.wfm"}, {"alias.plt", "->trace.dat"}}},
+    {"AnInputThroughAHardLink", {{"a.wfm", "@wave:ch1_four"}, {"b.wfm", "@wave:ch2_five"}, {"t.plt", "=>a.wfm"}},
+     {"plotwave", "a", "b", "t.plt"}, {}, 246, "Cannot open output file: t.plt" + INPUT_REFUSED,
+     {{"a.wfm", "@wave:ch1_four"}, {"b.wfm", "@wave:ch2_five"}, {"t.plt", "=>a.wfm"}}},
+    // One output per input: an input's table is never written over
+    // another input.
+    {"OneOutputPerInputOverAnother", {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "@wave:ch2_five"}},
+     {"gridwave", "-a", "a*"}, {}, 246, "Cannot open output file: a.txt" + INPUT_REFUSED,
+     {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "@wave:ch2_five"}}},
+    // The only input and the output one file: passed over, nothing written.
+    {"TheOnlyInputIsStillPassedOver", {{"x.txt", "@wave:ch1_four"}}, {"gridwave", "x.txt", "x.txt"}, {}, 0, "",
+     {{"x.txt", "@wave:ch1_four"}}},
+    // A printer port's file is never the settings file.
+    {"APrinterFileThatIsTheSettingsFile", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
+     {"plotwave", "-p", "a"}, {{"UTILLPT1", "utilset.txt"}}, 246,
+     "Cannot open output file: utilset.txt: one of the files of this run\n",
+     {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}}},
+};
+
 class FilesOfARun : public testing::TestWithParam<FileCase> {
  protected:
   void SetUp() override { mask_ = umask(022); }
@@ -221,6 +251,8 @@ TEST_P(FilesOfARun, LeaveTheDirectoryAsTheyShould) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FilesOfARun, testing::ValuesIn(FILE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(InputsAsOutputs, FilesOfARun, testing::ValuesIn(INPUT_AS_OUTPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A new output gets 0666 less the umask; a replaced one keeps its mode.

@@ -26,6 +26,9 @@ RunResult plot_to_printer(const TempDir& dir, const HardwareModel& model, const 
   options.env = model.env();
   options.env.emplace_back("UTILLPT1", dir.file("lp0"));
   options.unset = {"UTILSET"};
+  // Far beyond a plot that fails at once; short of the lp driver's 10 s
+  // wait on a faulted printer that nothing told to fail at once.
+  options.time_limit_s = 8;
   return run_program({PLOTWAVE, "-p", "a"}, options);
 }
 
@@ -89,6 +92,9 @@ TEST_P(PrinterMidPlot, HoldsTheSenderAndEveryByteArrivesOnce) {
   EXPECT_EQ(bytes_of(log, "accept"), expected);
   ASSERT_EQ(events_of(log, "lines").size(), 1u);
   EXPECT_EQ(!events_of(log, "refuse").empty(), c.refuses);
+  const std::vector<ModelEvent> abort = events_of(log, "abort");
+  ASSERT_EQ(abort.size(), 1u) << "the printer is told to fail at once";
+  EXPECT_EQ(abort[0].arg, "1");
 }
 
 INSTANTIATE_TEST_SUITE_P(States, PrinterMidPlot,

@@ -3,7 +3,9 @@
 // programs run from there. Nothing is installed on the machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/install/installed_suite.h"
 #include "tests/support/run_program.h"
@@ -49,8 +51,19 @@ TEST(Package, NamesTheSuiteAndItsVersion) {
 }
 
 TEST(Package, DependsOnTheLibrariesTheProgramsAreLinkedWith) {
-  // Only the C library: the C++ runtime is linked into the programs.
-  EXPECT_EQ(control_field("Depends").rfind("libc6 (>= ", 0), 0u);
+  // The C library and libattr (a replaced file's extended attributes): the
+  // C++ runtime is linked into the programs.
+  const std::string depends = control_field("Depends");
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start < depends.size();) {
+    std::size_t end = depends.find(", ", start);
+    if (end == std::string::npos) end = depends.size();
+    const std::string entry = depends.substr(start, end - start);
+    names.push_back(entry.substr(0, entry.find(' ')));
+    start = end + 2;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"libattr1", "libc6"})) << depends;
 }
 
 TEST(Package, HasADescription) {

@@ -1,5 +1,7 @@
 // The built setup on a pseudo-terminal, answered as a user types.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -194,7 +196,9 @@ TEST_F(SetupOnTerminal, SaveKeepsEveryByteOfTheOtherLines) {
   };
   const std::vector<Case> cases = {
       {"NUL in a line", "X=1\0junk\r\nPULLWAVE=COM1,9600\r\n"s, "X=1\0junk\r\nPULLWAVE=COM1,9600\r\n"s + saved},
-      {"NUL before the key name", "\0PLOTTER=2,7,0,8,1\r\nB=2\r\n"s, saved + "B=2\r\n"},
+      // The NUL is dropped as the entry is read, so its value is the one
+      // shown and kept; the save finds the key name after it.
+      {"NUL before the key name", "\0PLOTTER=0,7,0,8,1\r\nB=2\r\n"s, saved + "B=2\r\n"},
       {"bytes 0x80 to 0xFF", "N=\x80\xA0\xFF caf\xE9\r\n", "N=\x80\xA0\xFF caf\xE9\r\n" + saved},
       {"lone CRs", "A=1\rB=2\r\n\rC\r\n", "A=1\rB=2\r\n\rC\r\n" + saved},
       {"a line over 70 characters with NUL", long_line + "PLOTTER=2\r\n", long_line + saved},
@@ -268,6 +272,79 @@ TEST(SetupWithoutTerminal, SaysItNeedsOne) {
   EXPECT_EQ(run.err, "setup needs a terminal: its standard input is not one\n");
   EXPECT_EQ(run.out, "");
   EXPECT_FALSE(dir.exists("utilset.txt"));
+}
+
+}  // namespace
+
+namespace {
+
+// Another program's hold on the settings file's replace lock.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldLock() { release(); }
+  bool held() const { return held_; }
+  void release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+const std::string SAVING = "Saving your selections...\n";
+
+// Two sessions at once, each saving its own entry: both entries stay.
+TEST_F(SetupOnTerminal, TwoSessionsBothKeepTheirSaves) {
+  dir.write("utilset.txt", "A=1\r\n");
+  PtySession first(SETUP_PROGRAM, dir.path(), {});
+  PtySession second(SETUP_PROGRAM, dir.path(), {});
+  first.type("2\r");  // the plotter menu, its first answer
+  second.type("5\r1\r4\r");  // PUSHWAVE=COM1,9600, saved
+  ASSERT_TRUE(second.wait_for(SAVING));
+  first.type("\r");
+  ASSERT_TRUE(first.wait_for(SAVING));
+  first.type(ESC);
+  second.type(ESC);
+  EXPECT_EQ(first.wait_exit(), 1);
+  EXPECT_EQ(second.wait_exit(), 1);
+  EXPECT_EQ(settings(), "A=1\r\nPUSHWAVE=COM1,9600\r\nPLOTTER=0,7,0,8,1\r\n");
+  EXPECT_FALSE(dir.exists(".utilset.txt.lock")) << "no lock file is left";
+}
+
+// A save waits while another program holds the lock, and goes on once it
+// lets go.
+TEST_F(SetupOnTerminal, ASaveWaitsForTheLock) {
+  dir.write("utilset.txt", "A=1\r\n");
+  HeldLock lock(dir.file(".utilset.txt.lock"));
+  ASSERT_TRUE(lock.held());
+  PtySession session(SETUP_PROGRAM, dir.path(), {});
+  session.type("2\r\r");
+  ASSERT_TRUE(session.wait_for(SAVING));
+  EXPECT_EQ(settings(), "A=1\r\n") << "nothing saved while the lock is held";
+  lock.release();
+  ASSERT_TRUE(session.wait_for("What utility characteristic do you want to configure?", 2));
+  session.type(ESC);
+  EXPECT_EQ(session.wait_exit(), 1);
+  EXPECT_EQ(settings(), "A=1\r\nPLOTTER=0,7,0,8,1\r\n");
+}
+
+// A lock that is never let go is not waited for forever.
+TEST_F(SetupOnTerminal, ASaveNeverWaitsForever) {
+  dir.write("utilset.txt", "A=1\r\n");
+  HeldLock lock(dir.file(".utilset.txt.lock"));
+  ASSERT_TRUE(lock.held());
+  Outcome o = run("2\r\r");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.screen.find(SAVING + "Can't open file: utilset.txt\n"
+                                   "utilset.txt: another program is saving it (it held the lock all the while)\n"),
+            std::string::npos)
+      << o.screen;
+  EXPECT_EQ(settings(), "A=1\r\n");
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 // first fetches the whole curve.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <future>
 
 #include "tests/support/curve_check.h"
 #include "tests/support/transfer_session.h"
+#include "tests/support/wave_text.h"
 
 namespace {
 
@@ -51,6 +56,42 @@ TEST(PortInUse, PushOnAPortThatAPullHoldsIsRefused) {
   ASSERT_EQ(pull_run.get().status, 0);
   EXPECT_EQ(puller.dir().read("t.wfm").size(), WHOLE_CURVE);
   EXPECT_EQ(sim.received(), std::string(HANDSHAKE) + "CURV? CH1;") << "the push sent nothing";
+}
+
+// Exclusive use of the port is the run's alone and ends with it, however
+// it ends: after a pull, a push and a run ended by a signal in the middle
+// of its transfer, the next run by an ordinary user opens the port, up to
+// the tenth. (Root opens a port in exclusive use all the same, so the runs
+// are made as the user nobody.)
+constexpr unsigned ORDINARY_USER = 65534;
+constexpr int RUNS = 10;
+
+TEST(ExclusiveUse, EndsWithEveryRunSoTheNextRunByAnOrdinaryUserOpensThePort) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs as another user, which only root can start";
+  SimProcess sim({"--paced", "--samples", "32"});
+  ASSERT_EQ(chmod(sim.far_end().c_str(), 0666), 0) << "the ordinary user opens the pseudo-terminal";
+  for (int run = 1; run <= RUNS; ++run) {
+    const bool push = run % 2 == 0;
+    TransferSession session(sim, push ? FIXED_PUSH_9600 : FIXED_9600);
+    ASSERT_EQ(chmod(session.dir().path().c_str(), 0777), 0);
+    session.set_user(ORDINARY_USER);
+    if (push) session.dir().write("w.wfm", ch1_wave({0x40, 0x50, 0x60, 0x50}));
+    RunResult result = push ? session.run("pushwave", {"REF1", "w"}) : session.run("pullwave", {"CH1", "t"});
+    ASSERT_EQ(result.status, 0) << "run " << run << ": " << result.out << result.err;
+    if (run != RUNS / 2) continue;
+    // This time a further run is ended by a signal in the middle of its pull.
+    const std::string before = sim.received();
+    RunOptions options;
+    options.cwd = session.dir().path();
+    options.env = {{"UTILCOM1", sim.far_end()}, {"UTILSET", session.dir().file("utilset.txt")}};
+    options.user = ORDINARY_USER;
+    session.dir().write("utilset.txt", FIXED_9600);
+    pid_t killed = start_program({built_program("pullwave"), "CH1", "k"}, options);
+    ASSERT_GT(killed, 0);
+    ASSERT_TRUE(sim.wait_received(before + HANDSHAKE + "CURV? CH1;")) << "the run holds the port";
+    kill(killed, SIGTERM);
+    EXPECT_EQ(wait_program(killed), 128 + SIGTERM);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ int open_device(int fd_from_real, hw::Device* d) {
   if (d->kind == hw::Kind::uart) return hw::uart_opened(*d, fd_from_real);
   d->fd = fd_from_real;
   d->accepted = 0;
+  d->lp_abort = false;
   hw::log_event(*d, "open");
   return fd_from_real;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "tests/support/hw_model/model.h"
 
@@ -16,15 +17,33 @@ namespace {
 
 constexpr int READY_LINES = LP_NOT_BUSY | LP_SELECTED | LP_NOT_ERROR;
 
+constexpr time_t LP_ERROR_SLEEP_S = 10;
+
 bool ready(int lines) { return (lines & (READY_LINES | LP_PAPER_OUT)) == READY_LINES; }
 
 }  // namespace
+
+// What a write to a printer that is not ready fails with, as
+// drivers/char/lp.c (lp_write, lp_wait_ready, lp_check_status) has it for a
+// non-blocking writer: out of paper ENOSPC, off line or in error EIO, each
+// after lp_error's sleep of LP_TIMEOUT_POLLED (10 s) unless LPABORT is set;
+// merely busy, EAGAIN at once.
+int fault_of(int lines) {
+  if (lines & LP_PAPER_OUT) return ENOSPC;
+  if (!(lines & LP_SELECTED) || !(lines & LP_NOT_ERROR)) return EIO;
+  return 0;
+}
 
 ssize_t lpt_write(Device& d, const void* bytes, size_t n) {
   const int lines = current_lines(d);
   if (!ready(lines)) {
     log_event(d, "refuse %02x", static_cast<unsigned>(lines));
-    errno = EAGAIN;
+    const int fault = fault_of(lines);
+    if (fault != 0 && !d.lp_abort) {
+      timespec sleep{LP_ERROR_SLEEP_S, 0};
+      nanosleep(&sleep, nullptr);
+    }
+    errno = fault != 0 ? fault : EAGAIN;
     return -1;
   }
   // One byte at a time, as the printer strobes them in: an event after the
@@ -39,6 +58,12 @@ ssize_t lpt_write(Device& d, const void* bytes, size_t n) {
 }
 
 int lpt_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
+  if (request == LPABORT) {  // its argument is the flag itself, not a pointer
+    handled = true;
+    d.lp_abort = arg != nullptr;
+    log_event(d, "abort %d", d.lp_abort ? 1 : 0);
+    return 0;
+  }
   handled = request == LPGETSTATUS;
   if (!handled) return 0;
   *static_cast<int*>(arg) = current_lines(d);

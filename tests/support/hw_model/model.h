@@ -41,6 +41,9 @@ enum : int {
 };
 
 enum class Kind { none, uart, lpt };
+// What stands behind a UART's device: the driver decides what its output
+// count, its line status and its modem lines say (see uart_profiles.cpp).
+enum class Profile { uart16550, generic, ftdi, cp210x, cdc_acm };
 // What a scripted event counts: characters that have left the UART's
 // transmitter, characters the program has read, bytes the printer took.
 enum class Count { sent, received, accepted };
@@ -61,6 +64,7 @@ struct Device {
   int log_fd = -1;
   int base_lines = 0;   // modem input lines, or printer status lines, before any event
   int open_error = 0;   // errno that opening the device fails with; 0: it opens
+  Profile profile = Profile::uart16550;
   Event events[EVENTS_MAX]{};
   int event_count = 0;
 
@@ -69,6 +73,7 @@ struct Device {
   int control_lines = TIOCM_DTR | TIOCM_RTS;  // set by the program; an open raises both
   std::atomic<bool> unplugged{false};
   uint64_t sent = 0, received = 0, accepted = 0;
+  bool lp_abort = false;  // a printer's LPABORT: a fault fails a write at once
 
   // The transmitter: bytes written and not yet sent, sent one at a time at
   // the line rate by a thread of the model's own.
@@ -77,10 +82,15 @@ struct Device {
   pthread_t thread{};
   bool thread_running = false;
   bool closing = false;
+  int64_t closing_us = 0;  // when the program closed the device
   uint8_t queue[TX_QUEUE_MAX]{};
   int64_t queued_us[TX_QUEUE_MAX]{};  // when each was written
   std::size_t queue_head = 0, queue_count = 0;
   int64_t char_us = 0;     // line time of one character at the rate the program set
+  // An FTDI adapter's last status packet: when, and whether its transmitter
+  // was empty then.
+  int64_t status_packet_us = 0;
+  bool status_packet_empty = true;
 };
 
 // Set up from the script when the library is loaded.
@@ -124,6 +134,15 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled);
 void uart_line_settings(Device& d, const termios& t);
 // event: "close", or "exit" for a port the program left open.
 void uart_close(Device& d, const char* event);
+
+// What the profile's driver answers for TIOCOUTQ and TIOCSERGETLSR (false:
+// it has no such call, ENOTTY), and the modem lines TIOCMGET reports, from
+// the characters not yet sent (the one on the line among them).
+int profile_output_count(const Device& d, std::size_t not_sent);
+bool profile_line_status(Device& d, std::size_t not_sent, unsigned& lsr);
+int profile_modem_lines(const Device& d, int lines);
+// The profile of a script's word; false for an unknown one.
+bool profile_of_name(const char* name, Profile& profile);
 
 // The printer port.
 ssize_t lpt_write(Device& d, const void* bytes, size_t n);

@@ -12,6 +12,8 @@
 //   status STATE         the printer's state at first: ready (default),
 //                        busy, paper-out, off-line or error
 //   open-error NAME      opening the device fails: EBUSY, EACCES or ENOENT
+//   profile NAME         the driver behind a UART: 16550 (default), generic,
+//                        ftdi, cp210x or cdc-acm (see uart_profiles.cpp)
 //   at COUNT N WHAT [for MS]
 //                        once COUNT reaches N (sent: characters that have
 //                        left the transmitter; received: characters the
@@ -155,6 +157,8 @@ void parse_line(char* text, int line) {
     d->base_lines = word_value(PRINTER_STATES, strtok_r(nullptr, " \t", &save), line);
   } else if (std::strcmp(key, "open-error") == 0) {
     d->open_error = word_value(ERRORS, strtok_r(nullptr, " \t", &save), line);
+  } else if (std::strcmp(key, "profile") == 0) {
+    if (!profile_of_name(strtok_r(nullptr, " \t", &save), d->profile)) bad_script(line, "unknown profile");
   } else if (std::strcmp(key, "at") == 0) {
     parse_event(*d, save, line);
   } else {

@@ -55,7 +55,7 @@ void* transmit(void* arg) {
   pthread_mutex_lock(&d.lock);
   for (;;) {
     while (d.queue_count == 0 && !d.closing) pthread_cond_wait(&d.wake, &d.lock);
-    if (d.closing) break;
+    if (d.queue_count == 0) break;
     if (d.unplugged) {  // what was still to go goes with the adapter
       d.queue_count = 0;
       continue;
@@ -63,10 +63,13 @@ void* transmit(void* arg) {
     const int64_t written = d.queued_us[d.queue_head];
     const int64_t start = written > line_free_us ? written : line_free_us;
     const int64_t leaves = start + d.char_us;
+    // A character whose last bit was out before the close has left,
+    // however late this thread wakes for it.
+    if (d.closing && leaves > d.closing_us) break;
     pthread_mutex_unlock(&d.lock);
     sleep_until(leaves);
     pthread_mutex_lock(&d.lock);
-    if (d.closing) break;
+    if (d.closing && leaves > d.closing_us) break;
     const uint8_t ch = d.queue[d.queue_head];
     if (!d.unplugged) real().write(d.fd, &ch, 1);
     const int64_t late = now_us() - leaves;
@@ -162,7 +165,7 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
   int* value = static_cast<int*>(arg);
   switch (request) {
     case TIOCMGET:
-      *value = current_lines(d) | d.control_lines;
+      *value = profile_modem_lines(d, current_lines(d)) | d.control_lines;
       return 0;
     case TIOCMSET:
     case TIOCMBIS:
@@ -186,20 +189,21 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
         return fail(EIO);
       }
       // The first in the queue is always the one on the line.
-      *value = d.queue_count > 0 ? static_cast<int>(d.queue_count) - 1 : 0;
+      *value = profile_output_count(d, d.queue_count);
       log_event(d, "outq %d", *value);
       pthread_mutex_unlock(&d.lock);
       return 0;
-    case TIOCSERGETLSR:
+    case TIOCSERGETLSR: {
       pthread_mutex_lock(&d.lock);
       if (d.unplugged) {
         pthread_mutex_unlock(&d.lock);
         return fail(EIO);
       }
-      *static_cast<unsigned*>(arg) = d.queue_count == 0 ? TIOCSER_TEMT : 0;
-      log_event(d, "temt %d", (*static_cast<unsigned*>(arg) & TIOCSER_TEMT) ? 1 : 0);
+      const bool reported = profile_line_status(d, d.queue_count, *static_cast<unsigned*>(arg));
+      if (reported) log_event(d, "temt %d", (*static_cast<unsigned*>(arg) & TIOCSER_TEMT) ? 1 : 0);
       pthread_mutex_unlock(&d.lock);
-      return 0;
+      return reported ? 0 : fail(ENOTTY);
+    }
     default:
       handled = false;
       return 0;
@@ -210,11 +214,12 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
 // it then.
 void uart_close(Device& d, const char* event) {
   pthread_mutex_lock(&d.lock);
-  const std::size_t dropped = d.queue_count;
   d.closing = true;
+  d.closing_us = now_us();
   pthread_cond_signal(&d.wake);
   pthread_mutex_unlock(&d.lock);
   if (d.thread_running) pthread_join(d.thread, nullptr);
+  const std::size_t dropped = d.queue_count;
   d.thread_running = false;
   log_event(d, "%s dropped %zu", event, dropped);
   d.fd = -1;

@@ -60,6 +60,10 @@ TEST(GetSetting, FieldSplitting) {
       {"OTHER=1\r\nPLOTTER=0,7,0,8,1\r\nPLOTTER=3,1,1,1,1\r\n", "PLOTTER=", 5, 5, 0, {"0", "7", "0", "8", "1"}},
       // A field longer than a slot: the slot stays empty and the entry is incomplete.
       {"PULLWAVE=COM10,9600\r\n", "PULLWAVE=", 2, 2, -4, {"", "9600"}},
+      // A NUL is a control character like any other: dropped, wherever it is.
+      {std::string("PULLWAVE=COM1,96\0" "00\r\n", 21), "PULLWAVE=", 2, 2, 0, {"COM1", "9600"}},
+      {std::string("PULLWAVE=\0COM1,9600\r\n", 21), "PULLWAVE=", 2, 2, 0, {"COM1", "9600"}},
+      {std::string("PULL\0WAVE=COM1,9600\r\n", 21), "PULLWAVE=", 2, 2, 0, {"COM1", "9600"}},
   };
   for (const auto& c : cases) {
     fake::reset();
@@ -148,6 +152,7 @@ TEST(GetSettingLine, ValuesLongerThanASlot) {
       {"UTILCOM1=/dev/a,b c\tX\r\n", "UTILCOM1=", SETTING_OK, "/dev/a,b cX"},
       // The line after the key's line is not part of its value.
       {"UTILCOM1=/dev/ttyUSB1\nUTILCOM2=/dev/ttyUSB2\n", "UTILCOM1=", SETTING_OK, "/dev/ttyUSB1"},
+      {std::string("UTILCOM1=/dev/tty\0USB0\r\n", 24), "UTILCOM1=", SETTING_OK, "/dev/ttyUSB0"},
   };
   for (const LineCase& c : cases) {
     int16_t result = 0;

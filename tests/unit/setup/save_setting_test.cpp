@@ -110,6 +110,18 @@ TEST(SaveSetting, PathFromUtilset) {
   EXPECT_EQ(fake::file("utilset.txt"), "B=1\r\n");
 }
 
+// A save whose lock another program holds is not made, and says why.
+TEST(SaveSetting, ALockHeldByAnotherProgram) {
+  fake::reset();
+  fake::set_file("utilset.txt", "A=1\r\n");
+  fake::hold_replace_lock("./utilset.txt");
+  FakeRun run = run_with_keys("", [] { save_setting("PLOTPENS=1,1,1\n"); });
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "Can't open file: utilset.txt\nutilset.txt: another program is saving it (it held the lock all the while)\n");
+  EXPECT_EQ(fake::file("utilset.txt"), "A=1\r\n");
+}
+
 struct FailCase {
   const char* what;
   std::string path;
@@ -123,8 +135,11 @@ TEST(SaveSetting, FailedSaveLeavesTheFileAsItWas) {
   const std::string path60 = "d/" + std::string(54, 'p') + ".set";
   const std::string full(SETTINGS_TEXT_MAX - 10, 'z');  // with the entry too large by one line end
   const std::vector<FailCase> cases = {
-      {"unreadable file", "utilset.txt", "A=1\r\nPLOTTER=2,7,0,8,1\r\n", true, "Can't open file: utilset.txt\n"},
-      {"directory that does not exist", "nodir/u.txt", std::nullopt, true, "Can't open file: nodir/u.txt\n"},
+      // The message, then the system's reason on a line of its own.
+      {"unreadable file", "utilset.txt", "A=1\r\nPLOTTER=2,7,0,8,1\r\n", true,
+       "Can't open file: utilset.txt\nutilset.txt: Permission denied\n"},
+      {"directory that does not exist", "nodir/u.txt", std::nullopt, true,
+       "Can't open file: nodir/u.txt\nnodir/u.txt: Permission denied\n"},
       {"path of 60 characters", path60, "A=1\r\n", false,
        "Can't save to a path of more than 59 characters: " + path60 + "\n"},
       {"text over 511 characters", "utilset.txt", full + "\r\n" + "PLOTTER=1\r\n", false,

@@ -124,7 +124,13 @@ TEST(Reader, MalformedFiles) {
       {"CURV CH1:01010D4802000004a0817FA000", 243, "Invalid character in input: a\n"},
       {"CURV CH1:01010D4802000004G0817FA000", 243, "Invalid character in input: G\n"},
       {"CURV CH1:01010D4802000004 0817FA000", 243, "Invalid character in input:  \n"},
-      {"CURV CH1:01010D4802000004\r\n0817FA000", 243, "Invalid character in input: \n\n"},
+      // A character that shows nothing readable: the message as it stands,
+      // then a line that gives its code.
+      {"CURV CH1:01010D4802000004\r\n0817FA000", 243, "Invalid character in input: \n\n(that character is code 0x0A)\n"},
+      {std::string("CURV CH1:01010D4802000004\0" "0817FA000", 35), 243,
+       "Invalid character in input: \n(that character is code 0x00)\n"},
+      {"CURV CH1:01010D4802000004\x1B" "0817FA000", 243, "Invalid character in input: \x1B\n(that character is code 0x1B)\n"},
+      {"CURV CH1:01010D4802000004\xE9" "0817FA000", 243, "Invalid character in input: \xE9\n(that character is code 0xE9)\n"},
       {"CURV CH1:01010D480200;", 243, "Invalid character in input: ;\n"},
       {"CURV CH1:01010D48020004010000", 237, "Input file not waveform data\n"},  // count 1025
   };

@@ -202,6 +202,38 @@ TEST_F(Ports, CharactersReadAheadGoWithALostLine) {
   EXPECT_EQ(plat::serial_receive(0), plat::SERIAL_TIMEOUT);
 }
 
+// The controlling terminal by its own name, and the terminal on standard
+// input, are refused without being opened (which would leave them raw).
+TEST(PortInfo, TheUsersOwnTerminalIsNoPort) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave_path = ptsname(master);
+  const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  const int saved_stdin = dup(STDIN_FILENO);
+  ASSERT_GE(dup2(slave, STDIN_FILENO), 0);
+  setenv("UTILCOM1", "/dev/tty", 1);
+  setenv("UTILCOM2", slave_path.c_str(), 1);
+  setenv("UTILCOM3", "", 1);
+  setenv("UTILCOM4", "", 1);
+  plat::serial_close_and_find_ports();
+  const plat::PortInfo tty = plat::serial_port_info(0), input = plat::serial_port_info(1);
+  dup2(saved_stdin, STDIN_FILENO);
+  close(saved_stdin);
+  EXPECT_FALSE(plat::serial_port_present(0));
+  EXPECT_FALSE(plat::serial_port_present(1));
+  EXPECT_EQ(tty.state, plat::PortState::failed);
+  EXPECT_STREQ(tty.reason.data(), "the terminal this program runs on, not a port");
+  EXPECT_EQ(input.state, plat::PortState::failed);
+  EXPECT_STREQ(input.reason.data(), "the terminal this program runs on, not a port");
+  plat::serial_close_and_find_ports();
+  EXPECT_TRUE(plat::serial_port_present(1)) << "a terminal that is not the program's own is a port";
+  close(slave);
+  close(master);
+}
+
 TEST(PortInfo, WhyEachKindOfDeviceIsNotAPort) {
   setenv("UTILCOM1", "/dev/null", 1);
   setenv("UTILCOM2", "/dev/console", 1);

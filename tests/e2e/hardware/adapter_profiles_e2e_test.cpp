@@ -1,0 +1,113 @@
+// pullwave, pushwave and the serial plotter of plotwave over every driver
+// the model knows (tests/support/hw_model/uart_profiles.cpp): whatever the
+// driver's output count and line status say, a store goes out at the
+// line's pace, the simulator's XOFF holds it within two characters, each
+// plotter character is handed over once the one before has left, and
+// nothing is still to go when the program ends. A store that paced itself
+// by a driver's overcount (1280 bytes for one character on cdc-acm) would
+// take over a second a character and miss the run's time limit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/hardware/hardware_model.h"
+#include "tests/support/far_end.h"
+#include "tests/support/run_program.h"
+#include "tests/support/transfer_session.h"
+#include "tests/support/wave_text.h"
+
+namespace {
+
+// Far beyond what the store takes at the line's pace (under a second),
+// far short of what it takes paced by an overcount (minutes).
+constexpr unsigned RUN_LIMIT_S = 60;
+
+const char* const PROFILES[] = {"16550", "generic", "ftdi", "cp210x", "cdc-acm"};
+
+std::string profile_name(const testing::TestParamInfo<const char*>& info) {
+  std::string name = info.param;
+  for (char& c : name)
+    if (c == '-') c = '_';
+  return "Profile" + name;
+}
+
+std::string curve_of(int samples) {
+  std::vector<int> values;
+  for (int i = 0; i < samples; ++i) values.push_back(0x40 + i % 0x40);
+  return ch1_wave(values);
+}
+
+class OverEveryAdapter : public testing::TestWithParam<const char*> {
+ protected:
+  std::vector<std::string> profile() const { return {std::string("profile ") + GetParam()}; }
+};
+
+TEST_P(OverEveryAdapter, AStoreLeavesAtTheLinesPaceAndObeysXoff) {
+  SimProcess sim({"--paced", "--xoff-after", "120", "--xoff-ms", "300"});
+  TransferSession session(sim, "PUSHWAVE=COM1,9600\r\n");
+  session.set_time_limit(RUN_LIMIT_S);
+  const std::string wave = curve_of(200);
+  session.dir().write("w.wfm", wave);
+  HardwareModel model(session.dir());
+  model.uart(sim.far_end(), "uart", profile());
+  RunResult push = session.run("pushwave", {"REF1", "w"}, model.env());
+  ASSERT_EQ(push.status, 0) << "ended by the time limit: status " << push.status << "\n" << push.err;
+  const std::string store = "CURV REF1" + curve_data(wave);
+  EXPECT_EQ(sim.received(), HANDSHAKE + store);
+  const std::vector<ModelEvent> log = model.log("uart");
+  const std::vector<ModelEvent> sent = events_of(log, "tx");
+  ASSERT_EQ(bytes_of(log, "tx"), HANDSHAKE + store);
+  const std::vector<ModelEvent> xoff = events_of(log, "rx");
+  ASSERT_GE(xoff.size(), 2u);
+  ASSERT_EQ(xoff[0].arg, "XOFF");
+  ASSERT_EQ(xoff[1].arg, "XON");
+  int left_while_held = 0;
+  for (const ModelEvent& e : sent)
+    if (e.us > xoff[0].us && e.us < xoff[1].us) ++left_while_held;
+  EXPECT_LE(left_while_held, 2);
+  EXPECT_EQ(log.back().arg, "dropped 0") << "the program ended with characters still to go";
+}
+
+TEST_P(OverEveryAdapter, APullTakesTheWholeReply) {
+  SimProcess sim({"--paced"});
+  TransferSession session(sim, "PULLWAVE=COM1,9600\r\n");
+  session.set_time_limit(RUN_LIMIT_S);
+  HardwareModel model(session.dir());
+  model.uart(sim.far_end(), "uart", profile());
+  RunResult pull = session.run("pullwave", {"CH1", "t"}, model.env());
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  EXPECT_EQ(bytes_of(model.log("uart"), "tx"), std::string(HANDSHAKE) + "CURV? CH1;");
+  EXPECT_TRUE(session.dir().exists("t.wfm"));
+}
+
+TEST_P(OverEveryAdapter, ThePlotterGetsEachCharacterOnceTheOneBeforeHasLeft) {
+  TempDir dir;
+  FarEnd plotter;
+  ASSERT_FALSE(plotter.device().empty());
+  dir.write("a.wfm", ch1_wave({0x80, 0x90, 0xA0, 0x90, 0x80, 0x70, 0x60, 0x70}));
+  dir.write("set.txt", "PLOTTER=2,7,0,8,1\r\n");  // COM1, 9600 baud, 8N1
+  HardwareModel model(dir);
+  model.uart(plotter.device(), "uart", profile());
+  RunOptions options;
+  options.cwd = dir.path();
+  options.env = model.env();
+  options.env.emplace_back("UTILCOM1", plotter.device());
+  options.env.emplace_back("UTILSET", dir.file("set.txt"));
+  options.time_limit_s = RUN_LIMIT_S;
+  RunResult plot = run_program({built_program("plotwave"), "-p", "a"}, options);
+  ASSERT_EQ(plot.status, 0) << plot.err;
+  const std::string expected = lf_line_ends(dir.read("a.plt"));
+  EXPECT_EQ(plotter.received(), expected);
+  const std::vector<ModelEvent> log = model.log("uart");
+  const std::vector<ModelEvent> handed = events_of(log, "write"), sent = events_of(log, "tx");
+  ASSERT_EQ(handed.size(), expected.size());
+  ASSERT_EQ(sent.size(), expected.size());
+  for (std::size_t i = 1; i < handed.size(); ++i)
+    ASSERT_GE(handed[i].us, sent[i - 1].us) << "character " << i << " was handed over before the one before had left";
+  EXPECT_EQ(log.back().arg, "dropped 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, OverEveryAdapter, testing::ValuesIn(PROFILES), profile_name);
+
+}  // namespace

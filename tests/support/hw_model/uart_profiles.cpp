@@ -1,0 +1,106 @@
+// What each driver behind a serial device answers, written from the Linux
+// drivers' own source:
+//  - uart16550: drivers/tty/serial/serial_core.c. uart_chars_in_buffer
+//    counts the transmit buffer exactly; uart_get_lsr_info reports
+//    TIOCSER_TEMT once the transmitter has sent its last bit.
+//  - generic: drivers/usb/serial/generic.c. usb_serial_generic_chars_in_buffer
+//    is the write FIFO plus the bytes of the transfers in flight
+//    (port->tx_bytes), and a transfer completes once the adapter has taken
+//    its bytes into its own buffer, while it still sends them: the count
+//    drops to 0 early. No TIOCSERGETLSR (ENOTTY). pl2303.c and ch341.c
+//    write through these same functions.
+//  - ftdi: drivers/usb/serial/ftdi_sio.c. The generic count; get_lsr_info
+//    reports priv->transmit_empty, which ftdi_process_packet takes from the
+//    status bytes of each bulk-in packet, sent every latency-timer period
+//    (16 ms by default): up to 16 ms stale. ftdi_tiocmget asks the adapter
+//    with a control transfer each time (ftdi_get_modem_status).
+//  - cp210x: drivers/usb/serial/cp210x.c. The generic count, no
+//    TIOCSERGETLSR.
+//  - cdc_acm: drivers/usb/class/cdc-acm.c. acm_tty_chars_in_buffer counts
+//    every busy write buffer whole, (ACM_NW - free buffers) * writesize,
+//    1280 bytes on a full-speed device with 64-byte packets, "inaccurate
+//    (overcounts)" in its own comment; no TIOCSERGETLSR; acm_tty_tiocmget
+//    always reports CTS, and DSR only as the device's serial-state
+//    notifications last said.
+#include <time.h>
+
+#include <cstring>
+
+#include "tests/support/hw_model/model.h"
+
+namespace hw {
+namespace {
+
+// Bytes a USB adapter takes into its own buffer at once.
+constexpr std::size_t ADAPTER_BUFFER = 64;
+// cdc-acm: ACM_NW write buffers of writesize bytes (wMaxPacketSize * 20).
+constexpr int ACM_WRITE_BUFFERS = 16;
+constexpr int ACM_WRITE_SIZE = 64 * 20;
+// ftdi_sio: the latency timer's default period, in microseconds; and how
+// long one control transfer takes on a full-speed bus (one 1 ms frame).
+constexpr int64_t FTDI_LATENCY_US = 16000;
+constexpr long FTDI_CONTROL_TRANSFER_NS = 1000000;
+
+struct ProfileName {
+  const char* name;
+  Profile profile;
+};
+constexpr ProfileName NAMES[] = {{"16550", Profile::uart16550},
+                                 {"generic", Profile::generic},
+                                 {"ftdi", Profile::ftdi},
+                                 {"cp210x", Profile::cp210x},
+                                 {"cdc-acm", Profile::cdc_acm}};
+
+}  // namespace
+
+bool profile_of_name(const char* name, Profile& profile) {
+  for (const ProfileName& p : NAMES)
+    if (name && std::strcmp(p.name, name) == 0) {
+      profile = p.profile;
+      return true;
+    }
+  return false;
+}
+
+int profile_output_count(const Device& d, std::size_t not_sent) {
+  switch (d.profile) {
+    case Profile::uart16550:
+      return not_sent > 0 ? static_cast<int>(not_sent) - 1 : 0;  // the one on the line is the LSR's
+    case Profile::cdc_acm: {
+      if (not_sent == 0) return 0;
+      std::size_t busy = (not_sent + ACM_WRITE_SIZE - 1) / ACM_WRITE_SIZE;
+      if (busy > ACM_WRITE_BUFFERS) busy = ACM_WRITE_BUFFERS;
+      return static_cast<int>(busy) * ACM_WRITE_SIZE;
+    }
+    default:
+      return not_sent > ADAPTER_BUFFER ? static_cast<int>(not_sent - ADAPTER_BUFFER) : 0;
+  }
+}
+
+bool profile_line_status(Device& d, std::size_t not_sent, unsigned& lsr) {
+  const bool empty = not_sent == 0;
+  if (d.profile == Profile::uart16550) {
+    lsr = empty ? TIOCSER_TEMT : 0;
+    return true;
+  }
+  if (d.profile != Profile::ftdi) return false;
+  // The status packet of the last latency period.
+  const int64_t now = now_us();
+  if (now - d.status_packet_us >= FTDI_LATENCY_US) {
+    d.status_packet_us = now - (now - d.status_packet_us) % FTDI_LATENCY_US;
+    d.status_packet_empty = empty;
+  }
+  lsr = d.status_packet_empty ? TIOCSER_TEMT : 0;
+  return true;
+}
+
+int profile_modem_lines(const Device& d, int lines) {
+  if (d.profile == Profile::cdc_acm) return lines | LINE_CTS;
+  if (d.profile == Profile::ftdi) {
+    timespec t{0, FTDI_CONTROL_TRANSFER_NS};
+    nanosleep(&t, nullptr);
+  }
+  return lines;
+}
+
+}  // namespace hw
