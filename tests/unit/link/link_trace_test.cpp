@@ -94,7 +94,9 @@ TEST_F(Trace, RecordsTheLinkAndEveryCharacterBothWays) {
 }
 
 TEST_F(Trace, NamesTheDeviceWholeHoweverLong) {
-  const std::string device = "/dev/serial/by-id/" + std::string(300, 'd');
+  // The longest the system opens, longer than any other record.
+  const std::string by_id = "/dev/serial/by-id/";
+  const std::string device = by_id + std::string(plat::DEVICE_PATH_MAX - by_id.size(), 'd');
   fake::serial_set_port_info(0, plat::PortState::present, device);
   fake::set_env("UTILTRACE", TRACE);
   run_query("A;");
