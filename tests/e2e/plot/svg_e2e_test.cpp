@@ -107,7 +107,8 @@ TEST(SvgPicture, EveryShapeIsWhereTheHpglPlotDrawsIt) {
     // Every text keeps its blanks itself: a browser honours xml:space on
     // the text element, not on the group.
     const std::string texts = std::to_string(picture.texts.size());
-    EXPECT_EQ(head, (std::vector<std::string>{"svg 1.1 1000 800 0 0 1000 800", "rect 1000 800 #ffffff",
+    EXPECT_EQ(head, (std::vector<std::string>{"svg 1.1 627.5 530 197.5 134 627.5 530",
+                                              "rect 197.5 134 627.5 530 #ffffff",
                                               "group none monospace 12.5 middle None",
                                               "blanks kept " + texts + " of " + texts}))
         << c.name;
@@ -147,8 +148,9 @@ TEST(SvgPicture, RsvgConvertRendersTheTracesInTheirColours) {
   std::string word;
   long width = 0, height = 0, all = 0, red = 0, green = 0, blue = 0;
   in >> word >> width >> height >> word >> all >> word >> red >> word >> green >> word >> blue;
-  EXPECT_EQ(width, 1000);
-  EXPECT_EQ(height, 800);
+  // The view's 627.5 by 530 units, one to a pixel, rounded up.
+  EXPECT_EQ(width, 628);
+  EXPECT_EQ(height, 530);
   // The grid alone covers thousands of pixels; each trace (pens 2, 4 and 3)
   // hundreds in its own colour.
   EXPECT_GT(all, 10000) << ink.out;
