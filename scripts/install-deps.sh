@@ -24,6 +24,9 @@ if [ "$want" != demo ]; then
   # sigrok-cli reads gridwave's sessions back in the tests (the demo shows a
   # session with it where it is installed).
   packages+=(sigrok-cli)
+  # A browser: headless Chromium's screenshot of an SVG picture is held
+  # against rsvg-convert's rendering of it.
+  packages+=(chromium)
 fi
 # With "windows": the cross compiler of the Windows programs (its POSIX-threads
 # variant) and Wine to run their tests; wine64 is Wine's loader, wine gives

@@ -3,12 +3,6 @@
 
 namespace {
 
-// The outer frame around graticule and labels.
-constexpr int FRAME_LEFT = -25;
-constexpr int FRAME_RIGHT = 525;
-constexpr int FRAME_BOTTOM = -48;
-constexpr int FRAME_TOP = 448;
-
 // Mark lengths, each half on either side of its line: ticks on the edges
 // with -g, long ticks at the divisions of the centre lines with -g, short
 // ticks in between.

@@ -26,8 +26,25 @@ constexpr int label_back_cells(std::size_t length) { return static_cast<int>(len
 // follows the label command is the label's first character.
 constexpr std::string_view LABEL_LEAD = " ";
 
+// The plotter's label characters in user units: LABEL_GLYPH_WIDTH wide and
+// LABEL_CELL_WIDTH apart, each at the left of its cell.
+constexpr double LABEL_GLYPH_WIDTH = USER_WIDTH * LABEL_WIDTH_PERCENT / 100;
+constexpr double LABEL_CELL_WIDTH = 1.5 * LABEL_GLYPH_WIDTH;
+// Where the first character of a label of length characters put at x
+// starts: label_back_cells back from the point, after the label's lead.
+constexpr double label_first(double x, std::size_t length) {
+  return x + (static_cast<double>(LABEL_LEAD.size()) - label_back_cells(length)) * LABEL_CELL_WIDTH;
+}
+
+// A region of the plot in graticule units, y running upwards.
+struct PlotExtent {
+  double left, bottom, right, top;
+};
+
 struct PlotWriter {
-  void (*scale)(plat::TextFile* out);  // opens every plot
+  // Opens every plot; a picture shows the extent (the plotter keeps its
+  // whole page).
+  void (*scale)(plat::TextFile* out, const PlotExtent& extent);
   void (*pen)(plat::TextFile* out, int pen);
   void (*move)(plat::TextFile* out, float x, float y);
   void (*draw)(plat::TextFile* out, float x, float y);
@@ -41,7 +58,7 @@ struct Plot {
   plat::TextFile* out;
 };
 
-inline void plot_scale(const Plot& plot) { plot.writer.scale(plot.out); }
+inline void plot_scale(const Plot& plot, const PlotExtent& extent) { plot.writer.scale(plot.out, extent); }
 inline void plot_pen(const Plot& plot, int pen) { plot.writer.pen(plot.out, pen); }
 inline void plot_move(const Plot& plot, float x, float y) { plot.writer.move(plot.out, x, y); }
 inline void plot_draw(const Plot& plot, float x, float y) { plot.writer.draw(plot.out, x, y); }

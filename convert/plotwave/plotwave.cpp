@@ -15,16 +15,6 @@ namespace {
 
 constexpr int PENS_MIN_FIELDS = 3;
 
-// The title sits above the graticule, centred.
-constexpr float TITLE_X = 250;
-constexpr float TITLE_Y = 420;
-
-// Trace labels: one column per pair of divisions below the graticule.
-constexpr float LABEL_COLUMN_FIRST = 50;
-constexpr float LABEL_COLUMN_STEP = 100;
-constexpr float LOWER_LABEL_Y = -35;
-constexpr float UPPER_LABEL_Y = -16;
-
 int16_t trace_pen(int slot) {
   if (slot < 0 || slot >= MAX_TRACES) slot = MAX_TRACES - 1;
   return pen_table[FIRST_TRACE_PEN + slot];
@@ -54,7 +44,7 @@ void plotwave_on_start() {
 
 void plotwave_on_output_begin(plat::TextFile* out, uint16_t options, const char* title) {
   const Plot plot = plot_of(out, options);
-  plot_scale(plot);
+  plot_scale(plot, PLOT_EXTENT);
   if (title == nullptr || title[0] == '\0') title = DEFAULT_TITLE;
   if (options & PLOT_BARE) return;
   plot_pen(plot, pen_table[TITLE_PEN]);

@@ -27,16 +27,17 @@ constexpr const char* NO_PEN = "none";
 // a pen tip.
 constexpr const char* LINE_STYLE = "stroke-width=\"1\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
 
-// The plotter's label characters: GLYPH_WIDTH wide and CELL_WIDTH apart,
-// each at the left of its cell, standing on a baseline through the label's
+// The plotter's label characters stand on a baseline through the label's
 // point; their capitals are LABEL_HEIGHT_PERCENT of the height (8 units) tall.
-constexpr double GLYPH_WIDTH = USER_WIDTH * LABEL_WIDTH_PERCENT / 100;
-constexpr double CELL_WIDTH = 1.5 * GLYPH_WIDTH;
 // A monospace font sets its characters 0.6 of its size apart: at this size
 // they are the plotter's cell apart, a label spans what it spans on paper,
 // and the capitals (about 0.73 of the size) come out 9 units tall.
 constexpr double MONOSPACE_ADVANCE = 0.6;
-constexpr double FONT_SIZE = CELL_WIDTH / MONOSPACE_ADVANCE;
+constexpr double FONT_SIZE = LABEL_CELL_WIDTH / MONOSPACE_ADVANCE;
+
+// The picture shows the drawing's extent with this much white around it:
+// room for half a line's width and a little paper.
+constexpr double MARGIN = 10;
 
 // Room for every number the picture holds (all lie within a few times the
 // user space), with two decimals.
@@ -73,13 +74,19 @@ void end_line(plat::TextFile* out) {
   pen_state.line_open = false;
 }
 
-void svg_scale(plat::TextFile* out) {
+// The view is the extent and its margin, one user unit to a pixel, on white.
+void svg_scale(plat::TextFile* out, const PlotExtent& extent) {
   pen_state = {};
+  const Number left = number(user_x(static_cast<float>(extent.left)) - MARGIN);
+  const Number top = number(user_y(static_cast<float>(extent.top)) - MARGIN);
+  const Number width = number(extent.right - extent.left + 2 * MARGIN);
+  const Number height = number(extent.top - extent.bottom + 2 * MARGIN);
   plat::text_write(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
   plat::text_write(out, "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\"\n");
-  write_formatted(out, "     width=\"%d\" height=\"%d\" viewBox=\"0 0 %d %d\">\n", USER_WIDTH, USER_HEIGHT, USER_WIDTH,
-                  USER_HEIGHT);
-  write_formatted(out, "<rect width=\"%d\" height=\"%d\" fill=\"#ffffff\"/>\n", USER_WIDTH, USER_HEIGHT);
+  write_formatted(out, "     width=\"%s\" height=\"%s\" viewBox=\"%s %s %s %s\">\n", width.text, height.text, left.text,
+                  top.text, width.text, height.text);
+  write_formatted(out, "<rect x=\"%s\" y=\"%s\" width=\"%s\" height=\"%s\" fill=\"#ffffff\"/>\n", left.text, top.text,
+                  width.text, height.text);
   write_formatted(out, "<g fill=\"none\" %s\n", LINE_STYLE);
   write_formatted(out, "   font-family=\"monospace\" font-size=\"%s\" text-anchor=\"middle\">\n",
                   number(FONT_SIZE).text);
@@ -110,8 +117,8 @@ void svg_draw(plat::TextFile* out, float x, float y) {
 // label_back_cells cells back from the point, after the label's lead, up to
 // the last character (the rest of its cell is space).
 double label_middle(float x, std::size_t length) {
-  const double first = user_x(x) + (static_cast<double>(LABEL_LEAD.size()) - label_back_cells(length)) * CELL_WIDTH;
-  return first + (static_cast<double>(length) * CELL_WIDTH - (CELL_WIDTH - GLYPH_WIDTH)) / 2;
+  const double first = label_first(user_x(x), length);
+  return first + (static_cast<double>(length) * LABEL_CELL_WIDTH - (LABEL_CELL_WIDTH - LABEL_GLYPH_WIDTH)) / 2;
 }
 
 void svg_label(plat::TextFile* out, float x, float y, std::string_view text) {

@@ -3,18 +3,6 @@
 #include "convert/curve_values.h"
 #include "convert/plotwave/drawing.h"
 
-namespace {
-
-// A raw code of 27 lies on the bottom edge, 127 on the centre line and 227
-// on the top edge: 25 codes to a division.
-constexpr int RAW_BOTTOM = 27;
-constexpr int UNITS_PER_CODE = 2;
-
-double y_units(int raw) { return UNITS_PER_CODE * (raw - RAW_BOTTOM); }
-double x_units(int raw) { return UNITS_PER_CODE * raw; }
-
-}  // namespace
-
 void convert_yt(const WaveRecord& record, double* coords) {
   int length = curve_length(record);
   for (int i = 0; i < length; ++i) coords[i] = y_units(record.samples[i]);

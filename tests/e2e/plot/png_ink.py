@@ -7,6 +7,13 @@ with nothing but the standard library and prints how much ink it holds:
     red N        pixels where red clearly leads green and blue
     green N
     blue N
+    box X0 Y0 X1 Y1   the ink's bounding box, first to last pixel ("box none"
+                      for no ink)
+
+and with four more arguments ROW0 ROW1 COLUMN0 COLUMN1, the ink in those rows
+and columns alone (ROW1 and COLUMN1 not included):
+
+    band X0 X1    its first and last column ("band none" for no ink)
 
 Exit status 1 when the file is no PNG it can read."""
 import struct
@@ -48,7 +55,7 @@ def rows(width, height, channels, packed):
         previous = row
 
 
-def main(path):
+def main(path, band=None):
     data = open(path, "rb").read()
     if not data.startswith(SIGNATURE):
         print("not PNG")
@@ -67,7 +74,8 @@ def main(path):
         return 1
     channels = CHANNELS[colour_type]
     counts = {"ink": 0, "red": 0, "green": 0, "blue": 0}
-    for row in rows(width, height, channels, zlib.decompress(packed)):
+    box, band_columns = None, None
+    for y, row in enumerate(rows(width, height, channels, zlib.decompress(packed))):
         for x in range(width):
             pixel = row[x * channels:(x + 1) * channels]
             if colour_type == 3:
@@ -79,14 +87,20 @@ def main(path):
             if (r, g, b) == (255, 255, 255):
                 continue
             counts["ink"] += 1
+            box = (x, y, x, y) if box is None else (min(box[0], x), min(box[1], y), max(box[2], x), y)
+            if band and band[0] <= y < band[1] and band[2] <= x < band[3]:
+                band_columns = (x, x) if band_columns is None else (min(band_columns[0], x), max(band_columns[1], x))
             for name, lead, others in (("red", r, (g, b)), ("green", g, (r, b)), ("blue", b, (r, g))):
                 if all(lead - other >= LEAD for other in others):
                     counts[name] += 1
     print("size", width, height)
     for name, count in counts.items():
         print(name, count)
+    print("box", *(box or ["none"]))
+    if band:
+        print("band", *(band_columns or ["none"]))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(sys.argv[1], tuple(int(a) for a in sys.argv[2:6]) if len(sys.argv) >= 6 else None))

@@ -2,8 +2,10 @@
 // held against the HP-GL plot of the same inputs, and rendered to PNG by an
 // SVG renderer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -107,7 +109,8 @@ TEST(SvgPicture, EveryShapeIsWhereTheHpglPlotDrawsIt) {
     // Every text keeps its blanks itself: a browser honours xml:space on
     // the text element, not on the group.
     const std::string texts = std::to_string(picture.texts.size());
-    EXPECT_EQ(head, (std::vector<std::string>{"svg 1.1 1000 800 0 0 1000 800", "rect 1000 800 #ffffff",
+    EXPECT_EQ(head, (std::vector<std::string>{"svg 1.1 627.5 530 197.5 134 627.5 530",
+                                              "rect 197.5 134 627.5 530 #ffffff",
                                               "group none monospace 12.5 middle None",
                                               "blanks kept " + texts + " of " + texts}))
         << c.name;
@@ -147,8 +150,9 @@ TEST(SvgPicture, RsvgConvertRendersTheTracesInTheirColours) {
   std::string word;
   long width = 0, height = 0, all = 0, red = 0, green = 0, blue = 0;
   in >> word >> width >> height >> word >> all >> word >> red >> word >> green >> word >> blue;
-  EXPECT_EQ(width, 1000);
-  EXPECT_EQ(height, 800);
+  // The view's 627.5 by 530 units, one to a pixel, rounded up.
+  EXPECT_EQ(width, 628);
+  EXPECT_EQ(height, 530);
   // The grid alone covers thousands of pixels; each trace (pens 2, 4 and 3)
   // hundreds in its own colour.
   EXPECT_GT(all, 10000) << ink.out;
@@ -156,6 +160,113 @@ TEST(SvgPicture, RsvgConvertRendersTheTracesInTheirColours) {
   EXPECT_GT(red, 500) << ink.out;
   EXPECT_GT(green, 500) << ink.out;
   EXPECT_GT(blue, 500) << ink.out;
+}
+
+// What png_ink.py measures in a PNG: the counts by name ("ink", "red",
+// ...), and the bounding boxes by name ("size" as 0 0 W H, "box", "band").
+struct Ink {
+  std::map<std::string, long> count;
+  std::map<std::string, std::vector<long>> box;
+};
+
+Ink measure_ink(const std::string& png, const std::vector<long>& band, const RunOptions& opts) {
+  std::vector<std::string> argv = {PYTHON, SOURCE + "/tests/e2e/plot/png_ink.py", png};
+  for (long b : band) argv.push_back(std::to_string(b));
+  RunResult r = run_program(argv, opts);
+  EXPECT_EQ(r.status, 0) << png << ": " << r.out << r.err;
+  Ink ink;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream in(line);
+    std::string name;
+    in >> name;
+    std::vector<long> values;
+    for (long v = 0; in >> v;) values.push_back(v);
+    if (values.size() == 1) ink.count[name] = values[0];
+    if (name == "size" && values.size() == 2) ink.box[name] = {0, 0, values[0], values[1]};
+    if (values.size() >= 2 && name != "size") ink.box[name] = values;
+  }
+  return ink;
+}
+
+// The title's rows of the picture, in pixels from the view's top left
+// (197.5, 134): between the outer frame's top (y 152) and the graticule's
+// (y 200), inside the frame's sides (x 225 and 775).
+const std::vector<long> TITLE_BAND = {152 - 134 + 2, 200 - 134 - 2, 225 - 197 + 3, 775 - 197 - 3};
+
+// A browser shows the picture as the SVG renderer does: headless Chromium's
+// screenshot holds as much ink of each colour as rsvg-convert's rendering
+// (within what the two renderers' smoothing of edges differs by), in the
+// same place, the drawing spanning most of the picture, and the default
+// title as wide in both: its runs of blanks kept.
+TEST(SvgPicture, ChromiumShowsWhatRsvgConvertRenders) {
+  std::string chromium = find_tool("chromium");
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (apt-get install chromium)";
+  std::string rsvg = find_tool("rsvg-convert");
+  if (rsvg.empty()) GTEST_SKIP() << "rsvg-convert is not installed (apt-get install librsvg2-bin)";
+  if (!std::filesystem::exists(PYTHON)) GTEST_SKIP() << PYTHON << " is not installed (apt-get install python3)";
+  for (const char* name : {"plain", "demo"}) {
+    const PictureCase& c =
+        *std::find_if(CASES.begin(), CASES.end(), [&](const PictureCase& p) { return p.name == std::string(name); });
+    TempDir dir;
+    RunOptions opts = prepare(dir, c);
+    RunResult made = run_program(command(c, true), opts);
+    ASSERT_EQ(made.status, 0) << name << ": " << made.err;
+    RunResult rendered = run_program({rsvg, "-o", "rsvg.png", "plot.svg"}, opts);
+    ASSERT_EQ(rendered.status, 0) << name << ": " << rendered.err;
+    const Ink rsvg_ink = measure_ink("rsvg.png", TITLE_BAND, opts);
+    ASSERT_EQ(rsvg_ink.box.count("size"), 1u) << name;
+    const long width = rsvg_ink.box.at("size")[2], height = rsvg_ink.box.at("size")[3];
+
+    // A fresh profile, no network, no updates; the sandbox cannot start as
+    // root.
+    std::vector<std::string> argv = {chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                     "--disable-background-networking", "--disable-component-update",
+                                     "--disable-sync", "--user-data-dir=" + dir.file("profile"),
+                                     "--screenshot=" + dir.file("chromium.png"),
+                                     "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
+    if (geteuid() == 0) argv.push_back("--no-sandbox");
+    argv.push_back("file://" + dir.file("plot.svg"));
+    RunOptions browser = opts;
+    browser.time_limit_s = 120;
+    RunResult shot = run_program(argv, browser);
+    ASSERT_EQ(shot.status, 0) << name << ": " << shot.out << shot.err;
+    ASSERT_TRUE(dir.exists("chromium.png")) << name << ": " << shot.out << shot.err;
+    const Ink browser_ink = measure_ink("chromium.png", TITLE_BAND, opts);
+
+    EXPECT_EQ(browser_ink.box.at("size"), rsvg_ink.box.at("size")) << name;
+    const long all = rsvg_ink.count.at("ink");
+    EXPECT_GT(all, 10000) << name;
+    EXPECT_NEAR(browser_ink.count.at("ink"), all, 0.3 * static_cast<double>(all)) << name;
+    for (const char* colour : {"red", "green", "blue"}) {
+      const long expected = rsvg_ink.count.at(colour);
+      EXPECT_NEAR(browser_ink.count.at(colour), expected, 0.2 * static_cast<double>(expected) + 20) << name << " " << colour;
+    }
+    if (std::string(name) == "demo") {
+      for (const char* colour : {"red", "green", "blue"}) EXPECT_GT(rsvg_ink.count.at(colour), 500) << colour;
+    }
+
+    ASSERT_EQ(rsvg_ink.box.at("box").size(), 4u) << name;
+    ASSERT_EQ(browser_ink.box.at("box").size(), 4u) << name;
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_NEAR(browser_ink.box.at("box")[i], rsvg_ink.box.at("box")[i], 2) << name << " box " << i;
+    const std::vector<long>& box = browser_ink.box.at("box");
+    EXPECT_GT(box[2] - box[0], 0.85 * static_cast<double>(width)) << name;
+    EXPECT_GT(box[3] - box[1], 0.9 * static_cast<double>(height)) << name;
+
+    ASSERT_EQ(rsvg_ink.box.at("band").size(), 2u) << name;
+    ASSERT_EQ(browser_ink.box.at("band").size(), 2u) << name;
+    const long rsvg_title = rsvg_ink.box.at("band")[1] - rsvg_ink.box.at("band")[0];
+    const long browser_title = browser_ink.box.at("band")[1] - browser_ink.box.at("band")[0];
+    EXPECT_NEAR(browser_title, rsvg_title, 4) << name;
+    if (std::string(name) == "plain") {
+      // 58 characters 7.5 units apart: 57 advances and most of the last;
+      // with its two runs of 11 blanks collapsed it would be 150 narrower.
+      EXPECT_GT(browser_title, 57 * 7.5) << name;
+      EXPECT_LE(browser_title, 58 * 7.5 + 4) << name;  // a glyph may reach a little past its cell
+    }
+  }
 }
 
 TEST(SvgPicture, ThePlotterTakesNoPicture) {

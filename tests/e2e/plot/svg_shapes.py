@@ -3,7 +3,7 @@
 
     svg VERSION WIDTH HEIGHT VIEWBOX
     group FILL FONT-FAMILY FONT-SIZE TEXT-ANCHOR XML-SPACE
-    rect WIDTH HEIGHT FILL
+    rect X Y WIDTH HEIGHT FILL
     polyline STROKE X,Y X,Y ...
     text FILL X Y|TEXT
 
@@ -39,7 +39,7 @@ def main(path):
         if tag == "g":
             print("group", get("fill"), get("font-family"), get("font-size"), get("text-anchor"), get(XML_SPACE))
         elif tag == "rect":
-            print("rect", get("width"), get("height"), get("fill"))
+            print("rect", get("x"), get("y"), get("width"), get("height"), get("fill"))
         elif tag == "polyline":
             print("polyline", get("stroke"), " ".join(get("points").split()))
         elif tag == "text":

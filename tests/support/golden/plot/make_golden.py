@@ -119,10 +119,29 @@ CELL = 1.5 * 5   # characters 0.5 % of 1000 wide, 1.5 widths apart
 GLYPH = 5
 FONT_SIZE = CELL / 0.6  # a monospace font's characters are 0.6 of its size apart
 
+# The view: everything a plot can draw, in graticule units, with a margin of
+# 10 units. Across: the frame (-25 to 525), a trace's codes 0 to 255 (an XY
+# trace's X up to 510), and the longest title (79 characters at 250, its
+# first from 39 cells back after the blank: -35), taken a cell wider on
+# either side, so from -42.5 to -35 + 80 cells = 565. Up and down: a trace's
+# codes 0 to 255 (-54 to 456) hold the frame (-48 to 448) and the labels (the
+# title's baseline at 420 and two character heights of 8 above it, the lower
+# trace labels' at -35 and one height below).
+MARGIN = 10
+LEFT, RIGHT = -35 - CELL, -35 + 80 * CELL
+BOTTOM, TOP = 2 * (0 - 27), 2 * (255 - 27)
+VIEW = (LEFT + OFFSET_X - MARGIN, USER_HEIGHT - (TOP + OFFSET_Y) - MARGIN,
+        RIGHT - LEFT + 2 * MARGIN, TOP - BOTTOM + 2 * MARGIN)
+
+
+def view_numbers():
+    return [("%.2f" % v).rstrip("0").rstrip(".") for v in VIEW]
+
+
 SVG_PROLOGUE = ('<?xml version="1.0" encoding="UTF-8"?>\n'
                 '<svg xmlns="http://www.w3.org/2000/svg" version="1.1"\n'
-                '     width="1000" height="800" viewBox="0 0 1000 800">\n'
-                '<rect width="1000" height="800" fill="#ffffff"/>\n'
+                '     width="%s" height="%s" viewBox="%s %s %s %s">\n' % tuple(view_numbers()[2:] + view_numbers()) +
+                '<rect x="%s" y="%s" width="%s" height="%s" fill="#ffffff"/>\n' % tuple(view_numbers()) +
                 '<g fill="none" stroke-width="1" stroke-linecap="round" stroke-linejoin="round"\n'
                 '   font-family="monospace" font-size="%s" text-anchor="middle">\n')
 SVG_EPILOGUE = '</g>\n</svg>\n'

@@ -1,9 +1,11 @@
 // The SVG picture of a plot on the fake platform: its frame, the pen-down
 // runs as polylines, the pens' colours, the labels where the plotter draws
 // them, and label text as XML.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "convert/plotwave/drawing.h"
 #include "convert/plotwave/plot_writer.h"
 #include "tests/unit/convert/plotwave/plot_fixture.h"
 
@@ -17,8 +19,8 @@ const uint16_t SVG = option_bit(PLOTWAVE_TOOL, 'v');
 const std::vector<std::string> PROLOGUE = {
     R"(<?xml version="1.0" encoding="UTF-8"?>)",
     R"(<svg xmlns="http://www.w3.org/2000/svg" version="1.1")",
-    R"(     width="1000" height="800" viewBox="0 0 1000 800">)",
-    R"(<rect width="1000" height="800" fill="#ffffff"/>)",
+    R"(     width="627.5" height="530" viewBox="197.5 134 627.5 530">)",
+    R"(<rect x="197.5" y="134" width="627.5" height="530" fill="#ffffff"/>)",
     R"(<g fill="none" stroke-width="1" stroke-linecap="round" stroke-linejoin="round")",
     R"(   font-family="monospace" font-size="12.5" text-anchor="middle">)",
 };
@@ -67,9 +69,86 @@ TEST_F(SvgFile, TheHpglFormHasNothingToFinish) {
   EXPECT_EQ(written([](plat::TextFile* out) { HPGL_WRITER.finish(out); }), "");
 }
 
+// The view: its left, top, width and height from the svg element's line.
+struct View {
+  double left, top, width, height;
+};
+View view_of(const std::vector<std::string>& lines) {
+  View v{};
+  if (lines.size() < 3) return v;
+  std::sscanf(lines[2].c_str(), R"(     width="%*[^"]" height="%*[^"]" viewBox="%lf %lf %lf %lf")", &v.left, &v.top, &v.width,
+              &v.height);
+  return v;
+}
+
+// Every point of every polyline, and every text's characters (monospace,
+// each 7.5 units wide and centred on the text's x, about a font size above
+// the baseline), lie inside the view, at least a unit from its edge.
+void expect_all_inside(const std::string& bytes, const char* what) {
+  auto lines = lines_of(bytes);
+  const View v = view_of(lines);
+  ASSERT_GT(v.width, 0) << what;
+  const double room = 1;
+  auto expect_inside = [&](double x, double y, const std::string& line) {
+    EXPECT_GE(x, v.left + room) << what << ": " << line;
+    EXPECT_LE(x, v.left + v.width - room) << what << ": " << line;
+    EXPECT_GE(y, v.top + room) << what << ": " << line;
+    EXPECT_LE(y, v.top + v.height - room) << what << ": " << line;
+  };
+  int points = 0;
+  for (const auto& line : with_prefix(lines, "<polyline")) {
+    std::size_t at = line.find("points=\"") + 8;
+    double x = 0, y = 0;
+    int used = 0;
+    while (std::sscanf(line.c_str() + at, " %lf,%lf%n", &x, &y, &used) == 2) {
+      expect_inside(x, y, line);
+      at += static_cast<std::size_t>(used);
+      ++points;
+    }
+  }
+  EXPECT_GT(points, 0) << what;
+  const double advance = 7.5, font_size = 12.5;
+  for (const auto& line : with_prefix(lines, "<text")) {
+    double x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), R"(<text x="%lf" y="%lf")", &x, &y), 2) << line;
+    const std::size_t open = line.find('>') + 1;
+    const double half = static_cast<double>(line.find("</text>") - open) * advance / 2;
+    expect_inside(x - half, y - font_size, line);
+    expect_inside(x + half, y + font_size / 4, line);
+  }
+}
+
+// The view holds everything a plot can draw: the frame, the longest title,
+// and traces at the lowest and highest codes, YT and XY (whose X reaches
+// past the graticule's right edge). The frame fills most of the view.
+TEST_F(SvgFile, TheViewHoldsEverythingAPlotCanDraw) {
+  const std::string longest_title(MAX_PATH_TEXT, 'W');
+  const std::vector<std::string> waves = {ch1_wave({0x00, 0xFF, 0x00, 0xFF}),
+                                          xy_wave(0x00, 0x0D, {0x00, 0x00, 0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0x00})};
+  const uint16_t title = option_bit(PLOTWAVE_TOOL, 't');
+  struct Case {
+    const char* what;
+    uint16_t options;
+  };
+  const std::vector<Case> cases = {
+      {"plain", SVG | title},
+      {"-s", SVG | title | option_bit(PLOTWAVE_TOOL, 's')},
+      {"-x", SVG | title | option_bit(PLOTWAVE_TOOL, 'x')},
+      {"-g", SVG | title | option_bit(PLOTWAVE_TOOL, 'g')},
+  };
+  for (const Case& c : cases) {
+    fake::reset();
+    expect_all_inside(plot(waves, c.options, longest_title.c_str()), c.what);
+  }
+  fake::reset();
+  const View v = view_of(lines_of(plot(waves, SVG)));
+  EXPECT_GT(FRAME_RIGHT - FRAME_LEFT, 0.85 * v.width);
+  EXPECT_GT(FRAME_TOP - FRAME_BOTTOM, 0.9 * v.height);
+}
+
 TEST_F(SvgFile, EveryRunOfDrawsIsOnePolylineInItsPensColour) {
   std::string bytes = written([](plat::TextFile* out) {
-    SVG_WRITER.scale(out);
+    SVG_WRITER.scale(out, PLOT_EXTENT);
     SVG_WRITER.pen(out, 2);
     SVG_WRITER.move(out, 0, 0);
     SVG_WRITER.draw(out, 10, 0);
