@@ -92,9 +92,10 @@ void plotter_stand_in(int master, const std::atomic<bool>& done, StandIn& s) {
   }
 }
 
-// Ten long traces (the most one plot takes) make a plot far larger than the line holds.
-void write_long_traces(const TempDir& dir) {
-  for (int i = 0; i < 10; ++i) {
+// Long traces make a plot far larger than the line holds; ten are the most
+// one plot takes.
+void write_long_traces(const TempDir& dir, int count = 10) {
+  for (int i = 0; i < count; ++i) {
     std::vector<int> samples;
     for (int k = 0; k < 1024; ++k) samples.push_back(static_cast<int>(127 + 60 * std::sin(k / (10.0 + i))));
     // Appended, not prepended to a temporary: GCC 12 takes a prepend for an
@@ -109,7 +110,9 @@ TEST(PlotCom, PausedWithXoffResumedWithXonEveryByteArrives) {
   Pty pty;
   ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
   TempDir dir;
-  write_long_traces(dir);
+  // The plot goes at the line's pace (about a millisecond a character at
+  // 9600 baud): two traces are four times what the line holds.
+  write_long_traces(dir, 2);
   std::vector<std::string> argv = {PLOTWAVE, "-p", "w?.wfm", "plot"};
   dir.write("set.txt", "PLOTTER=2,7,0,8,1\r\n");
 
@@ -126,7 +129,7 @@ TEST(PlotCom, PausedWithXoffResumedWithXonEveryByteArrives) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("Plotting...(ESC to abort)"), std::string::npos);
   std::string expected = lf_line_ends(dir.read("plot.plt"));
-  ASSERT_GT(expected.size(), 100000u);
+  ASSERT_GT(expected.size(), 16384u);
   EXPECT_LT(s.settled, expected.size()) << "the sender did not stop at XOFF";
   EXPECT_EQ(s.after_wait, s.settled) << "bytes came while paused";
   EXPECT_EQ(s.received.size(), expected.size());

@@ -307,7 +307,13 @@ TEST_F(SetupOnTerminal, TwoSessionsBothKeepTheirSaves) {
   second.type(ESC);
   EXPECT_EQ(first.wait_exit(), 1);
   EXPECT_EQ(second.wait_exit(), 1);
-  EXPECT_EQ(settings(), "A=1\r\nPUSHWAVE=COM1,9600\r\nPLOTTER=0,7,0,8,1\r\n");
+  // "Saving your selections..." comes before the lock is taken, so either
+  // session may be first to write: each adds its line to what the other
+  // left.
+  const std::string saved = settings();
+  EXPECT_TRUE(saved == "A=1\r\nPUSHWAVE=COM1,9600\r\nPLOTTER=0,7,0,8,1\r\n" ||
+              saved == "A=1\r\nPLOTTER=0,7,0,8,1\r\nPUSHWAVE=COM1,9600\r\n")
+      << saved;
   EXPECT_FALSE(dir.exists(".utilset.txt.lock")) << "no lock file is left";
 }
 

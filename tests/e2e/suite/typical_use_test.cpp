@@ -41,7 +41,7 @@ const std::string GRID_HEADINGS = "SAMPLE #\tVALUE\tTIME\tVOLTS";
 constexpr const char* ANNOUNCE = "Plotting...(ESC to abort)";
 // The file that the setup session of the typical use writes.
 const std::string TYPICAL_SETTINGS =
-    "PULLWAVE=COM1,9600\r\nPUSHWAVE=COM1,9600\r\nPLOTTER=3,4,0,8,1\r\nPLOTPENS=2,3,4,5\r\n";
+    "PULLWAVE=COM1,9600\r\nPUSHWAVE=COM1,9600\r\nPLOTTER=3,6,0,8,1\r\nPLOTPENS=2,3,4,5\r\n";
 
 // How long the stand-in reads on after the sender has ended: the bytes are
 // in the terminal's buffer by then, so this only bounds a broken run.
@@ -172,13 +172,13 @@ TEST_F(TypicalUse, SetupThenFetchTableStoreAndPlot) {
   ASSERT_TRUE(plotter_.ready()) << "no pseudo-terminal";
 
   // 1. setup: the transfer tools on COM1 at 9600 baud, the plotter on COM2
-  // at 1200 baud (baud code 4), pens 2 for the title, 3 for the graticule,
+  // at 4800 baud (baud code 6), pens 2 for the title, 3 for the graticule,
   // 4 and 5 for the traces; ESC at the main menu leaves.
   {
     PtySession setup(program_path("setup"), dir_.path(), {{"UTILSET", settings_path()}});
     answer(setup, "4\r1\r4\r", 1);
     answer(setup, "5\r1\r4\r", 2);
-    answer(setup, "2\r3\r4\r0\r8\r1\r", 3);
+    answer(setup, "2\r3\r6\r0\r8\r1\r", 3);
     answer(setup, "3\r2\r3\r4, 5\r", 4);
     ASSERT_TRUE(setup.wait_for(MAIN_MENU, 5)) << setup.screen();
     setup.type(ESC);
@@ -218,7 +218,8 @@ TEST_F(TypicalUse, SetupThenFetchTableStoreAndPlot) {
 
   // 4. plotwave -p trace: trace.plt, drawn with the pens of the settings
   // file (title, graticule, the labels and the trace of slot 0, then pen 0),
-  // sent to the plotter at 1200 baud with LF line ends.
+  // sent to the plotter at 4800 baud with LF line ends: the pace of the
+// line, a character once the one before has had its time.
   r = run({"plotwave", "-p", "trace"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -230,7 +231,7 @@ TEST_F(TypicalUse, SetupThenFetchTableStoreAndPlot) {
   EXPECT_EQ(plotted.size(), lf_line_ends(plot).size());
   EXPECT_TRUE(plotted == lf_line_ends(plot)) << "the plot arrived changed";
   EXPECT_EQ(plotted.find('\r'), std::string::npos);
-  EXPECT_EQ(plotter_.speed(), B1200);
+  EXPECT_EQ(plotter_.speed(), B4800);
   EXPECT_EQ(sim_.received().size(), mark) << "the plot went to the instrument";
   EXPECT_FALSE(dir_.exists("lpt1.out")) << "the plot went to the printer port";
 
