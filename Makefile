@@ -1,12 +1,20 @@
 # The two commands of the README: `make demo` and `make test`.
-.PHONY: all deps deps-windows build build-asan windows demo test test-default test-asan windows-test fuzz bench clean \
+.PHONY: all deps deps-demo deps-windows build build-asan windows demo test test-default test-asan windows-test fuzz bench clean \
   install package
 
 all: build
 
+# The presets leave the number of jobs to the command line: one per
+# processor of this machine.
+JOBS ?= $(shell nproc)
+
 # The Debian packages the build, the tests and the demo need.
 deps:
 	./scripts/install-deps.sh
+
+# Those of the demo alone: the programs' build and what draws its pictures.
+deps-demo:
+	./scripts/install-deps.sh demo
 
 # The optimised build (GCC) is made with Debian's packaging flags
 # (hardening, format strings checked), so that the build the tests run is
@@ -16,13 +24,13 @@ build: deps
 	cmake --preset default \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)"
-	cmake --build --preset default
+	cmake --build --preset default -j $(JOBS)
 
 # --fresh: a build tree that an older preset configured with another
 # compiler would otherwise lose the preset's settings in the switch.
 build-asan: deps
 	cmake --preset asan --fresh
-	cmake --build --preset asan
+	cmake --build --preset asan -j $(JOBS)
 
 # The Windows programs, cross-compiled: build/windows/bin/*.exe.
 deps-windows:
@@ -30,27 +38,30 @@ deps-windows:
 
 windows: deps-windows
 	cmake --preset windows
-	cmake --build --preset windows
+	cmake --build --preset windows -j $(JOBS)
 
-# The whole suite against the simulated instrument, into a fresh folder.
-demo: build
-	./scripts/demo.sh build/default/bin demo-out
+# The whole suite against the simulated instrument, into a fresh folder:
+# the seven programs alone are built, in a tree of their own without tests.
+demo: deps-demo
+	cmake --preset demo
+	cmake --build --preset demo -j $(JOBS)
+	./scripts/demo.sh build/demo/bin demo-out
 
 # Every test: the optimised build, then the sanitizer build. The tests of
 # the optimised build make the Debian package and unpack it.
 test: test-default test-asan
 
 test-default: build
-	ctest --preset default
+	ctest --preset default -j $(JOBS)
 
 test-asan: build-asan
-	ctest --preset asan
+	ctest --preset asan -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, in a clang build of its own.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	cmake --preset fuzz
-	cmake --build --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
 	./tests/fuzz/run_targets.sh build/fuzz $(FUZZ_SECONDS)
 
 # The Windows build's tests under Wine. Those of the serial link and the
@@ -60,8 +71,8 @@ fuzz: deps
 # never runs, nothing is printed): a test that fails is run once more, and
 # fails the run only when it fails again.
 windows-test: windows build
-	cmake --build --preset default --target wine_e2e_test
-	ctest --preset windows
+	cmake --build --preset default --target wine_e2e_test -j $(JOBS)
+	ctest --preset windows -j $(JOBS)
 
 bench: build
 	./bench/run-all.sh build/default/bin

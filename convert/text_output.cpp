@@ -31,10 +31,16 @@ void TextBuffer::number(const NumberFormat& format, double value) {
   std::array<char, NUMBER_TEXT_MAX> digits;
   auto style = format.exponent ? std::chars_format::scientific : std::chars_format::fixed;
   // Sample numbers and raw codes: whole numbers, the same digits for less.
-  auto [end, error] =
-      prints_as_whole(format, value)
-          ? std::to_chars(digits.begin(), digits.end(), static_cast<long long>(value))
-          : std::to_chars(digits.begin(), digits.end(), value, style, format.precision);
+  std::to_chars_result written;
+  if (prints_as_whole(format, value))
+    written = std::to_chars(digits.begin(), digits.end(), static_cast<long long>(value));
+  else if (format.precision != SHORTEST_DIGITS)
+    written = std::to_chars(digits.begin(), digits.end(), value, style, format.precision);
+  else if (format.exponent)
+    written = std::to_chars(digits.begin(), digits.end(), value, style);
+  else
+    written = std::to_chars(digits.begin(), digits.end(), value);
+  auto [end, error] = written;
   if (error != std::errc()) return;  // cannot happen within NUMBER_TEXT_MAX
   std::size_t length = static_cast<std::size_t>(end - digits.begin());
   constexpr std::string_view BLANKS = "                ";

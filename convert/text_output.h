@@ -11,12 +11,19 @@
 #include "platform/files.h"
 
 // A printf conversion of one double: "%[width][.precision][l]f" or the same
-// with "e"; the precision is 6 when left out.
+// with "e"; the precision is 6 when left out. SHORTEST_DIGITS in place of a
+// precision asks for as many digits as the value needs to read back as the
+// same double, in fixed or exponent form, whichever is shorter (exponent
+// form always when exponent is set).
 struct NumberFormat {
   int width;
   int precision;
   bool exponent;
 };
+
+constexpr int SHORTEST_DIGITS = -1;
+constexpr NumberFormat SHORTEST_ANY_FORM = {0, SHORTEST_DIGITS, false};
+constexpr NumberFormat SHORTEST_EXPONENT_FORM = {0, SHORTEST_DIGITS, true};
 
 // Made at compile time from the printf text; any other text does not compile.
 consteval NumberFormat number_format(std::string_view printf_format) {

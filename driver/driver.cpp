@@ -26,8 +26,21 @@ constexpr std::size_t HINT_TEXT_MAX = 64;    // the hint and the tool's name
 // Why an output that names one of the run's inputs is refused.
 constexpr const char* INPUT_AS_OUTPUT = "one of the input files of this run";
 
+// The output argument that stands for the standard output, as for the tools
+// these programs run beside.
+constexpr std::string_view STANDARD_OUTPUT_ARGUMENT = "-";
+// Why plotwave -p cannot write its plot to the standard output.
+constexpr const char* PLOTTER_NEEDS_FILE = "the plotter is sent the plot from its file; name one";
+
 const ToolDescriptor* current_tool = nullptr;
 const char* current_first_argument = "";
+const char* current_input = "";
+
+// The input being read while it is handed to process_file.
+struct ReadingInput {
+  explicit ReadingInput(const char* path) { current_input = path; }
+  ~ReadingInput() { current_input = ""; }
+};
 
 using Path = std::array<char, PATH_SIZE>;
 
@@ -152,6 +165,45 @@ void refuse_waveform_output(const ToolDescriptor& tool, const CommandLine& cl) {
   fatal_error(E_OUTPUT_OPEN, detail.data());
 }
 
+// Where the file arguments begin, after the options and the location or the
+// title; the arguments up to last are enough for what comes before.
+int first_file_argument(uint16_t flags, uint16_t options, int last) {
+  int p = options ? 2 : 1;
+  if (flags & (TOOL_ANY_LOCATION | TOOL_REF_LOCATION)) return p == last ? p : p + 1;
+  if ((flags & TOOL_HAS_START) && (options & OPT_TITLE)) return p + 1;
+  return p;
+}
+
+uint16_t run_flags(const ToolDescriptor& tool, uint16_t options) {
+  uint16_t flags = tool.flags;
+  if (has(flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) && (options & OPT_EACH_INPUT)) flags |= TOOL_ONE_PER_INPUT;
+  return flags;
+}
+
+// The output argument names the output itself, not a directory and base name
+// for outputs named after their inputs.
+bool argument_names_output(uint16_t flags, int first_input, int last) {
+  bool separate = last > first_input;
+  return (flags & TOOL_WRITES_OUTPUT) && !(flags & TOOL_ONE_PER_INPUT) && (separate || !(flags & TOOL_READS_INPUT));
+}
+
+bool is_standard_output_argument(const char* argument) {
+  return argument == STANDARD_OUTPUT_ARGUMENT || plat::names_standard_output(argument);
+}
+
+// Known before the banner, which then goes to the error stream: a command
+// line whose faults end it before anything is written counts as writing a
+// file.
+bool writes_standard_output(const ToolDescriptor& tool, int argc, char** argv) {
+  const int last = argc - 1;
+  if (last < 1 || !(tool.flags & TOOL_WRITES_OUTPUT)) return false;
+  const uint16_t options = parse_options(tool, argv[1]);
+  if (options & OPT_INVALID) return false;
+  const int first = first_file_argument(tool.flags, options, last);
+  return first <= last && argument_names_output(run_flags(tool, options), first, last) &&
+         is_standard_output_argument(argv[last]);
+}
+
 CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv) {
   CommandLine cl{argc, argv, tool.flags, 0, 0, 0, {}, ""};
   int last = argc - 1;  // arguments are counted from 1
@@ -163,20 +215,17 @@ CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv
   if (cl.flags & (TOOL_ANY_LOCATION | TOOL_REF_LOCATION)) {
     if (last < p) fatal_error(E_MISSING_INPUT, "");
     cl.location = argv[p];
-    cl.first_input = p == last ? p : p + 1;
   } else if ((cl.flags & TOOL_HAS_START) && (cl.options & OPT_TITLE)) {
     if (last < p + 1) fatal_error(E_MISSING_INPUT, "");
     copy_title(argv[p], cl.title);
-    cl.first_input = p + 1;
   } else {
     if (last < p) fatal_error(E_MISSING_INPUT, "");
-    cl.first_input = p;
   }
+  cl.first_input = first_file_argument(cl.flags, cl.options, last);
   cl.last_input = (cl.flags & TOOL_WRITES_OUTPUT) ? last - 1 : last;
   if (cl.last_input < cl.first_input) cl.last_input = cl.first_input;
   if (cl.last_input - cl.first_input + 1 > tool.max_input_args) fatal_error(E_TOO_MANY_PARAMETERS, "");
-  if (has(cl.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) && (cl.options & OPT_EACH_INPUT))
-    cl.flags |= TOOL_ONE_PER_INPUT;
+  cl.flags = run_flags(tool, cl.options);
   choose_output_form(tool, cl);
   cl.location = match_location(cl);
   return cl;
@@ -201,26 +250,47 @@ void check_inputs(const CommandLine& cl) {
   }
 }
 
+bool to_standard_output(const CommandLine& cl) {
+  return argument_names_output(cl.flags, cl.first_input, cl.argc - 1) && is_standard_output_argument(cl.argv[cl.argc - 1]);
+}
+
+// A directory as the output: the argument ends in a separator, or names one.
+bool names_directory(const char* argument, const PathParts& o) {
+  return (o.base[0] == '\0' && o.ext[0] == '\0' && o.dir[0] != '\0') || plat::is_directory(argument);
+}
+
 // The output path for the current input (empty for a tool without output).
+// The input's name is empty for a tool without input files: an output named
+// after it takes the location's name.
 void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* input_name, Path& out) {
   out[0] = '\0';
   if (!(cl.flags & TOOL_WRITES_OUTPUT)) return;
   const char* argument = cl.argv[cl.argc - 1];
+  if (to_standard_output(cl)) {
+    copy_path(argument, out);
+    return;
+  }
   PathParts o;
   if (!split_path(argument, o)) too_long(E_OUTPUT_OPEN, argument);
   bool separate = cl.argc - 1 > cl.first_input;
   const std::string_view extension = output_extension(tool, cl);
+  PathParts in;
+  split_path(input_name[0] != '\0' ? input_name : cl.location, in);
   bool joined;
-  if (cl.flags & TOOL_ONE_PER_INPUT) {
-    PathParts in;
-    split_path(input_name, in);
+  if (argument_names_output(cl.flags, cl.first_input, cl.argc - 1) && names_directory(argument, o)) {
+    // In that directory, named as -a names an output.
+    Path dir;
+    join_path("", o.dir.data(), o.base.data(), o.ext.data(), dir);
+    joined = join_path(o.drive.data(), dir.data(), in.base.data(), extension, out);
+  } else if (cl.flags & TOOL_ONE_PER_INPUT) {
     joined = separate ? join_path(o.drive.data(), o.dir.data(), in.base.data(), extension, out)
                       : join_path("", "", in.base.data(), extension, out);
   } else if (!separate && (cl.flags & TOOL_READS_INPUT)) {
     joined = join_path("", "", o.base.data(), extension, out);
   } else {
-    // A device, FIFO or terminal is written as it is named.
-    bool own_extension = o.ext[0] != '\0' || plat::is_device(argument);
+    // A device, FIFO or terminal, or any name under the devices' directory,
+    // is written as it is named.
+    bool own_extension = o.ext[0] != '\0' || plat::is_device(argument) || plat::in_device_directory(argument);
     std::string_view ext = own_extension ? std::string_view(o.ext.data()) : extension;
     joined = join_path(o.drive.data(), o.dir.data(), o.base.data(), ext, out);
   }
@@ -288,15 +358,16 @@ void process_one(RunState& run, const char* input_path) {
   join_path("", "", input_parts.base.data(), input_parts.ext.data(), input_name);
   name_output(tool, cl, input_name.data(), output_path);
   // Never convert a file onto itself, by whatever name.
-  if (output_path[0] != '\0' && plat::same_file(input_path, output_path.data())) return;
+  const bool standard_output = to_standard_output(cl);
+  if (output_path[0] != '\0' && !standard_output && plat::same_file(input_path, output_path.data())) return;
 
   if (run.count == 0 || one_per_input) {
     if (cl.flags & TOOL_WRITES_OUTPUT) {
       // An input passed over as the output above is still one the run
       // reads: no output of the run takes its place, whatever its name.
-      if (is_input_of_run(cl, output_path.data()))
+      if (!standard_output && is_input_of_run(cl, output_path.data()))
         fatal_file_error(E_OUTPUT_OPEN, output_path.data(), INPUT_AS_OUTPUT);
-      run.output.reset(plat::text_create(output_path.data()));
+      run.output.reset(standard_output ? plat::text_create_standard_output() : plat::text_create(output_path.data()));
       if (!run.output)
         fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error(), plat::open_error_note());
       // A replacement that is refused already fails before the work.
@@ -313,10 +384,21 @@ void process_one(RunState& run, const char* input_path) {
     if (!input) fatal_file_error(E_INPUT_OPEN, input_path, plat::open_error());
   }
   int index = one_per_input ? 0 : run.count;
-  tool.process_file({input.get(), run.output.get(), cl.options, cl.location, index});
+  {
+    // A converter's messages about an input's content name the file.
+    ReadingInput reading(has(cl.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) ? input_path : "");
+    tool.process_file({input.get(), run.output.get(), cl.options, cl.location, index});
+  }
   ++run.count;
   input.reset();
   if (one_per_input) end_output(run);
+}
+
+// Matches past the limit are counted where the limit cuts a set of inputs:
+// -a, or a tool that gathers several inputs into one output. A tool of one
+// input per run takes the first match of its pattern, and that is all.
+bool counts_left_out(const RunState& run) {
+  return (run.cl.flags & TOOL_ONE_PER_INPUT) || run.tool.max_files > 1;
 }
 
 void run_inputs(RunState& run) {
@@ -333,15 +415,20 @@ void run_inputs(RunState& run) {
       process_one(run, input_path.data());
       matches.next();
     }
-    if (cl.flags & TOOL_ONE_PER_INPUT)
+    if (counts_left_out(run))
       for (; matches.found; matches.next()) ++run.left_out;
   }
-  // -a converts ONE_PER_INPUT_LIMIT files at most; the user is told how many
+  // -a converts ONE_PER_INPUT_LIMIT files at most, and a tool that gathers
+  // its inputs into one output takes max_files; the user is told how many
   // more there were, so that none is thought converted.
   if (run.left_out > 0) {
     std::array<char, 120> warning;
-    std::snprintf(warning.data(), warning.size(), "%d more matching files left out: -a converts %d at most\n",
-                  run.left_out, ONE_PER_INPUT_LIMIT);
+    if (cl.flags & TOOL_ONE_PER_INPUT)
+      std::snprintf(warning.data(), warning.size(), "%d more matching files left out: -a converts %d at most\n",
+                    run.left_out, ONE_PER_INPUT_LIMIT);
+    else
+      std::snprintf(warning.data(), warning.size(), "%d more matching files left out: %.*s takes %d at most\n",
+                    run.left_out, static_cast<int>(run.tool.name.size()), run.tool.name.data(), run.limit);
     plat::err_write(warning.data());
   }
 }
@@ -374,6 +461,7 @@ uint16_t parse_options(const ToolDescriptor& tool, const char* arg) {
 
 const ToolDescriptor* running_tool() { return current_tool; }
 const char* first_argument() { return current_first_argument; }
+const char* input_being_read() { return current_input; }
 
 bool is_file_of_run(const char* path) {
   if (current_run == nullptr || path[0] == '\0') return false;
@@ -388,10 +476,14 @@ void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
   answer_help_or_version({tool.banner, tool.usage, tool.help}, argc, argv);
   current_tool = &tool;
   current_first_argument = argc > 1 ? argv[1] : "";
+  // The standard output then carries the data alone.
+  if (writes_standard_output(tool, argc, argv)) plat::out_to_error_stream();
   print_banner(tool);
   plat::out_write(VERSION_LINE);
 
   CommandLine cl = parse_command_line(tool, argc, argv);
+  if (to_standard_output(cl) && has(cl.flags, TOOL_HAS_OUTPUT_END) && (cl.options & OPT_OUTPUT_END))
+    fatal_file_error(E_OUTPUT_OPEN, cl.argv[argc - 1], PLOTTER_NEEDS_FILE);
   refuse_waveform_output(tool, cl);
   check_inputs(cl);
   int limit = (cl.flags & TOOL_ONE_PER_INPUT) ? ONE_PER_INPUT_LIMIT : tool.max_files;

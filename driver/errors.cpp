@@ -56,6 +56,29 @@ constexpr std::array<ErrorMessage, 35> ERROR_MESSAGES = {{
     {E_GRAPHICS, "Graphics error: %s\n", false},
 }};
 
+std::string format_message(const char* format, const char* detail);
+
+// Messages about what an input file holds: a line that names the file
+// follows, so that among several inputs the user knows which one it was.
+constexpr std::array<int16_t, 5> INPUT_CONTENT_CODES = {E_NOT_WAVEFORM, E_PREMATURE_END, E_INVALID_CHARACTER,
+                                                        E_PREAMBLE_NEVER_ENDS, E_NO_CHANNEL};
+constexpr const char* INPUT_NAME_LINE = "Input file: %s\n";
+
+bool is_about_input_content(int16_t code) {
+  for (int16_t c : INPUT_CONTENT_CODES)
+    if (c == code) return true;
+  return false;
+}
+
+// After the message as it always stands; one that has no line end of its
+// own is given one first, so that the name stands on a line of its own.
+void name_input_after(const std::string& message) {
+  const char* path = input_being_read();
+  if (path[0] == '\0') return;
+  if (!message.empty() && message.back() != '\n') plat::err_write("\n");
+  plat::err_write(format_message(INPUT_NAME_LINE, path));
+}
+
 const ErrorMessage* find_message(int16_t code) {
   for (const auto& m : ERROR_MESSAGES)
     if (m.code == code) return &m;
@@ -86,7 +109,9 @@ void fatal_error_with_lines(int16_t code, const char* detail, std::string_view l
   // No tool of the suite works in graphics mode, so there is none to leave.
   if (const ErrorMessage* m = find_message(code)) {
     const char* shown = code == E_INVALID_OPTION ? first_argument() : detail;
-    plat::err_write(format_message(m->format, shown ? shown : ""));
+    const std::string message = format_message(m->format, shown ? shown : "");
+    plat::err_write(message);
+    if (is_about_input_content(code)) name_input_after(message);
     if (m->usage && tool) print_usage(*tool);
   }
   if (!lines.empty()) plat::err_write(lines);

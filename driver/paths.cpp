@@ -8,7 +8,7 @@
 
 namespace {
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) { return plat::is_dir_separator(c); }
 
 void set_part(std::array<char, PATH_SIZE>& part, std::string_view text) {
   std::memcpy(part.data(), text.data(), text.size());

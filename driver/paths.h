@@ -1,6 +1,7 @@
 // A path in its four parts, as the driver names files: drive (a letter and
-// a colon), directory (up to and including the last "\" or "/"), base name,
-// and extension (from the last dot of the final component, dot included).
+// a colon), directory (up to and including the last separator: "/", and on
+// Windows "\" too), base name, and extension (from the last dot of the final
+// component, dot included).
 #pragma once
 #include <array>
 #include <cstddef>

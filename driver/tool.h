@@ -148,6 +148,9 @@ int tool_main(int argc, char** argv) {
 // The running tool and its first argument, for fatal_error.
 const ToolDescriptor* running_tool();
 const char* first_argument();
+// The path of the input file that a converter's process_file is reading; ""
+// when none is.
+const char* input_being_read();
 
 // True when path names the output being finished (or its place, while it
 // is not there yet) or a file that one of the run's input arguments

@@ -72,6 +72,23 @@ using OwnedTextFile = std::unique_ptr<TextFile, TextCloser>;
 // True when path names an existing device, FIFO or terminal: a file that is
 // written where it is, never replaced.
 bool is_device(const char* path);
+// True when path names an existing directory.
+bool is_directory(const char* path);
+
+// True when path lies in the system's directory of devices (/dev/ on
+// POSIX): a name there is written where it is, never created or replaced,
+// and an output named there gets no extension.
+bool in_device_directory(const char* path);
+
+// True when path is another name of this process's standard output
+// (/dev/stdout, /dev/fd/1), whatever the standard output is.
+bool names_standard_output(const char* path);
+
+// The standard output as an output: written straight through, as it cannot
+// be replaced; text_commit flushes it, text_rewind reads nothing back, and
+// text_close leaves the standard output itself open.
+TextFile* text_create_standard_output();
+
 // True when both paths name one existing file, whatever the names: through
 // links, other spellings of the path, a file system that ignores case.
 bool same_file(const char* a, const char* b);
@@ -138,5 +155,9 @@ void find_close(FindState* state);
 
 // Appended after a directory that does not end in a separator.
 constexpr char DIR_SEPARATOR = '/';
+
+// True when c ends a directory in a path: "/" alone on POSIX, where "\" is
+// an ordinary character of a file name; "/" and "\" on Windows.
+bool is_dir_separator(char c);
 
 }  // namespace plat

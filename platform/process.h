@@ -13,6 +13,10 @@ void out_flush();
 // True when the standard output is a terminal.
 bool out_is_terminal();
 
+// From now on out_write's texts go to the error stream: the standard output
+// carries an output's data alone.
+void out_to_error_stream();
+
 // Error messages. Standard output is flushed first, so that a log of both
 // streams shows what was printed in the order it was printed.
 void err_write(std::string_view text);

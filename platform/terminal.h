@@ -21,6 +21,9 @@ constexpr int KEY_BACKSPACE = 8;
 constexpr int KEY_ENTER = 13;
 constexpr int KEY_ESC = 27;
 
+// True when standard input is a terminal (on Windows a console) that keys
+// can come from, whether the program runs in the foreground or not.
+bool keyboard_present();
 bool key_waiting();
 // Waits for a key and returns it; KEY_ESC when none can come (no terminal,
 // or the program is in the background).

@@ -1,24 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, where
-# they are missing; `install-deps.sh windows` those of the Windows build too.
+# Installs the Debian packages that are missing, for what is asked:
+#   install-deps.sh demo      what the demo builds and runs, and what draws its pictures
+#   install-deps.sh           the demo's and every test's (the default)
+#   install-deps.sh windows   those, and the Windows build's
 # Does nothing on a machine that has them all.
 set -euo pipefail
-# mandoc lints the manual pages; numpy and rsvg-convert read back the CSV and
-# SVG outputs in the tests.
-packages=(cmake g++ make libgtest-dev googletest hp2xx mandoc python3 python3-numpy librsvg2-bin)
-# clang and its runtime libraries: the sanitizer build and the fuzz targets
-# (libFuzzer); the Debian package: CPack's dependency search (dpkg-shlibdeps,
-# file) and Debian's package checker.
-packages+=(clang libclang-rt-dev dpkg-dev file lintian)
-# libattr: a replaced file keeps its extended attributes and its access
-# control list; acl and attr give the tests setfacl and setfattr.
-packages+=(libattr1-dev acl attr)
-# sigrok-cli reads gridwave's sessions back in the tests and the demo.
-packages+=(sigrok-cli)
+want=${1:-test}
+# The seven programs' build (libattr: a replaced file keeps its extended
+# attributes and its access control list); hp2xx and rsvg-convert draw the
+# demo's plot and SVG picture.
+packages=(cmake g++ make libattr1-dev hp2xx librsvg2-bin)
+if [ "$want" != demo ]; then
+  # GoogleTest; mandoc lints the manual pages; numpy reads back the CSV
+  # output.
+  packages+=(libgtest-dev googletest mandoc python3 python3-numpy)
+  # clang and its runtime libraries: the sanitizer build and the fuzz targets
+  # (libFuzzer); the Debian package: Debian's packaging flags and CPack's
+  # dependency search (dpkg-buildflags, dpkg-shlibdeps, file) and Debian's
+  # package checker.
+  packages+=(clang libclang-rt-dev dpkg-dev file lintian)
+  # acl and attr give the tests setfacl and setfattr.
+  packages+=(acl attr)
+  # sigrok-cli reads gridwave's sessions back in the tests (the demo shows a
+  # session with it where it is installed).
+  packages+=(sigrok-cli)
+fi
 # With "windows": the cross compiler of the Windows programs (its POSIX-threads
 # variant) and Wine to run their tests; wine64 is Wine's loader, wine gives
 # the `wine` command.
-if [ "${1:-}" = windows ]; then
+if [ "$want" = windows ]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64 wine)
 fi
 missing=()

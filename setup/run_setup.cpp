@@ -23,6 +23,10 @@ std::size_t ask_group() {
 }  // namespace
 
 void run_setup() {
+  if (!plat::keyboard_present()) {
+    plat::err_write(SETUP_NO_TERMINAL);
+    plat::exit_process(SETUP_NO_TERMINAL_STATUS);
+  }
   plat::clear_screen();
   write_text(SETUP_BANNER);
   write_text(VERSION_LINE);

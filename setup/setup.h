@@ -33,16 +33,21 @@ inline constexpr auto SETUP_HELP = std::to_array<std::string_view>({
     "  then takes its place, so a save that fails leaves the old file whole.\n"
     "Environment: UTILSET.\n"
     "\n"
-    "Exit status: 1 always: after ESC, and after a save that cannot be made\n"
+    "Exit status: 1 after ESC, and after a save that cannot be made\n"
     "(\"Can't open file: PATH\", a path of more than 59 characters, or a file that\n"
     "would exceed 511 characters; the message goes to the standard output).\n"
-    "--help and --version exit with 0.\n"
+    "2 when standard input is not a terminal (\"setup needs a terminal: its\n"
+    "standard input is not one\", on the error stream). --help and --version exit\n"
+    "with 0.\n"
     "\n"
     "See setup(1), utilset.txt(5).\n",
 });
 
 // The program: main menu, one group's questions, save, and round again
-// until the user presses ESC.
+// until the user presses ESC. Without a terminal to ask on, it says so on
+// the error stream and ends with a status of its own, apart from ESC's 1.
+constexpr int SETUP_NO_TERMINAL_STATUS = 2;
+inline constexpr std::string_view SETUP_NO_TERMINAL = "setup needs a terminal: its standard input is not one\n";
 [[noreturn]] void run_setup();
 
 // Text for the screen, written to the standard output. GCC and clang check

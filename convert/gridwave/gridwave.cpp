@@ -36,8 +36,11 @@ FormatSet choose_formats(uint16_t options) {
   bool exponent = (options & GRID_EXPONENT) != 0;
   NumberFormat value = exponent ? VALUE_EXPONENT : VALUE_FIXED;
   NumberFormat count = exponent ? COUNT_EXPONENT : COUNT_FIXED;
-  // The quotes and blanks of -l have no place in a CSV file.
-  if (writes_csv(options)) return {"", CSV_SEPARATOR, unpadded(value), unpadded(count)};
+  // The quotes and blanks of -l have no place in a CSV file, and its times
+  // and volts read back exactly: rounded to the table's 8 decimals, the
+  // times of a fast time base would run together.
+  if (writes_csv(options))
+    return {"", CSV_SEPARATOR, exponent ? SHORTEST_EXPONENT_FORM : SHORTEST_ANY_FORM, unpadded(count)};
   return {quoted ? "\"" : "", quoted ? " " : "\t", value, count};
 }
 

@@ -81,7 +81,7 @@ void svg_scale(plat::TextFile* out) {
                   USER_HEIGHT);
   write_formatted(out, "<rect width=\"%d\" height=\"%d\" fill=\"#ffffff\"/>\n", USER_WIDTH, USER_HEIGHT);
   write_formatted(out, "<g fill=\"none\" %s\n", LINE_STYLE);
-  write_formatted(out, "   font-family=\"monospace\" font-size=\"%s\" text-anchor=\"middle\" xml:space=\"preserve\">\n",
+  write_formatted(out, "   font-family=\"monospace\" font-size=\"%s\" text-anchor=\"middle\">\n",
                   number(FONT_SIZE).text);
 }
 
@@ -116,7 +116,9 @@ double label_middle(float x, std::size_t length) {
 
 void svg_label(plat::TextFile* out, float x, float y, std::string_view text) {
   svg_move(out, x, y);
-  write_formatted(out, "<text x=\"%s\" y=\"%s\" fill=\"%s\">", number(label_middle(x, text.size())).text,
+  // Each text keeps its blanks: browsers honour xml:space on the text
+  // element itself, not on a group around it.
+  write_formatted(out, "<text x=\"%s\" y=\"%s\" fill=\"%s\" xml:space=\"preserve\">", number(label_middle(x, text.size())).text,
                   number(user_y(y)).text, pen_state.colour);
   write_xml_text(out, text);
   plat::text_write(out, "</text>\n");

@@ -24,6 +24,9 @@ void on_reset(void (*hook)());
 const std::string& out_text();
 const std::string& err_text();
 const std::string& streams_text();  // both, in the order written
+// The name under which file() holds what an output written to the standard
+// output received (bytes as they would leave, CR LF).
+constexpr const char* STANDARD_OUTPUT = "(standard output)";
 // Whether the error stream passes for a terminal; not after reset.
 void set_err_terminal(bool terminal);
 
@@ -65,6 +68,8 @@ const std::vector<unsigned>& delays();
 // Keyboard. A key pushed with a time becomes waiting once the clock reaches it.
 void push_keys(std::string_view keys);
 void push_key_at(uint64_t at_us, int key);
+// Whether standard input passes for a terminal; it does after reset.
+void set_keyboard_present(bool present);
 // How often plat::key_waiting was asked since reset.
 unsigned key_polls();
 // Earliest time a queued key becomes waiting, if any (for fakes that wait).

@@ -18,6 +18,8 @@ struct TimedKey {
 struct FakeBase {
   std::string out, err, both;
   bool out_terminal = false;
+  bool out_is_error_stream = false;
+  bool keyboard_present = true;
   std::map<std::string, std::string> env;
   uint64_t now_us = 0;
   std::vector<unsigned> delays;
@@ -42,6 +44,8 @@ void reset() {
   b.err.clear();
   b.both.clear();
   b.out_terminal = false;
+  b.out_is_error_stream = false;
+  b.keyboard_present = true;
   b.env.clear();
   b.now_us = 0;
   b.delays.clear();
@@ -77,6 +81,7 @@ void push_keys(std::string_view keys) {
 void push_key_at(uint64_t at_us, int key) { base().keys.push_back({at_us, key}); }
 
 unsigned key_polls() { return base().key_polls; }
+void set_keyboard_present(bool present) { base().keyboard_present = present; }
 
 std::optional<uint64_t> next_key_time() {
   if (base().keys.empty()) return std::nullopt;
@@ -87,7 +92,12 @@ std::optional<uint64_t> next_key_time() {
 
 namespace plat {
 
+void out_to_error_stream() { base().out_is_error_stream = true; }
 void out_write(std::string_view text) {
+  if (base().out_is_error_stream) {
+    err_write(text);
+    return;
+  }
   base().out.append(text);
   base().both.append(text);
 }
@@ -110,6 +120,8 @@ void delay_ms(unsigned ms) {
   base().delays.push_back(ms);
   base().now_us += uint64_t{ms} * 1000;
 }
+
+bool keyboard_present() { return base().keyboard_present; }
 
 bool key_waiting() {
   ++base().key_polls;

@@ -260,6 +260,31 @@ void text_close(TextFile* file) {
   delete file;
 }
 
+// As on POSIX.
+bool is_dir_separator(char c) { return c == '/'; }
+
+// The fake keeps no directories of their own: one is there when a file is
+// in it.
+bool is_directory(const char* path) {
+  std::string dir = path;
+  if (dir.empty()) return false;
+  if (dir.back() != '/') dir += '/';
+  for (const auto& [name, bytes] : fs().files)
+    if (name.rfind(dir, 0) == 0) return true;
+  return false;
+}
+
+bool in_device_directory(const char* path) { return std::strncmp(path, "/dev/", 5) == 0; }
+
+bool names_standard_output(const char* path) { return std::strcmp(path, "/dev/stdout") == 0; }
+
+// What is written to the standard output as an output is kept as a device's
+// text is, under a name of its own.
+TextFile* text_create_standard_output() {
+  const std::string name = fake::STANDARD_OUTPUT;
+  return opened(name, fs().files[name].size(), "");
+}
+
 bool is_device(const char* path) { return fs().devices.count(file_behind(path)) != 0; }
 
 bool same_file(const char* a, const char* b) {

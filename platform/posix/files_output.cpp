@@ -1,6 +1,6 @@
 // Outputs, whole or not at all: written to a new file beside the one they
 // replace, renamed over it once every write has succeeded. A device, FIFO
-// or terminal is written where it is. No output is synced to disk: a
+// or terminal is written where it is, and so is the standard output. No output is synced to disk: a
 // renamed file is whole, and a run of these small programs is mostly its
 // start-up.
 #include <fcntl.h>
@@ -17,8 +17,8 @@
 namespace plat {
 namespace {
 
-TextFile* open_in_place(const char* path) {
-  int fd = open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+// An output written where it is, through the descriptor.
+TextFile* output_over(int fd) {
   if (fd < 0) return nullptr;
   std::FILE* fp = fdopen(fd, "wb");
   if (!fp) {
@@ -30,12 +30,23 @@ TextFile* open_in_place(const char* path) {
   return file;
 }
 
+TextFile* open_in_place(const char* path) { return output_over(open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC)); }
+
 }  // namespace
+
+// A second descriptor of the standard output: closing it leaves the standard
+// output open, and what it writes goes where the standard output goes, at
+// the end of a file opened for appending.
+TextFile* text_create_standard_output() {
+  std::fflush(stdout);
+  return output_over(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+}
 
 TextFile* create_output(const char* path) {
   // Looked at through the system's own links (/dev/stdout), which name no
-  // file that a link's text could lead to.
-  if (is_device(path)) return open_in_place(path);
+  // file that a link's text could lead to; a name under /dev/ is never made
+  // a file of.
+  if (is_device(path) || in_device_directory(path)) return open_in_place(path);
   auto file = std::make_unique<TextFile>();
   bool dangling = false;
   if (!posix::replaced_file(path, file->target, dangling)) return nullptr;

@@ -85,6 +85,8 @@ bool decode_one() {
 
 namespace plat {
 
+bool keyboard_present() { return isatty(STDIN_FD) == 1; }
+
 bool key_waiting() {
   if (queue_count == 0) decode_one();
   return queue_count > 0;

@@ -9,9 +9,23 @@
 
 namespace plat {
 
+namespace {
+
+bool out_is_error_stream = false;
+
+}  // namespace
+
 const char* get_env(const char* name) { return std::getenv(name); }
 
-void out_write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void out_to_error_stream() { out_is_error_stream = true; }
+
+void out_write(std::string_view text) {
+  if (out_is_error_stream) {
+    err_write(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 void out_flush() { std::fflush(stdout); }
 

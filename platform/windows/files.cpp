@@ -164,6 +164,19 @@ bool is_device(const char* path) {
   return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
+bool is_dir_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_directory(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Windows keeps its devices under names of their own (CON, NUL, \\.\COM1),
+// which is_device knows; no directory of files holds them.
+bool in_device_directory(const char*) { return false; }
+
+bool names_standard_output(const char*) { return false; }
+
 bool same_file(const char* a, const char* b) {
   BY_HANDLE_FILE_INFORMATION first, second;
   return file_identity(a, first) && file_identity(b, second) &&

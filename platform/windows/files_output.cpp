@@ -17,13 +17,14 @@
 namespace plat {
 namespace {
 
-TextFile* open_in_place(const char* path) {
-  std::FILE* fp = std::fopen(path, "w");
+TextFile* output_over(std::FILE* fp) {
   if (!fp) return nullptr;
   auto* file = new TextFile;
   file->fp = fp;
   return file;
 }
+
+TextFile* open_in_place(const char* path) { return output_over(std::fopen(path, "w")); }
 
 // The new file as a text-mode stream for reading and writing.
 std::FILE* new_file_stream(HANDLE handle) {
@@ -52,6 +53,16 @@ bool put_output_in_place(TextFile& file) {
 }
 
 }  // namespace
+
+// A text-mode stream over a second descriptor of the standard output:
+// closing it leaves the standard output open.
+TextFile* text_create_standard_output() {
+  std::fflush(stdout);
+  int fd = _dup(_fileno(stdout));
+  std::FILE* fp = fd < 0 ? nullptr : _fdopen(fd, "w");
+  if (!fp && fd >= 0) _close(fd);
+  return output_over(fp);
+}
 
 TextFile* create_output(const char* path) {
   if (is_device(path)) return open_in_place(path);

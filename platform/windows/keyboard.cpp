@@ -69,6 +69,11 @@ bool is_escape_without_character(const INPUT_RECORD& record) {
 
 namespace plat {
 
+bool keyboard_present() {
+  enter_raw_mode();
+  return console == Console::raw;
+}
+
 bool key_waiting() {
   enter_raw_mode();
   return console == Console::raw && windows::key_or_drop_other_input();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -94,6 +95,17 @@ std::string python_missing() {
   return reason;
 }
 
+// Sample numbers and raw codes: the first two columns of both forms.
+bool is_count_column(std::size_t column) { return column < 2; }
+
+// A time or volt value of the CSV as the text table writes it: 8 decimals,
+// or with -e the exponent form with 6.
+std::string as_table_writes(const std::string& field, bool exponent) {
+  std::array<char, 64> text;
+  std::snprintf(text.data(), text.size(), exponent ? "%e" : "%.8f", std::strtod(field.c_str(), nullptr));
+  return text.data();
+}
+
 struct CsvCase {
   const char* waveform;  // in examples/
   bool xy;
@@ -156,11 +168,17 @@ TEST_P(CsvReadBack, HoldsTheTablesRowsAndNumbers) {
   ASSERT_EQ(found.numpy.rows.size(), table.size());
   for (std::size_t r = 0; r < table.size(); ++r) {
     ASSERT_EQ(table[r].size(), names.size()) << "table row " << r + 1;
-    EXPECT_EQ(found.csv.rows[r], table[r]) << "row " << r + 1;
+    ASSERT_EQ(found.csv.rows[r].size(), names.size()) << "row " << r + 1;
     ASSERT_EQ(found.numpy.rows[r].size(), names.size()) << "row " << r + 1;
-    for (std::size_t f = 0; f < names.size(); ++f)
-      EXPECT_EQ(std::strtod(found.numpy.rows[r][f].c_str(), nullptr), std::strtod(table[r][f].c_str(), nullptr))
-          << "row " << r + 1 << " " << names[f] << ": " << found.numpy.rows[r][f] << " against " << table[r][f];
+    for (std::size_t f = 0; f < names.size(); ++f) {
+      const std::string& field = found.csv.rows[r][f];
+      // The CSV holds each time and volt value whole; the table holds it
+      // rounded to its format. Counts are the same text in both.
+      const std::string expected = is_count_column(f) ? field : as_table_writes(field, *c.exponent != '\0');
+      EXPECT_EQ(expected, table[r][f]) << "row " << r + 1 << " " << names[f] << ": " << field;
+      EXPECT_EQ(std::strtod(found.numpy.rows[r][f].c_str(), nullptr), std::strtod(field.c_str(), nullptr))
+          << "row " << r + 1 << " " << names[f] << ": " << found.numpy.rows[r][f] << " against " << field;
+    }
   }
 }
 
@@ -168,6 +186,42 @@ INSTANTIATE_TEST_SUITE_P(Examples, CsvReadBack, testing::ValuesIn(CSV_CASES), []
   const CsvCase& c = info.param;
   return std::string(c.waveform) + (*c.exponent ? "_e" : "") + (c.heading ? "" : "_h");
 });
+
+// A full curve of channel 1 at the fastest time base, 50 ns per division
+// (settings byte 3 is 00): a sample every 0.9765625 ns, ten to one 8-decimal
+// step of the table.
+std::string fast_waveform() {
+  std::string curve = "CURV CH1:0101004802000400";
+  for (int i = 0; i < 1024; ++i) {
+    std::array<char, 3> code;
+    std::snprintf(code.data(), code.size(), "%02X", 28 + (i * 7) % 200);
+    curve += code.data();
+  }
+  return curve + "00;";
+}
+
+// numpy's reading of the time column: how many rows, and whether each time
+// is greater than the one before.
+const char* const TIMES_INCREASE = R"(
+import sys, numpy
+data = numpy.genfromtxt(sys.argv[1], delimiter=",", names=True)
+times = data["time"]
+print(len(times), bool(numpy.all(numpy.diff(times) > 0)), len(numpy.unique(times)))
+)";
+
+TEST(CsvTimes, AtTheFastestTimeBaseEveryRowHasATimeOfItsOwn) {
+  if (!python_missing().empty()) GTEST_SKIP() << python_missing();
+  TempDir dir;
+  RunOptions here;
+  here.cwd = dir.path();
+  dir.write("fast.wfm", fast_waveform());
+  for (const char* options : {"-c", "-ce"}) {
+    ASSERT_EQ(run_program({gridwave(), options, "fast", "fast.csv"}, here).status, 0) << options;
+    RunResult numpy = run_program({PYTHON, "-c", TIMES_INCREASE, dir.file("fast.csv")});
+    ASSERT_EQ(numpy.status, 0) << numpy.err;
+    EXPECT_EQ(numpy.out, "1024 True 1024\n") << options;
+  }
+}
 
 constexpr std::array<const char*, 4> EXAMPLES = {"sine_ch1", "square_ch2", "ref1_from_ch1", "lissajous_xy"};
 

@@ -140,7 +140,7 @@ const std::vector<FileCase> FILE_CASES = {
     {"ATableOfAWaveform", {{"in.wfm", "@wave:ch1_four"}}, {"gridwave", "in.wfm", "out"}, {}, 0, "",
      {{"in.wfm", "@wave:ch1_four"}, {"out.txt", "@golden:ch1_four.txt"}}},
     {"AFailedRunKeepsTheOldTable", {{"bad.wfm", BAD_WAVE}, {"bad.txt", "old table"}}, {"gridwave", "bad"}, {}, 243,
-     "Invalid character in input: a\n", {{"bad.wfm", BAD_WAVE}, {"bad.txt", "old table"}}},
+     "Invalid character in input: a\nInput file: bad.wfm\n", {{"bad.wfm", BAD_WAVE}, {"bad.txt", "old table"}}},
     // Same file means the same file.
     {"ASymbolicLinkToTheInput", {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "->a.wfm"}}, {"gridwave", "a.wfm", "a.txt"},
      {}, 0, "", {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "->a.wfm"}}},

@@ -144,10 +144,12 @@ TEST(GridwaveOptions, DashQuestionMarkIsStillAnInvalidOption) {
 // setup takes no arguments and ignores them: --help with another one starts
 // the questions as any other command line does (and, with no keyboard on
 // its input, ends at the first question with its only status, 1).
+// Without a terminal the program proper says it needs one, as it does
+// without arguments.
 TEST(SetupArguments, HelpWithAnotherArgumentStartsTheQuestions) {
   RunResult run = run_in_fresh_dir({"setup", "--help", "x"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.out.find("What utility characteristic do you want to configure?"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "setup needs a terminal: its standard input is not one\n");
   EXPECT_EQ(run.out.find("See setup(1)"), std::string::npos);
 }
 

@@ -32,6 +32,15 @@ TEST_F(Install, PutsTheProgramsAloneInTheBinaryDirectory) {
   EXPECT_EQ(file_names(installed("/bin")), program_names());
 }
 
+// The installed q57-setup is the program setup of the build tree.
+TEST_F(Install, SetupIsInstalledAsQ57Setup) {
+  RunResult installed_run = run_program({installed("/bin/") + INSTALLED_SETUP, "--help"});
+  RunResult built_run = run_program({program_path(BUILT_SETUP), "--help"});
+  EXPECT_EQ(installed_run.status, 0);
+  EXPECT_EQ(installed_run.out, built_run.out);
+  EXPECT_EQ(installed_run.out.rfind("SETUP - Q57 Series utility software setup\n", 0), 0u);
+}
+
 TEST_F(Install, PutsTheReadmeAndTheCopyrightInTheDocumentationDirectory) {
   EXPECT_EQ(read_file_bytes(installed(DOC_DIR) + "/README.md"), source_file("README.md"));
   EXPECT_EQ(read_file_bytes(installed(DOC_DIR) + "/copyright"), source_file("packaging/copyright"));
@@ -47,9 +56,9 @@ TEST_F(Install, PutsTheExamplesBesideTheDocumentation) {
 TEST_F(Install, PutsTheManualPagesInTheirSections) {
   for (const std::string section : {"1", "5"}) {
     std::string pages = installed(MAN_DIR) + "/man" + section;
-    ASSERT_EQ(file_names(pages), source_man_pages(section)) << section;
-    for (const auto& name : source_man_pages(section))
-      EXPECT_EQ(read_file_bytes(pages + "/" + name), source_file("docs/man/" + name)) << name;
+    ASSERT_EQ(file_names(pages), installed_man_pages(section)) << section;
+    for (const auto& name : installed_man_pages(section))
+      EXPECT_EQ(read_file_bytes(pages + "/" + name), expected_installed_page(name)) << name;
   }
 }
 

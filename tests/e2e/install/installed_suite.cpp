@@ -33,6 +33,29 @@ std::vector<std::string> source_files(const std::string& directory, const std::s
 
 std::vector<std::string> source_man_pages(const std::string& section) { return source_files("docs/man", "." + section); }
 
+std::vector<std::string> installed_man_pages(const std::string& section) {
+  std::vector<std::string> names;
+  for (const std::string& name : source_man_pages(section))
+    names.push_back(name == std::string(BUILT_SETUP) + ".1" ? std::string(INSTALLED_SETUP) + ".1" : name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string expected_installed_page(const std::string& installed_name) {
+  const std::string setup_page = std::string(INSTALLED_SETUP) + ".1";
+  const std::string source = std::string(Q57_SOURCE_DIR) + "/docs/man/";
+  if (installed_name != setup_page) return read_file_bytes(source + installed_name);
+  std::string page = read_file_bytes(source + BUILT_SETUP + ".1");
+  auto replace = [&page](const std::string& from, const std::string& to) {
+    const std::size_t at = page.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) page.replace(at, from.size(), to);
+  };
+  replace("\n.Dt SETUP 1\n", "\n.Dt Q57-SETUP 1\n");
+  replace("\n.Sh NAME\n.Nm setup\n", "\n.Sh NAME\n.Nm q57-setup\n");
+  return page;
+}
+
 std::vector<std::string> source_examples() { return source_files("examples", ".wfm"); }
 
 void expect_gridwave_converts_installed_example(const std::string& prefix) {

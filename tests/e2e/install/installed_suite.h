@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
-// The programs, under the names that batch files call them by; sorted.
-constexpr std::array<const char*, 7> INSTALLED_PROGRAMS = {"gridwave", "plotwave", "pullwave", "pushwave",
-                                                           "q57sim",   "setup",    "tagwave"};
+// The programs, under the names that batch files call them by, setup as
+// q57-setup; sorted.
+constexpr std::array<const char*, 7> INSTALLED_PROGRAMS = {"gridwave",  "plotwave", "pullwave", "pushwave",
+                                                           "q57-setup", "q57sim",   "tagwave"};
+
+// setup's name in the build tree, and installed.
+constexpr const char* BUILT_SETUP = "setup";
+constexpr const char* INSTALLED_SETUP = "q57-setup";
 
 // Where the documentation goes below the prefix.
 constexpr const char* DOC_DIR = "/share/doc/q57suite";
@@ -22,6 +27,13 @@ std::vector<std::string> program_names();
 
 // The source tree's manual pages of one section ("1", "5"), sorted.
 std::vector<std::string> source_man_pages(const std::string& section);
+
+// The same pages as installed: setup's under the installed name; sorted.
+std::vector<std::string> installed_man_pages(const std::string& section);
+
+// What an installed page must hold: the source page, setup's with the
+// installed name in its title and NAME line.
+std::string expected_installed_page(const std::string& installed_name);
 
 // The source tree's sample waveforms, sorted.
 std::vector<std::string> source_examples();

@@ -104,10 +104,10 @@ TEST_F(UnpackedPackage, HoldsTheManualPagesCompressed) {
   for (const std::string section : {"1", "5"}) {
     std::string pages = unpacked(MAN_DIR) + "/man" + section;
     std::vector<std::string> compressed;
-    for (const auto& name : source_man_pages(section)) compressed.push_back(name + ".gz");
+    for (const auto& name : installed_man_pages(section)) compressed.push_back(name + ".gz");
     ASSERT_EQ(file_names(pages), compressed) << section;
-    for (const auto& name : source_man_pages(section))
-      EXPECT_EQ(uncompressed(pages + "/" + name + ".gz"), source_file("docs/man/" + name)) << name;
+    for (const auto& name : installed_man_pages(section))
+      EXPECT_EQ(uncompressed(pages + "/" + name + ".gz"), expected_installed_page(name)) << name;
   }
 }
 

@@ -104,8 +104,12 @@ TEST(SvgPicture, EveryShapeIsWhereTheHpglPlotDrawsIt) {
     ASSERT_EQ(shapes.status, 0) << c.name << ": " << shapes.out << shapes.err;
     std::vector<std::string> head;
     Drawing picture = parse_shapes(shapes.out, head);
+    // Every text keeps its blanks itself: a browser honours xml:space on
+    // the text element, not on the group.
+    const std::string texts = std::to_string(picture.texts.size());
     EXPECT_EQ(head, (std::vector<std::string>{"svg 1.1 1000 800 0 0 1000 800", "rect 1000 800 #ffffff",
-                                              "group none monospace 12.5 middle preserve"}))
+                                              "group none monospace 12.5 middle None",
+                                              "blanks kept " + texts + " of " + texts}))
         << c.name;
 
     std::string plot = dir.read("plot.plt");

@@ -7,7 +7,12 @@
     polyline STROKE X,Y X,Y ...
     text FILL X Y|TEXT
 
-in document order. Exit status 1 when the file is no well-formed XML or no
+in document order, then
+
+    blanks kept K of N
+
+for the N text elements, K of which keep their blanks themselves
+(xml:space="preserve" on the text, where a browser honours it). Exit status 1 when the file is no well-formed XML or no
 SVG document."""
 import sys
 import xml.etree.ElementTree as ET
@@ -27,6 +32,7 @@ def main(path):
         print("not SVG:", root.tag)
         return 1
     print("svg", root.get("version"), root.get("width"), root.get("height"), root.get("viewBox"))
+    texts = kept = 0
     for element in root.iter():
         tag = element.tag[len(SVG):] if element.tag.startswith(SVG) else element.tag
         get = element.get
@@ -38,6 +44,9 @@ def main(path):
             print("polyline", get("stroke"), " ".join(get("points").split()))
         elif tag == "text":
             print("text", get("fill"), get("x"), get("y") + "|" + (element.text or ""))
+            texts += 1
+            kept += get(XML_SPACE) == "preserve"
+    print("blanks kept", kept, "of", texts)
     return 0
 
 

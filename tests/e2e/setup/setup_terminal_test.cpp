@@ -64,15 +64,6 @@ TEST_F(SetupOnTerminal, EndsOnAFreshLine) {
   ASSERT_GE(o.screen.size(), 2u);
   EXPECT_EQ(o.screen.back(), '\n');
   EXPECT_NE(o.screen[o.screen.size() - 2], '\n') << "one line end, not an empty line";
-
-  // Not on a terminal, the output is what it always was: it ends at the
-  // prompt.
-  RunOptions opts;
-  opts.cwd = dir.path();
-  RunResult r = run_program({SETUP_PROGRAM}, opts);
-  EXPECT_EQ(r.status, 1);
-  ASSERT_FALSE(r.out.empty());
-  EXPECT_NE(r.out.back(), '\n');
 }
 
 TEST_F(SetupOnTerminal, PlotterEntryAddedAtTheEnd) {
@@ -239,11 +230,22 @@ TEST_F(SetupOnTerminal, SaveFailingHalfWayLeavesTheOldFileWhole) {
   EXPECT_EQ(files, 1);
 }
 
+// Run by root, setup runs as the user nobody, for whom a write-protected file
+// is one: every file is writable for root. The directory may be written,
+// so what refuses the save is the file's own mode.
+constexpr uid_t NOBODY = 65534;
+void as_nobody() {
+  if (geteuid() != 0) return;
+  if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(126);
+}
+
 TEST_F(SetupOnTerminal, WriteProtectedFileIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "every file is writable for root";
   dir.write("utilset.txt", "A=1\r\n");
   ASSERT_EQ(chmod(dir.file("utilset.txt").c_str(), 0444), 0);
-  Outcome o = run("4\r\r\r" + ESC);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  }
+  Outcome o = run("4\r\r\r" + ESC, {}, as_nobody);
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.screen.find("Can't open file: utilset.txt\n"), std::string::npos);
   EXPECT_EQ(settings(), "A=1\r\n");
@@ -258,14 +260,17 @@ TEST_F(SetupOnTerminal, NewFileTakesTheUsualPermissions) {
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
 
-TEST(SetupWithoutTerminal, EndsAtTheFirstQuestion) {
+// Without a terminal on standard input setup asks nothing: it says why on
+// the error stream, with a status of its own, and writes no file.
+TEST(SetupWithoutTerminal, SaysItNeedsOne) {
   TempDir dir;
-  RunOptions opts;
-  opts.cwd = dir.path();
-  RunResult r = run_program({SETUP_PROGRAM}, opts);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.rfind(std::string(CLEAR) + "SETUP - Q57 Series utility software setup\n", 0), 0u);
-  EXPECT_EQ(r.out.size() - r.out.rfind(DEFAULT_0), DEFAULT_0.size());
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_text = "4\n";
+  RunResult run = run_program({SETUP_PROGRAM}, options);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "setup needs a terminal: its standard input is not one\n");
+  EXPECT_EQ(run.out, "");
   EXPECT_FALSE(dir.exists("utilset.txt"));
 }
 

@@ -56,7 +56,8 @@ TEST_P(GoldenText, MatchesTheGoldenFile) {
 INSTANTIATE_TEST_SUITE_P(Converters, GoldenText, testing::ValuesIn(GOLDEN_CASES),
                          [](const auto& info) { return golden_case_name(info.param); });
 
-// A waveform that cannot be read leaves no output.
+// A waveform that cannot be read leaves no output; the message is followed
+// by the file's name.
 struct BadInput {
   const char* tool;
   const char* output;
@@ -66,12 +67,12 @@ struct BadInput {
 };
 
 constexpr std::array<BadInput, 5> BAD_INPUTS = {{
-    {"gridwave", "out.txt", "CURV CH1:01010D48020000048081x", "Invalid character in input: x\n", 243},
-    {"tagwave", "out.adf", "CURV CH1:01010D48020000048081x", "Invalid character in input: x\n", 243},
-    {"gridwave", "out.txt", "CURV CH1:01010D480200000480", "Premature end of input\n", 241},
-    {"tagwave", "out.adf", "CURV CH1:01010D480200000480817FA0", "Premature end of input\n", 241},
+    {"gridwave", "out.txt", "CURV CH1:01010D48020000048081x", "Invalid character in input: x\nInput file: in.wfm\n", 243},
+    {"tagwave", "out.adf", "CURV CH1:01010D48020000048081x", "Invalid character in input: x\nInput file: in.wfm\n", 243},
+    {"gridwave", "out.txt", "CURV CH1:01010D480200000480", "Premature end of input\nInput file: in.wfm\n", 241},
+    {"tagwave", "out.adf", "CURV CH1:01010D480200000480817FA0", "Premature end of input\nInput file: in.wfm\n", 241},
     {"gridwave", "out.txt", "CURV XYZ:01010D480200000480817FA000;",
-     "Can't determine orig. acquisition channel\n", 235},
+     "Can't determine orig. acquisition channel\nInput file: in.wfm\n", 235},
 }};
 
 class UnreadableWaveform : public OnFakePlatform<BadInput> {};

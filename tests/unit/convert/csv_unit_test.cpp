@@ -1,10 +1,15 @@
 // gridwave's comma-separated form on the fake platform: the quoting rule, and
-// rows that are the table's rows without their padding.
+// rows that are the table's rows with every time and volt value whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "convert/gridwave/gridwave.h"
 #include "convert/text_output.h"
@@ -65,26 +70,52 @@ std::string gridwave_output(const char* waveform, const std::string& options, co
   return fake::file(output).value_or("(no file)");
 }
 
-// The table's rows with the blanks that pad each field taken off and commas
-// in place of the TABs between fields.
-std::string without_padding(const std::string& table) {
-  std::string rows;
-  bool field_start = true;
-  for (char c : table) {
-    if (c == ' ' && field_start) continue;
-    field_start = c == '\t' || c == '\n';
-    rows += c == '\t' ? ',' : c;
+using Row = std::vector<std::string>;
+
+// The rows of a text, split at the separator, the blanks that pad a field
+// taken off.
+std::vector<Row> rows_of(const std::string& text, char separator) {
+  std::vector<Row> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    Row row;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, separator);)
+      row.push_back(field.substr(std::min(field.find_first_not_of(' '), field.size())));
+    rows.push_back(row);
   }
   return rows;
 }
 
+// A time or volt value as the table writes it: 8 decimals, or with -e the
+// exponent form with 6.
+std::string rounded_as_table(const std::string& field, bool exponent) {
+  std::array<char, 64> text;
+  std::snprintf(text.data(), text.size(), exponent ? "%e" : "%.8f", std::strtod(field.c_str(), nullptr));
+  return text.data();
+}
+
 class CsvRows : public OnFakePlatform<const char*> {};
 
-TEST_P(CsvRows, AreTheTableRowsWithoutTheirPadding) {
+// The same rows and counts; each time and volt value whole, so that rounded
+// as the table rounds it, it is the table's.
+TEST_P(CsvRows, AreTheTableRowsWithEveryValueWhole) {
   for (std::string e : {"", "e"}) {
     std::string table = gridwave_output(GetParam(), "-h" + e, "out.txt");
     std::string csv = gridwave_output(GetParam(), "-ch" + e, "out.csv");
-    EXPECT_EQ(csv, without_padding(table)) << "-e: " << e;
+    std::vector<Row> table_rows = rows_of(table, '\t');
+    std::vector<Row> csv_rows = rows_of(csv, ',');
+    ASSERT_EQ(csv_rows.size(), table_rows.size()) << "-e: " << e;
+    for (std::size_t r = 0; r < csv_rows.size(); ++r) {
+      ASSERT_EQ(csv_rows[r].size(), table_rows[r].size()) << "row " << r + 1;
+      for (std::size_t f = 0; f < csv_rows[r].size(); ++f) {
+        const std::string& field = csv_rows[r][f];
+        // Sample numbers and raw codes come first, the same text in both.
+        std::string as_table = f < 2 ? field : rounded_as_table(field, !e.empty());
+        EXPECT_EQ(as_table, table_rows[r][f]) << "row " << r + 1 << " field " << f + 1 << ": " << field;
+      }
+    }
     EXPECT_EQ(csv.find_first_of(" \t"), std::string::npos);
     EXPECT_EQ(csv.empty(), std::string(GetParam()) == "count_zero");
   }

@@ -148,6 +148,19 @@ PageMessage setup_save_failure(const std::function<void()>& arrange) {
   return {status, first_line_before(fake::out_text(), path ? path : "utilset.txt")};
 }
 
+// setup's message when there is no terminal to ask on.
+PageMessage setup_without_terminal() {
+  fake::reset();
+  fake::set_keyboard_present(false);
+  int status = -1;
+  try {
+    run_setup();
+  } catch (const plat::ProcessEnd& end) {
+    status = end.status;
+  }
+  return {status, first_line_before(fake::err_text(), "\n")};
+}
+
 std::vector<PageMessage> table_messages(std::initializer_list<int16_t> codes) {
   std::vector<PageMessage> messages;
   for (int16_t code : codes) messages.push_back(table_message(code));
@@ -221,7 +234,9 @@ TEST(ManPageMessages, Setup) {
       setup_save_failure([] { fake::set_file("utilset.txt", std::string(500, 'x') + "\r\n"); }),
   };
   for (const PageMessage& f : failures) EXPECT_EQ(f.status, 1) << f.text;
-  expect_page_messages("setup.1", failures);
+  const PageMessage no_terminal = setup_without_terminal();
+  EXPECT_EQ(no_terminal.status, 2) << no_terminal.text;
+  expect_page_messages("setup.1", failures + std::vector<PageMessage>{no_terminal});
 }
 
 // --- options ---

@@ -3,6 +3,8 @@
 // (names, order, hooks, errors) is seen directly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -329,6 +331,34 @@ TEST_F(Driver, OnePerInputModeStopsAtTenFiles) {
   EXPECT_EQ(run(GRID_LIKE, {"-a", "w*"}).err, "");
   ten_files();
   EXPECT_EQ(run(PLOT_LIKE, {"-a", "w*", "x", "out"}).err, "1 more matching files left out: -a converts 10 at most\n");
+}
+
+// Without -a: one plot of ten, the eleventh match named in the count; a
+// converter of one input per run takes the first match alone, as it should.
+TEST_F(Driver, AMatchPastTheLimitOfOnePlotIsCounted) {
+  struct Case {
+    const ToolDescriptor* tool;
+    std::vector<std::string> args;
+    int processed;
+    const char* err;
+  };
+  const std::vector<Case> cases = {
+      {&PLOT_LIKE, {"w*", "out"}, 10, "1 more matching files left out: plotwave takes 10 at most\n"},
+      {&PLOT_LIKE, {"w*", "x", "out"}, 10, "2 more matching files left out: plotwave takes 10 at most\n"},
+      {&PLOT_LIKE, {"w1*", "x", "out"}, 3, ""},  // w1, w10 and x
+      {&GRID_LIKE, {"w*", "out"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (int i = 0; i < 11; ++i) fake::set_file("w" + std::to_string(i) + ".wfm", "w");
+    fake::set_file("x.wfm", "x");
+    Outcome o = run(*c.tool, c.args);
+    EXPECT_EQ(o.status, 0) << command_line(c.args);
+    EXPECT_EQ(o.err, c.err) << command_line(c.args);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("process", 0) == 0; }),
+              c.processed)
+        << command_line(c.args);
+  }
 }
 
 TEST_F(Driver, PlotwaveGathersInputsIntoOneOutput) {

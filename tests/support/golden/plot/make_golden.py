@@ -124,7 +124,7 @@ SVG_PROLOGUE = ('<?xml version="1.0" encoding="UTF-8"?>\n'
                 '     width="1000" height="800" viewBox="0 0 1000 800">\n'
                 '<rect width="1000" height="800" fill="#ffffff"/>\n'
                 '<g fill="none" stroke-width="1" stroke-linecap="round" stroke-linejoin="round"\n'
-                '   font-family="monospace" font-size="%s" text-anchor="middle" xml:space="preserve">\n')
+                '   font-family="monospace" font-size="%s" text-anchor="middle">\n')
 SVG_EPILOGUE = '</g>\n</svg>\n'
 
 
@@ -176,7 +176,7 @@ def svg(calls):
             # the blank after LB is drawn first, from len // 2 cells back
             first = x + OFFSET_X + (1 - len(words) // 2) * CELL
             middle = first + (len(words) * CELL - (CELL - GLYPH)) / 2
-            text += '<text x="%s" y="%s" fill="%s">%s</text>\n' % (
+            text += '<text x="%s" y="%s" fill="%s" xml:space="preserve">%s</text>\n' % (
                 number(middle), number(USER_HEIGHT - (y + OFFSET_Y)), stroke, escaped(words))
     end_line()
     return text + SVG_EPILOGUE

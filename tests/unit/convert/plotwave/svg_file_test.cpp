@@ -20,7 +20,7 @@ const std::vector<std::string> PROLOGUE = {
     R"(     width="1000" height="800" viewBox="0 0 1000 800">)",
     R"(<rect width="1000" height="800" fill="#ffffff"/>)",
     R"(<g fill="none" stroke-width="1" stroke-linecap="round" stroke-linejoin="round")",
-    R"(   font-family="monospace" font-size="12.5" text-anchor="middle" xml:space="preserve">)",
+    R"(   font-family="monospace" font-size="12.5" text-anchor="middle">)",
 };
 
 // The lines of a picture between its prologue and its closing tags.
@@ -108,12 +108,12 @@ TEST_F(SvgFile, PensOfThePlotGiveTheColours) {
   settings_file("PLOTPENS=7,6,0\r\n");
   auto body = body_of(plot({ch1_wave(FOUR_SAMPLES)}, SVG));
   ASSERT_FALSE(body.empty());
-  EXPECT_EQ(body[0].rfind(R"(<text x="506.25" y="180" fill="#c09000">AMBERVALE)", 0), 0u) << body[0];
+  EXPECT_EQ(body[0].rfind(R"(<text x="506.25" y="180" fill="#c09000" xml:space="preserve">AMBERVALE)", 0), 0u) << body[0];
   auto lines = with_prefix(body, "<polyline");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(with_prefix(lines, R"(<polyline stroke="#c000c0")").size(), lines.size() - 1);  // the graticule
   EXPECT_EQ(lines.back(), R"(<polyline stroke="none" points="250,398 251,396 252,400 253,334"/>)");
-  EXPECT_EQ(with_prefix(body, R"(<text x="310" y="635" fill="none">)").size(), 1u);
+  EXPECT_EQ(with_prefix(body, R"(<text x="310" y="635" fill="none" xml:space="preserve">)").size(), 1u);
 }
 
 // The plotter draws a blank first and each character at the left of its
@@ -125,17 +125,17 @@ TEST_F(SvgFile, LabelsWhereThePlotterDrawsThem) {
   auto body = body_of(plot(waves, option_bit(PLOTWAVE_TOOL, 't') | SVG, "Hello"));
   EXPECT_EQ(with_prefix(body, "<text"),
             (std::vector<std::string>{
-                R"(<text x="510" y="180" fill="#000000">Hello</text>)",   // 5: from 485, first at 492.5
-                R"(<text x="310" y="635" fill="#000000">1ms</text>)",     // 3: from 292.5, first at 300
-                R"(<text x="306.25" y="616" fill="#000000">10mV</text>)",  // 4: from 285, first at 292.5
-                R"(<text x="410" y="635" fill="#000000">1ms</text>)",
-                R"(<text x="406.25" y="616" fill="#000000">10mV</text>)",
-                R"(<text x="510" y="635" fill="#000000">?</text>)",        // 1: first at 507.5
-                R"(<text x="506.25" y="616" fill="#000000">5 mV</text>)",
+                R"(<text x="510" y="180" fill="#000000" xml:space="preserve">Hello</text>)",   // 5: from 485, first at 492.5
+                R"(<text x="310" y="635" fill="#000000" xml:space="preserve">1ms</text>)",     // 3: from 292.5, first at 300
+                R"(<text x="306.25" y="616" fill="#000000" xml:space="preserve">10mV</text>)",  // 4: from 285, first at 292.5
+                R"(<text x="410" y="635" fill="#000000" xml:space="preserve">1ms</text>)",
+                R"(<text x="406.25" y="616" fill="#000000" xml:space="preserve">10mV</text>)",
+                R"(<text x="510" y="635" fill="#000000" xml:space="preserve">?</text>)",        // 1: first at 507.5
+                R"(<text x="506.25" y="616" fill="#000000" xml:space="preserve">5 mV</text>)",
             }));
   auto title = with_prefix(lines_of(plot({ch1_wave({1})}, SVG)), "<text");
   ASSERT_FALSE(title.empty());
-  EXPECT_EQ(title[0], R"(<text x="506.25" y="180" fill="#000000">)"
+  EXPECT_EQ(title[0], R"(<text x="506.25" y="180" fill="#000000" xml:space="preserve">)"
                       "AMBERVALE           Q57 Series           Plotwave Ver. 2.0</text>");  // 58: from 282.5
 }
 
@@ -152,7 +152,7 @@ TEST_F(SvgFile, TitleIsTextOfTheElement) {
   auto texts = with_prefix(lines_of(plot({ch1_wave({1})}, option_bit(PLOTWAVE_TOOL, 't') | SVG, "a<b & \"c\" 'd'>")),
                            "<text");
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0], R"(<text x="506.25" y="180" fill="#000000">a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;</text>)");
+  EXPECT_EQ(texts[0], R"(<text x="506.25" y="180" fill="#000000" xml:space="preserve">a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;</text>)");
 }
 
 TEST_F(SvgFile, ThePictureKeepsWhatWasDrawnWhenAReadFails) {
