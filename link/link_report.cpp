@@ -13,13 +13,14 @@
 
 namespace {
 
-constexpr std::size_t FIELD_MAX = SETTINGS_PIECE;
+constexpr std::size_t FIELD_MAX = SETTING_LINE_MAX;
 constexpr char KNOWN_PORT_PREFIX[] = "COM";
 constexpr char FIRST_PORT_DIGIT = '1';
 constexpr char LAST_PORT_DIGIT = '0' + plat::SERIAL_PORTS;
 constexpr std::size_t DESCRIPTION_SIZE = 200;  // what a port line says after its name and device
 constexpr std::size_t RATES_SIZE = 40;         // "9600, 2400, 1200 or 300"
-constexpr std::size_t NOTE_SIZE = 512;         // two copies of a whole field and the text around them
+constexpr std::size_t NOTE_TEXT_SIZE = 512;    // a note's text around what it names
+constexpr std::size_t NOTE_SIZE = NOTE_TEXT_SIZE + 2 * FIELD_MAX;  // two copies of a whole field
 
 struct Pending {
   std::array<char, NOTE_SIZE> field_note{};
@@ -115,21 +116,14 @@ bool is_known_port(const char* value) {
 // The first field of the entry as it stands in the file, however long: the
 // value slots hold only four characters, which a device path outgrows.
 bool raw_port_field(const char* key, std::array<char, FIELD_MAX + 1>& field) {
-  plat::TextFile* file = plat::text_open_read(settings_path());
-  if (!file) return false;
-  plat::OwnedTextFile closer{file};
-  char piece[SETTINGS_PIECE + 1];
-  while (read_piece(file, piece, sizeof piece)) {
-    const char* found = std::strstr(piece, key);
-    if (!found) continue;
-    const char* cursor = std::strchr(piece, '=') + 1;
-    std::size_t length = 0;
-    for (; *cursor && *cursor != ',' && *cursor != '\n'; ++cursor)
-      if (*cursor > ' ' && *cursor <= '~' && length < FIELD_MAX) field[length++] = *cursor;
-    field[length] = '\0';
-    return true;
-  }
-  return false;
+  SettingLine value{};
+  const int16_t found = get_setting_line(key, value);
+  if (found != SETTING_OK && found != SETTING_EMPTY) return false;
+  std::size_t length = 0;
+  for (const char* cursor = value.data(); *cursor && *cursor != ','; ++cursor)
+    if (*cursor != ' ') field[length++] = *cursor;  // fits: the field is no longer than its line
+  field[length] = '\0';
+  return true;
 }
 
 }  // namespace

@@ -21,8 +21,10 @@ struct ConnectLog {
   std::array<PortProbe, plat::SERIAL_PORTS> ports{};
 };
 
-// Longest line of the report.
-constexpr std::size_t REPORT_LINE_SIZE = 320;
+// Longest line of the report: the port's name and what it says of the
+// port, and the port's device, however long.
+constexpr std::size_t REPORT_TEXT_SIZE = 320;
+constexpr std::size_t REPORT_LINE_SIZE = REPORT_TEXT_SIZE + plat::DEVICE_PATH_MAX;
 using ReportLine = std::array<char, REPORT_LINE_SIZE>;
 
 using ReportLines = std::array<char, REPORT_LINE_SIZE * plat::SERIAL_PORTS>;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/errors.h"
 #include "link/link.h"
@@ -46,6 +47,7 @@ Trace trace;
 plat::AbruptEndCount pending = 0;
 
 constexpr const char* TRACE_OF_A_FILE_OF_RUN = "UTILTRACE names one of the files of this run";
+constexpr const char* TRACE_PATH_TOO_LONG_FORMAT = "UTILTRACE names a path longer than %zu characters";
 
 void record(std::string_view text);
 
@@ -57,6 +59,12 @@ bool on() {
       // A trace appended to one of the run's own files would change it:
       // refused before anything is sent, while nothing is changed yet.
       if (names_file_of_run(path)) fatal_file_error(E_OUTPUT_OPEN, path, TRACE_OF_A_FILE_OF_RUN);
+      // Cut to fit, it would name another file.
+      if (std::strlen(path) > TRACE_PATH_MAX) {
+        std::array<char, RECORD_MAX> reason{};
+        std::snprintf(reason.data(), reason.size(), TRACE_PATH_TOO_LONG_FORMAT, TRACE_PATH_MAX);
+        fatal_file_error(E_OUTPUT_OPEN, path, reason.data());
+      }
       std::snprintf(trace.path.data(), trace.path.size(), "%s", path);
       trace.setup = Setup::on;
       trace.start_ms = plat::monotonic_ms();
@@ -138,9 +146,11 @@ void trace_port(const char* name, const char* device) {
   if (!on()) return;
   end_run();
   std::snprintf(trace.port.data(), trace.port.size(), "%s", name);
-  std::array<char, RECORD_MAX> text{};
-  std::snprintf(text.data(), text.size(), "port %s", device[0] ? device : "(no device)");
-  record(text.data());
+  // The device goes in whole, however long its name.
+  begin_record();
+  put("port ");
+  put(device[0] ? device : "(no device)");
+  put("\n");
 }
 
 void trace_dtr(bool on_now) {

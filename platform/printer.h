@@ -1,7 +1,10 @@
 // The printer service: LPT1 and LPT2 (printer ports 0 and 1) are devices
-// named by UTILLPT1 and UTILLPT2 (default /dev/lp0 and /dev/lp1).
+// named by UTILLPT1 and UTILLPT2 (default /dev/lp0 and /dev/lp1), by names
+// of up to DEVICE_PATH_MAX characters.
 #pragma once
 #include <cstdint>
+
+#include "platform/device_path.h"
 
 namespace plat {
 

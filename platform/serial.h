@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/device_path.h"
+
 namespace plat {
 
 constexpr int SERIAL_PORTS = 4;
@@ -48,6 +50,20 @@ constexpr int init_baud_field(unsigned rate) {
   return -1;
 }
 
+// The line time of one character in microseconds, rounded up: the start
+// bit, the data bits, the parity bit if any and the stop bits, at the rate
+// of the initialisation byte.
+constexpr int64_t init_char_time_us(uint8_t init_byte) {
+  constexpr unsigned FRAME_BITS = 2;  // start bit and one stop bit
+  constexpr unsigned DATA_BITS[4] = {5, 6, 7, 8};
+  constexpr int64_t US_PER_SECOND = 1000000;
+  unsigned bits = FRAME_BITS + DATA_BITS[init_byte & INIT_WORD_BITS];
+  if (init_byte & INIT_PARITY_BITS) ++bits;
+  if (init_byte & INIT_TWO_STOP_BITS) ++bits;
+  const unsigned rate = INIT_BAUD_RATES[init_byte >> INIT_BAUD_SHIFT];
+  return (static_cast<int64_t>(bits) * US_PER_SECOND + rate - 1) / rate;
+}
+
 // Software flow control: the peer sends XOFF to hold the sender, XON to let
 // it go on. The service passes both through like any other character.
 constexpr uint8_t XON = 0x11;   // DC1
@@ -74,10 +90,9 @@ enum class PortState {
   busy,               // another program holds it
   failed,             // it would not open or is no terminal: see reason
 };
-constexpr std::size_t DEVICE_PATH_MAX = 79;
 constexpr std::size_t REASON_MAX = 79;
 struct PortInfo {
-  std::array<char, DEVICE_PATH_MAX + 1> device;  // "" when no device is named or found
+  DevicePath device;  // "" when no device is named or found; a name too long ends in NAME_CUT_MARK
   PortState state;
   std::array<char, REASON_MAX + 1> reason;  // the system's reason, "" when none
 };

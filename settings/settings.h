@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/device_path.h"
 #include "platform/files.h"
 
 constexpr std::size_t SETTING_SLOTS = 12;
@@ -29,8 +30,10 @@ int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int ma
 
 // A value that does not fit the value slots (a device path): the rest of
 // the line after the first "=", at most SETTING_LINE_MAX characters, with
-// the line end and other control characters left out.
-constexpr std::size_t SETTING_LINE_MAX = 79;
+// the line end and other control characters left out. That is as much as a
+// device name is held to, one past the longest device path, so that a value
+// too long to be one reaches its reader as too long, not cut to fit.
+constexpr std::size_t SETTING_LINE_MAX = plat::DEVICE_NAME_MAX;
 using SettingLine = std::array<char, SETTING_LINE_MAX + 1>;
 // Looks up key (with its "=") as get_setting does; SETTING_OK, or the same
 // codes as get_setting (SETTING_EMPTY for a key with nothing after it).

@@ -2,6 +2,7 @@
 // PLOTTER= entry of the settings file names it.
 #include <array>
 #include <cstdlib>
+#include <string>
 
 #include "convert/plotwave/plotwave.h"
 #include "driver/errors.h"
@@ -17,6 +18,7 @@ namespace {
 // printer ports come first.
 constexpr int PLOTTER_LPT1 = 0;
 constexpr int PLOTTER_COM1 = 2;
+constexpr std::array<const char*, plat::PRINTER_PORTS> PRINTER_PORT_NAMES = {"LPT1", "LPT2"};
 
 struct PlotterSetup {
   int port;
@@ -77,8 +79,15 @@ void check_serial_port(const PlotterSetup& setup) {
 // A printer port that names a file to plot into never names a file the
 // plot was drawn from, the plot itself or the settings file: printing
 // truncates it first.
+// A device whose name is too long for the system to open is refused by
+// name rather than cut into another.
 void check_printer_device(int port) {
   const char* device = plat::printer_device(port);
+  if (!plat::device_path_fits(device)) {
+    const std::string line =
+        std::string(PRINTER_PORT_NAMES[static_cast<std::size_t>(port)]) + " " + device + ": " + plat::DEVICE_NAME_TOO_LONG + "\n";
+    fatal_error_with_lines(E_PRINTER_OFF_LINE, "", line);
+  }
   if (names_file_of_run(device)) fatal_file_error(E_OUTPUT_OPEN, device, "one of the files of this run");
 }
 

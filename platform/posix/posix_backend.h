@@ -19,7 +19,7 @@
 
 namespace plat::posix {
 
-using DevicePath = std::array<char, DEVICE_PATH_MAX + 1>;
+using plat::DevicePath;
 
 // ---- What each Unix provides.
 

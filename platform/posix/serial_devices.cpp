@@ -191,6 +191,8 @@ void judge_devices() {
   std::size_t count = 0;
   for (int k = 0; k < plat::SERIAL_PORTS; ++k) {
     PortInfo& info = port_info(k);
+    // A name too long to open is refused whole; set_device says so.
+    if (named[k] && !plat::serial_ports::set_device(info, named[k])) continue;
     info.device = devices[k];
     if (judge(info, nodes[count])) candidates[count++] = &info;
   }

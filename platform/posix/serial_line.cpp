@@ -21,11 +21,6 @@ constexpr speed_t BAUD_SPEEDS[plat::INIT_BAUD_RATES.size()] = {B110, B150, B300,
 constexpr tcflag_t WORD_SIZES[4] = {CS5, CS6, CS7, CS8};
 constexpr int SEND_TIMEOUT_MS = 1000;  // for a full output queue
 constexpr int64_t SEND_DRAIN_SLACK_US = 1000000;  // past the line time of what is queued
-constexpr int64_t US_PER_SECOND = 1000000;
-// Bits on the line of one character besides its data bits: the start bit
-// and one stop bit.
-constexpr unsigned FRAME_BITS = 2;
-constexpr unsigned DATA_BITS[4] = {5, 6, 7, 8};
 constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
 
 // Errors with which calls on a terminal fail once its device has gone.
@@ -61,13 +56,6 @@ uint16_t line_status(SerialDevice& d, Seen seen) {
   return status;
 }
 
-int64_t char_time_us(uint8_t init_byte) {
-  unsigned bits = FRAME_BITS + DATA_BITS[init_byte & plat::INIT_WORD_BITS];
-  if (init_byte & plat::INIT_PARITY_BITS) ++bits;
-  if (init_byte & plat::INIT_TWO_STOP_BITS) ++bits;
-  unsigned rate = plat::INIT_BAUD_RATES[init_byte >> plat::INIT_BAUD_SHIFT];
-  return (static_cast<int64_t>(bits) * US_PER_SECOND + rate - 1) / rate;
-}
 
 // Characters of ours not yet on the line. A character is on the line for
 // its character time after we wrote it, whatever the driver says; the
@@ -205,7 +193,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
     posix::note_failure(*d, errno);
     return SERIAL_TIMEOUT;
   }
-  d->char_us = char_time_us(init_byte);
+  d->char_us = init_char_time_us(init_byte);
   return static_cast<uint16_t>(line_status(*d, Seen::forget) | posix::modem_status(*d, true));
 }
 

@@ -38,7 +38,8 @@ void resolve_port_devices(const char* root, const char* const (&named)[SERIAL_PO
     DevicePath& path = device[k];
     path[0] = '\0';
     if (named[k]) {
-      std::snprintf(path.data(), path.size(), "%s", named[k]);
+      // One too long to hold is left "" here: the judge refuses it by name.
+      if (plat::device_path_fits(named[k])) std::snprintf(path.data(), path.size(), "%s", named[k]);
       continue;
     }
     while (next < count && named_by_a_setting(found[next].data(), named)) ++next;

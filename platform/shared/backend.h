@@ -142,7 +142,9 @@ constexpr const char* DEVICE_ENV[SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILC
 // port), nullptr when no line does; see serial_set_configured_device.
 const char* configured_device(int port);
 
-void set_device(PortInfo& info, const char* device);
+// Writes the device into the verdict; false, with the port refused, when
+// its name is longer than DEVICE_PATH_MAX (it is not cut into another).
+bool set_device(PortInfo& info, const char* device);
 void set_state(PortInfo& info, PortState state, const char* reason);
 
 // The verdict of the port table on a port in range, for the system to

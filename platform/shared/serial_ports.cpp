@@ -5,15 +5,16 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/serial.h"
 #include "platform/shared/backend.h"
 
 namespace {
 
-using DevicePath = std::array<char, plat::DEVICE_PATH_MAX + 1>;
-
-std::array<DevicePath, plat::SERIAL_PORTS> configured{};
+// Held one character past the longest path, so that a name too long is
+// refused at the judging rather than cut here.
+std::array<plat::DeviceName, plat::SERIAL_PORTS> configured{};
 std::array<bool, plat::SERIAL_PORTS> has_configured{};
 
 template <std::size_t N>
@@ -55,7 +56,17 @@ const char* configured_device(int port) {
   return has_configured[k] ? configured[k].data() : nullptr;
 }
 
-void set_device(PortInfo& info, const char* device) { copy_text(info.device, device); }
+bool set_device(PortInfo& info, const char* device) {
+  if (device_path_fits(device)) {
+    copy_text(info.device, device);
+    return true;
+  }
+  // Named by as much of it as the verdict holds, marked as not whole.
+  const std::size_t shown = info.device.size() - 1 - std::strlen(NAME_CUT_MARK);
+  std::snprintf(info.device.data(), info.device.size(), "%.*s%s", static_cast<int>(shown), device, NAME_CUT_MARK);
+  set_state(info, PortState::failed, DEVICE_NAME_TOO_LONG);
+  return false;
+}
 
 void set_state(PortInfo& info, PortState state, const char* reason) {
   info.state = state;

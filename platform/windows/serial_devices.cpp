@@ -25,6 +25,7 @@ using plat::windows::SerialDevice;
 constexpr const char* DEFAULT_DEVICE[plat::SERIAL_PORTS] = {"\\\\.\\COM1", "\\\\.\\COM2", "\\\\.\\COM3",
                                                             "\\\\.\\COM4"};
 constexpr const char* DEVICE_NAMESPACE = "\\\\.\\";
+constexpr const char* BARE_PORT_PREFIX = "COM";
 constexpr const char* NO_SUCH_DEVICE = "no such device";
 constexpr DWORD DEVICE_TARGETS_MAX = 1024;
 // A read takes only what is waiting; a write to a full output queue waits
@@ -55,10 +56,22 @@ const char* device_path(int port) {
   return configured ? configured : DEFAULT_DEVICE[k];
 }
 
+bool is_bare_port_name(const char* name) {
+  const std::size_t prefix = std::strlen(BARE_PORT_PREFIX);
+  if (_strnicmp(name, BARE_PORT_PREFIX, prefix) != 0) return false;
+  const char* digits = name + prefix;
+  return *digits != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
+}
+
 // A device of the \\.\ namespace is there when the system knows its name;
 // any other path is left for the open to judge.
 void judge(PortInfo& info, int port) {
-  plat::serial_ports::set_device(info, device_path(port));
+  plat::DevicePath name{};
+  if (!plat::windows::device_open_name(device_path(port), name)) {
+    plat::serial_ports::set_device(info, device_path(port));  // refused: too long
+    return;
+  }
+  plat::serial_ports::set_device(info, name.data());
   const char* path = info.device.data();
   if (path[0] == '\0') return set_state(info, PortState::no_device, "");
   std::size_t prefix = std::strlen(DEVICE_NAMESPACE);
@@ -122,6 +135,14 @@ void judge_devices() {
 }  // namespace plat::serial_ports
 
 namespace plat::windows {
+
+bool device_open_name(const char* named, DevicePath& name) {
+  const char* prefix = is_bare_port_name(named) ? DEVICE_NAMESPACE : "";
+  const int length = std::snprintf(name.data(), name.size(), "%s%s", prefix, named);
+  if (length >= 0 && static_cast<std::size_t>(length) < name.size()) return true;
+  name[0] = '\0';
+  return false;
+}
 
 SerialDevice* serial_device(int port) { return serial_ports::use_port(port) ? &port_device(port) : nullptr; }
 

@@ -2,6 +2,8 @@
 // initialisation byte, one byte sent or received, and the status word.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/serial.h"
 #include "platform/windows/windows_backend.h"
 
@@ -22,16 +24,46 @@ constexpr ErrorBit ERROR_BITS[] = {{CE_OVERRUN, plat::SERIAL_OVERRUN},
                                    {CE_FRAME, plat::SERIAL_FRAMING},
                                    {CE_BREAK, plat::SERIAL_BREAK}};
 
+constexpr int64_t US_PER_MS = 1000;
+
 // A device that has gone still reads as having sent everything, so that a
-// sender does not wait for it for ever.
+// sender does not wait for it for ever. The transmitter is empty once the
+// driver's queue is and what this program wrote has had its character
+// times: COMSTAT's cbOutQue is "the number of bytes of user data remaining
+// to be transmitted for all write operations" (learn.microsoft.com/windows/
+// win32/api/winbase/ns-winbase-comstat), what the driver still holds, and
+// falls to 0 while the UART's FIFO or a USB adapter's own buffer is still
+// sending what it was handed.
 uint16_t line_status(SerialDevice& d) {
   DWORD waiting = 0;
   DWORD unsent = 0;
   if (!plat::windows::queue_counts(d, waiting, unsent)) return TX_EMPTY_BITS;
   uint16_t status = d.line_errors;
   if (waiting > 0) status |= plat::SERIAL_DATA_READY;
-  if (unsent == 0) status |= TX_EMPTY_BITS;
+  if (unsent == 0 && plat::windows::monotonic_us() >= d.line_free_us) status |= TX_EMPTY_BITS;
   return status;
+}
+
+// A character whose write has completed has left the driver, not the line:
+// it goes out a character time after the one before it, or after its
+// write.
+void note_written(SerialDevice& d) {
+  d.line_free_us = std::max(plat::windows::monotonic_us(), d.line_free_us) + d.char_us;
+}
+
+// Waits until what was written has had its character times on the line, on
+// the console alone, so that a key ends the wait at once.
+void wait_until_sent(SerialDevice& d) {
+  plat::windows::use_fine_timer();
+  HANDLE keyboard = plat::windows::keyboard_handle();
+  for (int64_t left; (left = d.line_free_us - plat::windows::monotonic_us()) > 0;) {
+    if (keyboard && plat::windows::key_or_drop_other_input()) return;
+    const DWORD ms = static_cast<DWORD>((left + US_PER_MS - 1) / US_PER_MS);
+    if (keyboard)
+      WaitForSingleObject(keyboard, ms);
+    else
+      Sleep(ms);
+  }
 }
 
 // One byte each way. A read asks only for a character that is already
@@ -79,6 +111,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   if (!GetCommState(d->handle, &dcb)) return SERIAL_TIMEOUT;
   windows::line_settings(init_byte, d->control, dcb);
   if (!SetCommState(d->handle, &dcb)) return SERIAL_TIMEOUT;
+  d->char_us = init_char_time_us(init_byte);
   return static_cast<uint16_t>(line_status(*d) | windows::modem_status(*d));
 }
 
@@ -86,6 +119,10 @@ uint16_t serial_send(int port, uint8_t ch) {
   windows::SerialDevice* d = windows::serial_device(port);
   if (!d) return SERIAL_TIMEOUT;
   bool sent = !d->hung_up && transfer_byte(*d, true, ch);
+  if (sent) {
+    note_written(*d);
+    wait_until_sent(*d);
+  }
   uint16_t status = line_status(*d);
   return sent ? status : static_cast<uint16_t>(status | SERIAL_TIMEOUT);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/device_path.h"
 #include "platform/files.h"
 
 namespace plat::windows {
@@ -37,6 +38,12 @@ bool key_or_drop_other_input();
 // ---- The serial ports: the open device of each port and the line settings
 // of an initialisation byte.
 
+// The name a port's device is opened by: a bare COMn (any case, any
+// number) through the device namespace, \\.\COMn, the only name by which
+// COM10 and above open; any other name as it is. false when the name is
+// longer than DEVICE_PATH_MAX, which is refused, not cut.
+bool device_open_name(const char* named, DevicePath& name);
+
 enum class ModemLines { unknown, reported, none };
 // Whether the driver can wait for the line's events (WaitCommEvent), or
 // the line is looked at between waits on the keyboard alone.
@@ -59,6 +66,8 @@ struct SerialDevice {
   DWORD events = 0;          // what the driver's wait saw
   bool wait_pending = false;
   LineWaits waits = LineWaits::unknown;
+  int64_t char_us = 0;       // line time of one character at the initialised rate; 0 before
+  int64_t line_free_us = 0;  // when what this program wrote has had its character times on the line
 };
 
 // The device of port 0 to 3, opened at its first use; nullptr when the port

@@ -55,7 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (result == SETTING_NO_KEY || result == SETTING_EMPTY || i >= filled)
       require(slot[0] == '\0', "a slot no field reached is empty");
   }
-  if (text_as_read(bytes).find(key) == std::string::npos)
+  // The lookup reads the file with its NUL bytes dropped, as if they were
+  // not there.
+  std::string read = text_as_read(bytes);
+  read.erase(std::remove(read.begin(), read.end(), '\0'), read.end());
+  if (read.find(key) == std::string::npos)
     require(result == SETTING_NO_KEY, "a key that is nowhere in the file is not found");
   require(fake::file(SETTINGS_FILE) == bytes, "the file is unchanged");
   require(fake::open_file_count() == 0, "the file is closed");

@@ -52,6 +52,11 @@ const std::vector<SideCase> SIDE_CASES = {
      "Cannot open output file: in.wfm" + TRACE_REFUSED},
     {"ATraceThatIsTheSettingsFile", {}, "pullwave", {"CH1", "c1"}, "UTILTRACE", "utilset.txt", 246,
      "Cannot open output file: utilset.txt" + TRACE_REFUSED},
+    // A trace path too long to hold is refused, not cut into the name of
+    // another file.
+    {"ATracePathTooLongToHold", {}, "pullwave", {"CH1", "c1"}, "UTILTRACE", "@dir/" + std::string(260, 't'), 246,
+     "Cannot open output file: @dir/" + std::string(260, 't') +
+         ": UTILTRACE names a path longer than 255 characters\n"},
     // A serial device must be a character device: a file of the run is
     // never opened as one.
     {"ASerialPathThatIsTheSettingsFile", {}, "pullwave", {"CH1", "c1"}, "UTILCOM1", "@dir/utilset.txt", 1,

@@ -30,6 +30,13 @@ constexpr const char* DEVICE_PATH_NOTE =
     "PULLWAVE: the port \"/dev/ttyUSB0\" is not AUTO or COM1 to COM4; to use that device, set "
     "UTILCOM1=/dev/ttyUSB0 (or put a UTILCOM1= line in the settings file) and name COM1\n";
 
+// A name as udev gives an adapter under /dev/serial/by-id, 87 characters:
+// more than a piece of the settings file holds.
+#define BY_ID_PATH "/dev/serial/by-id/usb-Silicon_Labs_CP2102N_USB_to_UART_Bridge_Controller_7a1-if00-port0"
+constexpr const char* BY_ID_NOTE =
+    "PULLWAVE: the port \"" BY_ID_PATH "\" is not AUTO or COM1 to COM4; to use that device, set "
+    "UTILCOM1=" BY_ID_PATH " (or put a UTILCOM1= line in the settings file) and name COM1\n";
+
 using Present = std::array<bool, plat::SERIAL_PORTS>;
 constexpr Present NONE_PRESENT = {false, false, false, false};
 constexpr Present COM1_PRESENT = {true, false, false, false};
@@ -159,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
                           NO_COM3 + NO_COM4 + DEVICE_PATH_NOTE},
         DiagnosisCase{"a_device_path_as_the_port_of_a_run_that_succeeds", "/dev/ttyUSB0,9600", COM1_PRESENT, {},
                       {0, INIT_9600}, LINES_ON, &PULL_LIKE, -1, "", DEVICE_PATH_NOTE},
+        DiagnosisCase{"a_long_device_path_as_the_port_is_noted_whole", BY_ID_PATH ",9600", COM1_PRESENT, {},
+                      {0, INIT_9600}, LINES_ON, &PULL_LIKE, -1, "", BY_ID_NOTE},
         DiagnosisCase{"a_short_unknown_port_follows_the_tools_message", "LPT1,9600", COM1_PRESENT, {}, {},
                       LINES_ON, &PULL_LIKE, 1, "port LPT1 absent\n",
                       "PULLWAVE: the port \"LPT1\" is not AUTO or COM1 to COM4; to use that device, set "

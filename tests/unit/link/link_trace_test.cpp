@@ -93,6 +93,16 @@ TEST_F(Trace, RecordsTheLinkAndEveryCharacterBothWays) {
             "COM1 end, exit status 0\n");
 }
 
+TEST_F(Trace, NamesTheDeviceWholeHoweverLong) {
+  // The longest the system opens, longer than any other record.
+  const std::string by_id = "/dev/serial/by-id/";
+  const std::string device = by_id + std::string(plat::DEVICE_PATH_MAX - by_id.size(), 'd');
+  fake::serial_set_port_info(0, plat::PortState::present, device);
+  fake::set_env("UTILTRACE", TRACE);
+  run_query("A;");
+  EXPECT_NE(events().find("COM1 port " + device + "\n"), std::string::npos) << trace();
+}
+
 TEST_F(Trace, TimesAreMillisecondsFromTheStart) {
   fake::set_env("UTILTRACE", TRACE);
   fake::advance_us(5 * SEC);  // the run starts later than the clock's zero

@@ -139,13 +139,17 @@ std::string line_value(const std::string& file, const char* key, int16_t& result
 
 TEST(GetSettingLine, ValuesLongerThanASlot) {
   const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-and-more-text-beyond";
-  ASSERT_GT(long_path.size(), SETTING_LINE_MAX);
+  ASSERT_GT(long_path.size(), SETTINGS_PIECE);
+  // Past the longest device path the value is held to one character more,
+  // which its reader refuses as too long.
+  const std::string too_long = "/dev/" + std::string(plat::DEVICE_PATH_MAX, 'x');
   const std::vector<LineCase> cases = {
       {"PULLWAVE=COM1,9600\r\nUTILCOM1=/dev/ttyUSB0\r\n", "UTILCOM1=", SETTING_OK, "/dev/ttyUSB0"},
       {"UTILCOM2=/dev/ttyACM0", "UTILCOM2=", SETTING_OK, "/dev/ttyACM0"},  // no line end
       {"UTILCOM1=/dev/ttyUSB0\r\n", "UTILCOM2=", SETTING_NO_KEY, ""},
       {"UTILCOM1=\r\n", "UTILCOM1=", SETTING_EMPTY, ""},
-      {"UTILCOM1=" + long_path + "\r\n", "UTILCOM1=", SETTING_OK, long_path.substr(0, SETTING_LINE_MAX)},
+      {"UTILCOM1=" + long_path + "\r\n", "UTILCOM1=", SETTING_OK, long_path},
+      {"UTILCOM1=" + too_long + "\r\n", "UTILCOM1=", SETTING_OK, too_long.substr(0, plat::DEVICE_PATH_MAX + 1)},
       // The key is found anywhere in a piece, and the value starts after
       // the first "=" of that piece, as in get_setting.
       {"# UTILCOM3=/dev/ttyS1\r\n", "UTILCOM3=", SETTING_OK, "/dev/ttyS1"},

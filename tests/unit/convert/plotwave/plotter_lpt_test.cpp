@@ -69,6 +69,27 @@ TEST_F(PlotterLpt, StatusTestsInTheirOrder) {
   }
 }
 
+TEST_F(PlotterLpt, ADeviceNameTooLongToOpenIsRefusedByName) {
+  const std::string longest = "/dev/" + std::string(plat::DEVICE_PATH_MAX - 5, 'x');
+  for (int port : {0, 1}) {
+    SetUp();
+    settings_file(port == 0 ? "PLOTTER=0,7,0,8,1\r\n" : "PLOTTER=1,7,0,8,1\r\n");
+    fake::set_printer_device(port, longest + "x");
+    plot_one();
+    EXPECT_EQ(status_, 256 - 48) << port;
+    EXPECT_EQ(fake::err_text(), "Printer off line \n" + std::string(port == 0 ? "LPT1 " : "LPT2 ") + longest +
+                                    "x: name longer than the longest path this system opens\n");
+    EXPECT_EQ(fake::printer_calls(port), "") << "nothing cut to fit was opened";
+  }
+  // The longest name the system opens is taken.
+  SetUp();
+  settings_file("PLOTTER=0,7,0,8,1\r\n");
+  fake::set_printer_device(0, longest);
+  status_ = -1;
+  plot_one();
+  EXPECT_EQ(status_, -1) << fake::err_text();
+}
+
 TEST_F(PlotterLpt, UnreadableSetupEndsWith57BeforeThePort) {
   for (const char* file : {"", "PLOTPENS=1,1,1\r\n", "PLOTTER=0,7,0,8\r\n", "PLOTTER=\r\n"}) {
     SetUp();
