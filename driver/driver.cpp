@@ -244,8 +244,9 @@ void check_inputs(const CommandLine& cl) {
     InputSearch search;
     if (complete_and_search(cl.argv[i], completed, search)) continue;
     if (completed[0] == '\0') too_long(E_INPUT_OPEN, cl.argv[i]);
-    fatal_file_error(E_INPUT_OPEN, completed.data(),
-                std::strpbrk(completed.data(), "*?") ? "no file matches" : "No such file or directory");
+    if (std::strpbrk(completed.data(), "*?")) fatal_file_error(E_INPUT_OPEN, completed.data(), "no file matches");
+    plat::explain_missing_input(completed.data());
+    fatal_file_error(E_INPUT_OPEN, completed.data(), plat::open_error());
   }
 }
 
@@ -367,7 +368,11 @@ void process_one(RunState& run, const char* input_path) {
       if (!standard_output && is_input_of_run(cl, output_path.data()))
         fatal_file_error(E_OUTPUT_OPEN, output_path.data(), INPUT_AS_OUTPUT);
       run.output.reset(standard_output ? plat::text_create_standard_output() : plat::text_create(output_path.data()));
-      if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error());
+      if (!run.output)
+        fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error(), plat::open_error_note());
+      // A replacement that is refused already fails before the work.
+      if (plat::text_failed(run.output.get()))
+        fatal_file_error(E_OUTPUT_WRITE, output_path.data(), plat::text_error(run.output.get()));
       run.output_opened = true;
       run.output_path = output_path;
     }

@@ -118,7 +118,7 @@ void fatal_error_with_lines(int16_t code, const char* detail, std::string_view l
   plat::exit_process(code);
 }
 
-void fatal_file_error(int16_t code, const char* path, const char* reason) {
+void fatal_file_error(int16_t code, const char* path, const char* reason, std::string_view lines) {
   std::string detail = std::string(path) + ": " + reason;
-  fatal_error(code, detail.c_str());
+  fatal_error_with_lines(code, detail.c_str(), lines);
 }

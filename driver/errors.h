@@ -50,5 +50,6 @@ enum ErrorCode : int16_t {
 // after the message and the usage line.
 [[noreturn]] void fatal_error_with_lines(int16_t code, const char* detail, std::string_view lines);
 
-// The same for a file's error: the detail is "PATH: reason".
-[[noreturn]] void fatal_file_error(int16_t code, const char* path, const char* reason);
+// The same for a file's error: the detail is "PATH: reason", and lines
+// that explain it follow.
+[[noreturn]] void fatal_file_error(int16_t code, const char* path, const char* reason, std::string_view lines = "");

@@ -43,8 +43,23 @@ void text_rewind(TextFile* file);
 bool text_commit(TextFile* file);
 // The system's reason for the failure that text_commit reported.
 const char* text_error(const TextFile* file);
+// True when the output has failed already, so that text_commit will report
+// it: a write failed, or its creation found that the file it replaces may
+// not be replaced by this user (a file of another user's in a directory
+// with the sticky bit), which is told before any work is done; text_error
+// says why.
+bool text_failed(const TextFile* file);
 // The system's reason why the last text_open_read or text_create failed.
 const char* open_error();
+// What lies behind the reason of the last text_create that failed, where
+// the reason alone would mislead: a line (ending in a line end), else "".
+// A file that may be written in a directory that may not says that the
+// directory is the reason.
+const char* open_error_note();
+// Notes for open_error why path, which the wildcard search did not yield,
+// is no input: what it names where that is not a regular file (a
+// directory, a FIFO, a device), else the system's reason.
+void explain_missing_input(const char* path);
 // Closes the file; an output closed before text_commit leaves no trace.
 void text_close(TextFile* file);
 

@@ -176,6 +176,11 @@ TextFile* failed(const char* reason) {
 namespace plat {
 
 const char* open_error() { return open_reason; }
+const char* open_error_note() { return ""; }
+
+void explain_missing_input(const char* path) {
+  open_reason = fs().devices.count(path) ? NOT_A_FILE : "No such file or directory";
+}
 
 TextFile* text_open_read(const char* path) {
   if (fs().refused.count(path)) return failed(REFUSED);
@@ -246,6 +251,8 @@ bool text_commit(TextFile* file) {
 }
 
 const char* text_error(const TextFile* file) { return file->error.c_str(); }
+
+bool text_failed(const TextFile* file) { return !file->error.empty(); }
 
 void text_close(TextFile* file) {
   if (!file->final_path.empty()) erase_file(file->path);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -58,9 +59,30 @@ void split_place(const char* path, std::string& dir, std::string& name) {
   name = slash == nullptr ? path : slash + 1;
 }
 
+// What a path names that is no regular file, said as the reason it cannot
+// be read as one.
+const char* not_a_file(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory, not a file";
+  if (S_ISFIFO(mode)) return "a FIFO, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  if (S_ISCHR(mode)) return "a character device, not a file";
+  if (S_ISBLK(mode)) return "a block device, not a file";
+  return plat::NOT_REGULAR;
+}
+
 }  // namespace
 
 namespace plat {
+
+void explain_missing_input(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0)
+    note_open_error(nullptr);
+  else if (!S_ISREG(st.st_mode))
+    note_open_error(not_a_file(st.st_mode));
+  else  // a file that the search passes over (a hidden name)
+    note_open_error(std::strerror(ENOENT));
+}
 
 TextFile* text_open_read(const char* path) {
   // Looked at before it is opened: opening a FIFO waits for a writer, and
@@ -71,7 +93,7 @@ TextFile* text_open_read(const char* path) {
     return nullptr;
   }
   if (!S_ISREG(st.st_mode)) {
-    note_open_error(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : NOT_REGULAR);
+    note_open_error(not_a_file(st.st_mode));
     return nullptr;
   }
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

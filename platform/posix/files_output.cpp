@@ -50,14 +50,19 @@ TextFile* create_output(const char* path) {
   auto file = std::make_unique<TextFile>();
   bool dangling = false;
   if (!posix::replaced_file(path, file->target, dangling)) return nullptr;
-  if (!posix::may_replace(file->target.data()) || !posix::create_new_file(file->target.data(), file->new_file))
+  if (!posix::may_replace(file->target.data())) return nullptr;
+  if (!posix::create_new_file(file->target.data(), file->new_file)) {
+    posix::note_unwritable_directory(path, file->target.data());
     return nullptr;
+  }
   file->fp = fdopen(file->new_file.fd, "w+b");
   if (!file->fp) {
     close(file->new_file.fd);
     posix::remove_new_file(file->new_file);
     return nullptr;
   }
+  // Known now rather than at the rename, after all the work.
+  if (posix::sticky_refuses(file->target.data())) posix::keep_error(*file, EPERM);
   return file.release();
 }
 
@@ -76,5 +81,7 @@ bool text_commit(TextFile* file) {
 }
 
 const char* text_error(const TextFile* file) { return std::strerror(file->error); }
+
+bool text_failed(const TextFile* file) { return file->error != 0; }
 
 }  // namespace plat

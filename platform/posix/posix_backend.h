@@ -250,6 +250,14 @@ bool may_replace(const char* target);
 bool create_new_file(const char* target, NewFile& file);
 // Removes the new files of target whose writers are gone.
 void remove_left_over_files(const char* target);
+// After create_new_file failed for target, the file path names: when the
+// file may be written but its directory may not, notes for open_error_note
+// that the directory is the reason. errno is kept.
+void note_unwritable_directory(const char* path, const char* target);
+// True when the rename over target will be refused: target is a file of
+// another user's in a directory with the sticky bit that is not this
+// user's either, and the user is not privileged.
+bool sticky_refuses(const char* target);
 // Gives the new file the mode, the group where the user is in it, the owner
 // where the user may, the extended attributes and the access control list
 // of the file it replaces, with a note line on the error stream for each

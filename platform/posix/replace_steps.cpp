@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/process.h"
+#include "platform/shared/backend.h"
 
 namespace plat::posix {
 namespace {
@@ -30,6 +31,16 @@ mode_t creation_mode() {
 std::size_t name_start(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? static_cast<std::size_t>(slash - path + 1) : 0;
+}
+
+// The directory that holds target's final component: "." for none.
+void directory_of(const char* target, ReplacePath& dir) {
+  const std::size_t start = name_start(target);
+  dir.fill('\0');
+  if (start == 0)
+    std::strcpy(dir.data(), ".");
+  else  // without the separator, unless it is the root
+    std::memcpy(dir.data(), target, start == 1 ? 1 : start - 1);
 }
 
 // Only a privileged user may give the file to its old owner; anyone may
@@ -112,6 +123,28 @@ bool create_new_file(const char* target, NewFile& file) {
   file.note = note_unfinished(file.path.data());
   file.pending = true;
   return true;
+}
+
+void note_unwritable_directory(const char* path, const char* target) {
+  const int error = errno;
+  ReplacePath dir;
+  directory_of(target, dir);
+  if (error == EACCES && access(target, W_OK) == 0 && access(dir.data(), W_OK) != 0) {
+    std::array<char, 2 * PATH_MAX> line;
+    std::snprintf(line.data(), line.size(), "%s: the directory %s may not be written, so the file cannot be replaced",
+                  path, dir.data());
+    note_open_error_line(line.data());
+  }
+  errno = error;
+}
+
+bool sticky_refuses(const char* target) {
+  ReplacePath dir;
+  directory_of(target, dir);
+  struct stat file, directory;
+  if (stat(target, &file) != 0 || stat(dir.data(), &directory) != 0) return false;
+  const uid_t user = geteuid();
+  return (directory.st_mode & S_ISVTX) && user != 0 && file.st_uid != user && directory.st_uid != user;
 }
 
 bool take_old_mode(int fd, const char* target) {

@@ -61,6 +61,9 @@ constexpr const char* NOT_REGULAR = "not a regular file";
 // Kept for open_error: reason, or the C library's text for errno when
 // reason is null.
 void note_open_error(const char* reason);
+// Kept for open_error_note: a line (without its line end) on what lies
+// behind the reason of the text_create that is failing.
+void note_open_error_line(const char* line);
 
 // Each system's own: the output text_create begins, for a path without a
 // wildcard; nullptr when it cannot be created, with errno set when the

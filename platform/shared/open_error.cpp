@@ -14,6 +14,9 @@ namespace {
 
 constexpr std::size_t OPEN_REASON_SIZE = 80;
 char open_reason[OPEN_REASON_SIZE] = "";
+// A line that names two paths.
+constexpr std::size_t OPEN_NOTE_SIZE = 1024;
+char open_note[OPEN_NOTE_SIZE] = "";
 
 }  // namespace
 
@@ -23,7 +26,16 @@ void note_open_error(const char* reason) {
 
 const char* open_error() { return open_reason; }
 
+void note_open_error_line(const char* line) {
+  // Cut where it must be, the line end kept.
+  std::snprintf(open_note, sizeof open_note - 1, "%s", line);
+  std::strcat(open_note, "\n");
+}
+
+const char* open_error_note() { return open_note; }
+
 TextFile* text_create(const char* path) {
+  open_note[0] = '\0';
   // No output takes a name holding a wildcard, on any system.
   if (std::strpbrk(path, "*?")) {
     note_open_error("a file name cannot hold * or ?");

@@ -81,6 +81,20 @@ int windows::errno_of(DWORD error) {
   return EIO;
 }
 
+void explain_missing_input(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    errno = windows::errno_of(GetLastError());
+    note_open_error(nullptr);
+  } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    note_open_error("a folder, not a file");
+  } else if (is_device(path)) {
+    note_open_error("a device, not a file");
+  } else {  // a file that the search passes over (hidden, or a system file)
+    note_open_error(std::strerror(ENOENT));
+  }
+}
+
 TextFile* text_open_read(const char* path) {
   // Looked at before it is opened: opening a device may act on it.
   if (is_device(path)) {

@@ -104,6 +104,10 @@ bool text_commit(TextFile* file) {
 
 const char* text_error(const TextFile* file) { return std::strerror(file->error); }
 
+// No directory lets a user write a file but not replace it: a failure is a
+// failed write.
+bool text_failed(const TextFile* file) { return file->error != 0; }
+
 // An output closed before it was committed: its new file goes, and the
 // file of its name was never touched.
 void text_close(TextFile* file) {
