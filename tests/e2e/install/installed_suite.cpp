@@ -44,13 +44,18 @@ std::vector<std::string> installed_man_pages(const std::string& section) {
 std::string expected_installed_page(const std::string& installed_name) {
   const std::string setup_page = std::string(INSTALLED_SETUP) + ".1";
   const std::string source = std::string(Q57_SOURCE_DIR) + "/docs/man/";
-  if (installed_name != setup_page) return read_file_bytes(source + installed_name);
-  std::string page = read_file_bytes(source + BUILT_SETUP + ".1");
+  const bool is_setup = installed_name == setup_page;
+  std::string page = read_file_bytes(source + (is_setup ? std::string(BUILT_SETUP) + ".1" : installed_name));
   auto replace = [&page](const std::string& from, const std::string& to) {
     const std::size_t at = page.find(from);
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) page.replace(at, from.size(), to);
   };
+  // Every reference to setup's page names the page as installed.
+  const std::string reference = "\n.Xr setup 1";
+  for (std::size_t at = page.find(reference); at != std::string::npos; at = page.find(reference, at + 1))
+    page.replace(at, reference.size(), "\n.Xr q57-setup 1");
+  if (!is_setup) return page;
   replace("\n.Dt SETUP 1\n", "\n.Dt Q57-SETUP 1\n");
   replace("\n.Sh NAME\n.Nm setup\n", "\n.Sh NAME\n.Nm q57-setup\n");
   return page;
