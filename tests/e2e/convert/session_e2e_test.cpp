@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/gridwave_output.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,23 +24,6 @@ namespace {
 const std::string PYTHON = "/usr/bin/python3";
 const std::string SIGROK_CLI = "/usr/bin/sigrok-cli";
 const std::string READ_BACK = std::string(Q57_SOURCE_DIR) + "/tests/e2e/convert/session_read_back.py";
-
-std::string gridwave() { return std::string(Q57_BIN_DIR) + "/gridwave"; }
-
-std::string example_file(const std::string& name) {
-  return read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/" + name + ".wfm");
-}
-
-using Fields = std::vector<std::string>;
-
-Fields split(const std::string& text, char separator) {
-  Fields fields;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
-    fields.push_back(text.substr(start, end - start));
-  fields.push_back(text.substr(start));
-  return fields;
-}
 
 bool as_number(const std::string& text, double& value) {
   char* end = nullptr;

@@ -58,13 +58,8 @@ TEST_P(OverEveryAdapter, AStoreLeavesAtTheLinesPaceAndObeysXoff) {
   const std::vector<ModelEvent> log = model.log("uart");
   const std::vector<ModelEvent> sent = events_of(log, "tx");
   ASSERT_EQ(bytes_of(log, "tx"), HANDSHAKE + store);
-  const std::vector<ModelEvent> xoff = events_of(log, "rx");
-  ASSERT_GE(xoff.size(), 2u);
-  ASSERT_EQ(xoff[0].arg, "XOFF");
-  ASSERT_EQ(xoff[1].arg, "XON");
   int left_while_held = 0;
-  for (const ModelEvent& e : sent)
-    if (e.us > xoff[0].us && e.us < xoff[1].us) ++left_while_held;
+  ASSERT_NO_FATAL_FAILURE(count_sent_while_held(log, left_while_held));
   EXPECT_LE(left_while_held, 2);
   EXPECT_EQ(log.back().arg, "dropped 0") << "the program ended with characters still to go";
 }

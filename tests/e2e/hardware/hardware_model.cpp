@@ -1,5 +1,7 @@
 #include "tests/e2e/hardware/hardware_model.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 
 HardwareModel::HardwareModel(const TempDir& dir) : dir_(dir) {}
@@ -48,4 +50,14 @@ std::string bytes_of(const std::vector<ModelEvent>& log, const std::string& what
   std::string bytes;
   for (const ModelEvent& e : events_of(log, what)) bytes += static_cast<char>(std::stoi(e.arg, nullptr, 16));
   return bytes;
+}
+
+void count_sent_while_held(const std::vector<ModelEvent>& log, int& held) {
+  held = 0;
+  const std::vector<ModelEvent> xoff = events_of(log, "rx");
+  ASSERT_GE(xoff.size(), 2u);
+  ASSERT_EQ(xoff[0].arg, "XOFF");
+  ASSERT_EQ(xoff[1].arg, "XON");
+  for (const ModelEvent& e : events_of(log, "tx"))
+    if (e.us > xoff[0].us && e.us < xoff[1].us) ++held;
 }

@@ -43,3 +43,6 @@ class HardwareModel {
 std::vector<ModelEvent> events_of(const std::vector<ModelEvent>& log, const std::string& what);
 // The bytes of the "tx" (or "write", "accept") events, as a text.
 std::string bytes_of(const std::vector<ModelEvent>& log, const std::string& what);
+// How many of the sent characters left the transmitter after the first XOFF
+// the far end sent and before the XON after it; the log must hold both.
+void count_sent_while_held(const std::vector<ModelEvent>& log, int& held);

@@ -189,13 +189,8 @@ TEST_P(SlowStore, LeavesAtTheLineRateAndObeysXoffWithinOneCharacter) {
   for (std::size_t i = 1; i < sent.size(); ++i)
     ASSERT_GE(sent[i].us - sent[i - 1].us, line_time_us(c.baud) - 1) << "character " << i;
   // After the XOFF, before the XON: at most the character on the line.
-  const std::vector<ModelEvent> xoff = events_of(log, "rx");
-  ASSERT_GE(xoff.size(), 2u);
-  ASSERT_EQ(xoff[0].arg, "XOFF");
-  ASSERT_EQ(xoff[1].arg, "XON");
   int left_while_held = 0;
-  for (const ModelEvent& e : sent)
-    if (e.us > xoff[0].us && e.us < xoff[1].us) ++left_while_held;
+  ASSERT_NO_FATAL_FAILURE(count_sent_while_held(log, left_while_held));
   EXPECT_LE(left_while_held, 1);
   EXPECT_TRUE(log.back().what == "close" || log.back().what == "exit") << log.back().what;
   EXPECT_EQ(log.back().arg, "dropped 0") << "the program ended with characters still to go";
