@@ -44,6 +44,9 @@ constexpr int16_t LINK_NO_HANDSHAKE = 1;
 constexpr int16_t LINK_INVALID = 2;
 constexpr int16_t LINK_EMPTY = 3;
 constexpr int16_t LINK_NOT_READY = 4;
+// The port's driver set another line than a baud candidate asks for (an
+// adapter that cannot set that rate): the port cannot be used as asked.
+constexpr int16_t LINK_LINE_REFUSED = 5;
 
 // Port choice or baud choice meaning "try them all".
 constexpr int CHOICE_AUTO = -1;
@@ -114,7 +117,9 @@ struct OpenAttempt {
 // Prepares one port with LINK_INIT_BYTE and finds a rate of the baud table
 // (baud_choice, or each in turn for CHOICE_AUTO) at which the instrument
 // answers READY; returns a link status. What was found goes to attempt, if
-// given.
+// given. A candidate whose line the driver will not set ends the search on
+// that port (LINK_LINE_REFUSED); the first initialisation, at whose rate
+// nothing is sent, may be refused.
 int16_t link_open(int port, uint16_t options, int baud_choice, OpenAttempt* attempt = nullptr);
 
 // A text built around a settings value: before, the value, after.

@@ -50,9 +50,11 @@ ConnectLog named_port_log(const char* value) {
   return log;
 }
 
-[[noreturn]] void report_port_not_present(const LinkReports& reports, const char* value, const BaudTable& bauds) {
+// The tool's report of a port that is not there to be used, then what the
+// log says of it.
+[[noreturn]] void report_port_not_present(const LinkReports& reports, const char* value, const ConnectLog& log,
+                                          const BaudTable& bauds) {
   ReportText text = value_text(reports.port_text, value);
-  const ConnectLog log = named_port_log(value);
   if (reports.port_report == PortReport::message_exit_1) {
     plat::out_write(text.data());
     plat::err_write(report_lines(log, bauds).data());
@@ -66,7 +68,7 @@ int choose_port(const char* value, const PortTable& ports, const LinkReports& re
   if (equal_ignoring_case(value, AUTO_VALUE)) return CHOICE_AUTO;
   for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot)
     if (ports[slot].present && equal_ignoring_case(value, ports[slot].name.data())) return slot;
-  report_port_not_present(reports, value, bauds);
+  report_port_not_present(reports, value, named_port_log(value), bauds);
 }
 
 int choose_baud(const char* value, const BaudTable& bauds, const LinkReports& reports) {
@@ -118,12 +120,15 @@ PortSearch try_ports(int port_choice, int baud_choice, uint16_t options, const P
 
 // Ends the program for a search that found no instrument ready; an
 // instrument that answered READY with invalid characters is warned of with
-// -d and taken.
-void fail_for_status(const PortSearch& search, int port_choice, uint16_t options, const LinkReports& reports,
-                     const BaudTable& bauds) {
+// -d and taken. A fixed port whose driver will not set the line is not
+// available, as one that is not there: its line says why.
+void fail_for_status(const PortSearch& search, int port_choice, const char* port_value, uint16_t options,
+                     const LinkReports& reports, const BaudTable& bauds) {
   if (port_choice == CHOICE_AUTO && (search.tried < 0 || search.status != LINK_READY))
     fail_connect(E_NO_INSTRUMENT, "", search.log, bauds);
   switch (search.status) {
+    case LINK_LINE_REFUSED:
+      report_port_not_present(reports, port_value, search.log, bauds);
     case LINK_NO_HANDSHAKE:
       fail_connect(E_HANDSHAKE, "", search.log, bauds);
     case LINK_INVALID:
@@ -149,7 +154,7 @@ int link_connect(const char* key, uint16_t options, const LinkReports& reports) 
   const int port_choice = choose_port(values[0].data(), ports, reports, bauds);
   const int baud_choice = choose_baud(values[1].data(), bauds, reports);
   const PortSearch search = try_ports(port_choice, baud_choice, options, ports);
-  fail_for_status(search, port_choice, options, reports, bauds);
+  fail_for_status(search, port_choice, values[0].data(), options, reports, bauds);
 
   const OpenAttempt& found = search.log.ports[static_cast<std::size_t>(search.log.count - 1)].attempt;
   const int rate = found.tried[static_cast<std::size_t>(found.tries - 1)].baud;

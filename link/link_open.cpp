@@ -20,9 +20,15 @@ void set_dtr(int port, bool on) {
   trace_dtr(on);
 }
 
-void init_port(int port, uint8_t init_byte) {
+constexpr const char* NO_WIRE_NOTE = "pseudo-terminal: its data bits, parity and stop bits are not checked";
+
+// True when the driver set the line as asked.
+bool init_port(int port, uint8_t init_byte) {
   trace_line_settings(init_byte);
   plat::serial_init(port, init_byte);
+  const plat::PortInfo info = plat::serial_port_info(port);
+  if (info.line_refused) trace_line_refused(info.given);
+  return !info.line_refused;
 }
 
 Answer answer_of(int16_t result, const ReplyBuffer& reply) {
@@ -33,7 +39,7 @@ Answer answer_of(int16_t result, const ReplyBuffer& reply) {
 
 constexpr const char* OPEN_RESULTS[] = {"open result 0 (READY)", "open result 1 (DSR or CTS off)",
                                         "open result 2 (invalid characters)", "open result 3 (no reply)",
-                                        "open result 4 (no READY)"};
+                                        "open result 4 (no READY)", "open result 5 (line refused)"};
 
 int16_t opened(int16_t status) {
   trace_event(OPEN_RESULTS[status]);
@@ -55,7 +61,10 @@ int16_t link_open(int port, uint16_t options, int baud_choice, OpenAttempt* atte
     plat::delay_ms(DTR_DROP_MS);
   }
   set_dtr(port, true);
+  // Nothing goes over the line at this first rate (110 baud), which many
+  // adapters raise: only the candidates' lines must be as asked.
   init_port(port, init_byte);
+  if (plat::serial_port_info(port).no_wire) trace_event(NO_WIRE_NOTE);
   plat::delay_ms(SETTLE_MS);
   found.modem = plat::serial_status(port);
   if ((found.modem & HANDSHAKE_LINES) != HANDSHAKE_LINES) return opened(LINK_NO_HANDSHAKE);
@@ -68,7 +77,8 @@ int16_t link_open(int port, uint16_t options, int baud_choice, OpenAttempt* atte
   int16_t result = EXCHANGE_CLEAN;
   for (int i = 0; i < count; ++i) {
     auto baud_bits = static_cast<uint8_t>(bauds[candidates[i]].code & plat::INIT_BAUD_BITS);
-    init_port(port, static_cast<uint8_t>((init_byte & ~plat::INIT_BAUD_BITS) | baud_bits));
+    if (!init_port(port, static_cast<uint8_t>((init_byte & ~plat::INIT_BAUD_BITS) | baud_bits)))
+      return opened(LINK_LINE_REFUSED);
     link_exchange(WAKE_COMMAND, reply, port);
     while (reply[0] != '\0') link_exchange(LISTEN_ONLY, reply, port);  // drain the line
     result = link_exchange(READY_QUERY, reply, port);

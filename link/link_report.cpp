@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "link/line_text.h"
 #include "link/link_trace.h"
 #include "driver/paths.h"
 #include "settings/settings.h"
@@ -52,6 +53,13 @@ void describe_state(char* out, std::size_t size, const plat::PortInfo& info, int
       std::snprintf(out, size, "cannot be used as a serial port");
       return;
   }
+}
+
+// A line the driver would not set as asked: what was asked and what the
+// driver set instead.
+void describe_refused_line(char* out, std::size_t size, const plat::PortInfo& info) {
+  std::snprintf(out, size, "asked for %s at %s, the driver set %s at %s", frame_text(info.asked).data(),
+                rate_text(info.asked).data(), frame_text(info.given).data(), rate_text(info.given).data());
 }
 
 // "9600, 2400 or 300": the rates at which the answer was as asked.
@@ -133,6 +141,8 @@ ReportLine port_report_line(const PortProbe& probe, const BaudTable& bauds) {
   std::array<char, DESCRIPTION_SIZE> what{};
   if (!probe.opened || info.state != plat::PortState::present)
     describe_state(what.data(), what.size(), info, probe.slot);
+  else if (probe.status == LINK_LINE_REFUSED)
+    describe_refused_line(what.data(), what.size(), info);
   else
     describe_answers(what.data(), what.size(), probe, bauds);
   ReportLine line{};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "driver/errors.h"
+#include "link/line_text.h"
 #include "link/link.h"
 #include "platform/abrupt_end.h"
 #include "platform/process.h"
@@ -158,17 +159,27 @@ void trace_dtr(bool on_now) {
   record(on_now ? "DTR on" : "DTR off");
 }
 
-// "9600 8N1": the rate, the word length, the parity letter, the stop bits.
-void trace_line_settings(uint8_t init_byte) {
-  if (!on()) return;
-  constexpr unsigned WORD_BITS_BASE = 5;
-  const unsigned rate = plat::INIT_BAUD_RATES[init_byte >> plat::INIT_BAUD_SHIFT];
-  const uint8_t parity_bits = init_byte & plat::INIT_PARITY_BITS;
-  const char parity = parity_bits == plat::INIT_PARITY_ODD ? 'O' : parity_bits == plat::INIT_PARITY_EVEN ? 'E' : 'N';
+namespace {
+
+// "line 9600 8N1": the rate ("?" for one without a number), the data bits,
+// the parity letter, the stop bits.
+void line_record(const char* head, const plat::LineSettings& line) {
   std::array<char, RECORD_MAX> text{};
-  std::snprintf(text.data(), text.size(), "line %u %u%c%u", rate, WORD_BITS_BASE + (init_byte & plat::INIT_WORD_BITS),
-                parity, (init_byte & plat::INIT_TWO_STOP_BITS) ? 2u : 1u);
+  if (line.rate == 0)
+    std::snprintf(text.data(), text.size(), "%s ? %s", head, frame_text(line).data());
+  else
+    std::snprintf(text.data(), text.size(), "%s %u %s", head, line.rate, frame_text(line).data());
   record(text.data());
+}
+
+}  // namespace
+
+void trace_line_settings(uint8_t init_byte) {
+  if (on()) line_record("line", plat::init_line_settings(init_byte));
+}
+
+void trace_line_refused(const plat::LineSettings& given) {
+  if (on()) line_record("the driver set line", given);
 }
 
 void trace_sent(uint8_t ch) {

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/serial.h"
+
 constexpr const char* TRACE_ENV = "UTILTRACE";
 
 // The port that the events after this belong to, and its device.
 void trace_port(const char* name, const char* device);
 void trace_dtr(bool on);
 void trace_line_settings(uint8_t init_byte);
+// The line the driver set instead of the one asked for.
+void trace_line_refused(const plat::LineSettings& given);
 void trace_sent(uint8_t ch);
 void trace_received(uint16_t word);
 void trace_idle_end(uint32_t passes);

@@ -64,6 +64,28 @@ constexpr int64_t init_char_time_us(uint8_t init_byte) {
   return (static_cast<int64_t>(bits) * US_PER_SECOND + rate - 1) / rate;
 }
 
+// A line as a driver holds it: the rate in baud (0 for a rate this system
+// has no number for), the data bits, the parity ('N' none, 'O' odd, 'E'
+// even, 'M' mark, 'S' space) and the stop bits.
+struct LineSettings {
+  unsigned rate;
+  unsigned data_bits;
+  char parity;
+  unsigned stop_bits;
+};
+constexpr bool operator==(const LineSettings& a, const LineSettings& b) {
+  return a.rate == b.rate && a.data_bits == b.data_bits && a.parity == b.parity && a.stop_bits == b.stop_bits;
+}
+
+// The line an initialisation byte asks for.
+constexpr LineSettings init_line_settings(uint8_t init_byte) {
+  constexpr unsigned DATA_BITS[4] = {5, 6, 7, 8};
+  const uint8_t parity = init_byte & INIT_PARITY_BITS;
+  return {INIT_BAUD_RATES[init_byte >> INIT_BAUD_SHIFT], DATA_BITS[init_byte & INIT_WORD_BITS],
+          parity == INIT_PARITY_ODD ? 'O' : parity == INIT_PARITY_EVEN ? 'E' : 'N',
+          (init_byte & INIT_TWO_STOP_BITS) ? 2u : 1u};
+}
+
 // Software flow control: the peer sends XOFF to hold the sender, XON to let
 // it go on. The service passes both through like any other character.
 constexpr uint8_t XON = 0x11;   // DC1
@@ -95,12 +117,21 @@ struct PortInfo {
   DevicePath device;  // "" when no device is named or found; a name too long ends in NAME_CUT_MARK
   PortState state;
   std::array<char, REASON_MAX + 1> reason;  // the system's reason, "" when none
+  // Known once the port's device has been opened.
+  bool no_wire;       // a pseudo-terminal: its data bits, parity and stop bits mean nothing
+  bool line_refused;  // the driver set another line than the last serial_init asked for
+  LineSettings asked;  // with line_refused: what that serial_init asked for
+  LineSettings given;  // and what the driver set
 };
 // What is known of the port now: after a failed serial_init, why it failed.
 PortInfo serial_port_info(int port);
 
 // Service 0: initialise from the initialisation byte (baud, parity, stop
-// bits, word length); returns the status word.
+// bits, word length); returns the status word. The line is read back as
+// the driver set it: a rate, data bits, parity or stop bits other than
+// asked (an adapter that cannot set them) add SERIAL_TIMEOUT, and
+// serial_port_info then says what was asked and what the driver gave. On a
+// device with no wire (no_wire) the rate alone is compared.
 uint16_t serial_init(int port, uint8_t init_byte);
 // Service 1: send one character. Returns once the character has left the
 // line at the initialised rate (where the device can tell), or early when

@@ -7,6 +7,7 @@
 #include "convert/plotwave/plotwave.h"
 #include "driver/errors.h"
 #include "link/link.h"
+#include "link/link_report.h"
 #include "settings/settings.h"
 #include "platform/process.h"
 #include "platform/printer.h"
@@ -69,9 +70,20 @@ void check_com_line() {
   if (plat::serial_line_lost(com_port)) fatal_error(E_SERIAL_TIMEOUT, "");
 }
 
+// A line that the port's driver would not set as the entry asks is a
+// setting that does not work, reported with the port's line that says what
+// the driver set instead.
 void check_serial_port(const PlotterSetup& setup) {
-  uint16_t word = com_open(setup.port - PLOTTER_COM1, plotter_baud_rate(setup.baud_code), setup.parity,
-                           setup.stop_bits, setup.data_bits);
+  const int port = setup.port - PLOTTER_COM1;
+  uint16_t word = com_open(port, plotter_baud_rate(setup.baud_code), setup.parity, setup.stop_bits, setup.data_bits);
+  if ((word & plat::SERIAL_TIMEOUT) && plat::serial_port_info(port).line_refused) {
+    PortProbe probe;
+    probe.slot = port;
+    probe.name = port_name(port);
+    probe.opened = true;
+    probe.status = LINK_LINE_REFUSED;
+    fatal_error_with_lines(E_SERIAL_NOT_READY, "", port_report_line(probe, build_baud_table()).data());
+  }
   if (!(word & SERIAL_MODEM_READY)) fatal_error(E_SERIAL_NOT_READY, "");
   if (word & plat::SERIAL_TIMEOUT) fatal_error(E_SERIAL_TIMEOUT, "");
 }

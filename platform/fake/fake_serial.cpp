@@ -53,6 +53,11 @@ struct FakePort {
   bool paced = false;
   uint64_t char_us = 0;      // line time of one character, once initialised
   uint64_t tx_free_at = 0;   // when the transmitter has sent what it was given
+  std::vector<std::pair<uint8_t, plat::LineSettings>> driver_lines;  // init byte, the line the driver sets
+  bool no_wire = false;
+  bool line_refused = false;
+  plat::LineSettings asked{};
+  plat::LineSettings given{};
 };
 
 struct FakeSerial {
@@ -245,6 +250,12 @@ void serial_set_port_info(int port, plat::PortState state, std::string_view devi
   copy_text(p.info.reason, reason);
 }
 
+void serial_driver_sets(int port, uint8_t init_byte, const plat::LineSettings& given) {
+  checked_port(port).driver_lines.emplace_back(init_byte, given);
+}
+
+void serial_set_no_wire(int port) { checked_port(port).no_wire = true; }
+
 std::string serial_configured_device(int port) { return checked_port(port).configured; }
 
 void serial_pace_transmitter(int port, bool on) { checked_port(port).paced = on; }
@@ -295,7 +306,12 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   p->init_byte = init_byte;
   p->char_us = char_time_us(init_byte);
   p->inits.push_back({init_byte, fake::now_us()});
-  return status_now(*p);
+  p->asked = init_line_settings(init_byte);
+  p->given = p->asked;
+  for (const auto& [asked_byte, given] : p->driver_lines)
+    if (asked_byte == init_byte) p->given = given;
+  p->line_refused = p->no_wire ? p->given.rate != p->asked.rate : !(p->given == p->asked);
+  return p->line_refused ? static_cast<uint16_t>(status_now(*p) | SERIAL_TIMEOUT) : status_now(*p);
 }
 
 uint16_t serial_send(int port, uint8_t ch) {
@@ -345,10 +361,18 @@ void serial_set_configured_device(int port, const char* path) {
 
 PortInfo serial_port_info(int port) {
   FakePort* p = port_at(port);
-  if (!p) return PortInfo{{}, PortState::no_device, {}};
-  if (p->info_set) return p->info;
-  PortInfo info{};
-  info.state = serial().present[static_cast<std::size_t>(port)] ? PortState::present : PortState::no_device;
+  if (!p) {
+    PortInfo none{};
+    none.state = PortState::no_device;
+    return none;
+  }
+  PortInfo info = p->info;
+  if (!p->info_set)
+    info.state = serial().present[static_cast<std::size_t>(port)] ? PortState::present : PortState::no_device;
+  info.no_wire = p->no_wire;
+  info.line_refused = p->line_refused;
+  info.asked = p->asked;
+  info.given = p->given;
   return info;
 }
 

@@ -24,6 +24,13 @@ void set_present_ports(const std::array<bool, plat::SERIAL_PORTS>& present);
 // port set present is present and any other has no device,
 // with no device path and no reason.
 void serial_set_port_info(int port, plat::PortState state, std::string_view device, std::string_view reason = "");
+// The line the port's driver sets when plat::serial_init asks for
+// init_byte (unless scripted, the line asked for): one that differs is
+// refused, as serial.h tells.
+void serial_driver_sets(int port, uint8_t init_byte, const plat::LineSettings& given);
+// The port's device is a pseudo-terminal (PortInfo::no_wire).
+void serial_set_no_wire(int port);
+
 // The device last handed to plat::serial_set_configured_device for the
 // port, "" when none (or forgotten).
 std::string serial_configured_device(int port);

@@ -1,5 +1,6 @@
 // What the Linux kernel tells of a device without it being opened: whether
-// a tty driver owns its number (/proc/tty/drivers), whether the kernel
+// a tty driver owns its number, and whether that driver is the
+// pseudo-terminals' (/proc/tty/drivers), whether the kernel
 // writes its console to it (/dev/console, and those that the kernel's list
 // of active consoles names), and whether some open file holds an advisory
 // lock on its node (/proc/locks).
@@ -24,6 +25,8 @@ constexpr unsigned CONSOLE_MAJOR = 5;  // /dev/console
 constexpr unsigned CONSOLE_MINOR = 1;
 
 constexpr const char* TTY_DRIVERS = "/proc/tty/drivers";
+// The type of the pseudo-terminal drivers' lines: "pty:master", "pty:slave".
+constexpr const char* PTY_TYPE_PREFIX = "pty:";
 constexpr const char* HELD_LOCKS = "/proc/locks";
 constexpr std::size_t LINE_MAX_CHARS = 256;
 constexpr std::size_t LOCKS_CHUNK_CHARS = 65536;
@@ -77,19 +80,18 @@ void mark_locked_nodes(const std::string& text, NodeLock* nodes, std::size_t cou
   }
 }
 
-}  // namespace
-
-namespace plat::posix {
-
-// A line: driver name, node, major number, minor number or range, type.
-bool is_terminal_device(dev_t device) {
+// The type of the tty driver that owns the device's number, from its line
+// of the kernel's list: driver name, node, major number, minor number or
+// range, type. false when no driver owns it.
+bool owning_driver_type(dev_t device, char (&type)[LINE_MAX_CHARS]) {
   ProcFile drivers(TTY_DRIVERS);
   if (!drivers.file) return false;
   char line[LINE_MAX_CHARS];
   while (std::fgets(line, sizeof line, drivers.file)) {
     char name[LINE_MAX_CHARS], node[LINE_MAX_CHARS], minors[LINE_MAX_CHARS];
     unsigned major_number = 0, first = 0, last = 0;
-    if (std::sscanf(line, "%255s %255s %u %255s", name, node, &major_number, minors) != 4) continue;
+    type[0] = '\0';
+    if (std::sscanf(line, "%255s %255s %u %255s %255s", name, node, &major_number, minors, type) < 4) continue;
     int fields = std::sscanf(minors, "%u-%u", &first, &last);
     if (fields < 1) continue;
     if (fields == 1) last = first;
@@ -97,6 +99,20 @@ bool is_terminal_device(dev_t device) {
     if (major(device) == major_number && minor_number >= first && minor_number <= last) return true;
   }
   return false;
+}
+
+}  // namespace
+
+namespace plat::posix {
+
+bool is_terminal_device(dev_t device) {
+  char type[LINE_MAX_CHARS];
+  return owning_driver_type(device, type);
+}
+
+bool is_pseudo_terminal(dev_t device) {
+  char type[LINE_MAX_CHARS];
+  return owning_driver_type(device, type) && std::strncmp(type, PTY_TYPE_PREFIX, std::strlen(PTY_TYPE_PREFIX)) == 0;
 }
 
 // By device number, so that another name for the same device (a symbolic

@@ -55,6 +55,10 @@ bool uart_behind(const char* root, const char* path);
 // True when the character device is a terminal by its number, found
 // without opening it.
 bool is_terminal_device(dev_t device);
+// True when it is a pseudo-terminal, by its number: a device with no wire,
+// whose character size and parity the system keeps as it likes (Linux's
+// pty forces 8 bits and no parity).
+bool is_pseudo_terminal(dev_t device);
 // A device node (st_dev, st_ino of the node) and whether some open file
 // holds an advisory lock on it, found without opening it. The system's
 // list of locks is read once for all the nodes (it is slow to read on some
@@ -150,6 +154,7 @@ struct SerialDevice {
   std::size_t input_end = 0;
   int64_t read_us = -1;  // when the input was read
   std::size_t stream_chars = 0;  // read since the line was last quiet
+  bool no_wire = false;  // a pseudo-terminal: only the rate of its line is checked
 };
 
 // Characters read from the device that the link has not yet received; none
@@ -162,6 +167,14 @@ inline std::size_t input_waiting(const SerialDevice& d) { return d.lost ? 0 : d.
 SerialDevice* serial_device(int port);
 // Closes every device, so that the next use finds each port anew.
 void close_serial_devices();
+
+// Right after the open of a port's device, before anything moves its DTR:
+// the driver is told not to hang the line up when DCD drops (CLOCAL) and
+// to leave DTR up at the close (no HUPCL). A terminal keeps its settings
+// from one open to the next, so a line left without CLOCAL (by another
+// program, or `stty -clocal`) would be hung up at the first drop of DCD,
+// and a cable that loops DTR back to DCD drops it with every DTR drop.
+void keep_line_up(SerialDevice& device);
 
 // The devices of the four ports. named[k] is what the port's own setting
 // names: nullptr when nothing does (the port takes the next device found

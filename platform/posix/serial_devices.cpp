@@ -113,6 +113,12 @@ bool own_terminal(dev_t device) {
   return false;
 }
 
+// A pseudo-terminal, by the number of the device open as fd.
+bool no_wire(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && plat::posix::is_pseudo_terminal(st.st_rdev);
+}
+
 const char* device_root() {
   const char* root = plat::get_env(TEST_ROOT_ENV);
   return root && root[0] != '\0' ? root : MACHINE_ROOT;
@@ -175,6 +181,10 @@ bool open_device(int port) {
   SerialDevice& device = port_device(port);
   device = SerialDevice{};
   device.fd = fd;
+  device.no_wire = no_wire(fd);
+  plat::posix::keep_line_up(device);
+  info.no_wire = device.no_wire;
+  info.line_refused = false;
   return true;
 }
 

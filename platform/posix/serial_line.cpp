@@ -10,6 +10,7 @@
 
 #include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
+#include "platform/shared/backend.h"
 
 namespace {
 
@@ -25,6 +26,53 @@ constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDI
 
 // Errors with which calls on a terminal fail once its device has gone.
 constexpr int GONE_ERRORS[] = {EIO, ENODEV, ENXIO};
+
+// The rates a driver may set, by terminal speed, for reading a line back.
+struct SpeedRate {
+  speed_t speed;
+  unsigned rate;
+};
+constexpr SpeedRate KNOWN_SPEEDS[] = {{B50, 50},       {B75, 75},       {B110, 110},     {B134, 134},
+                                      {B150, 150},     {B200, 200},     {B300, 300},     {B600, 600},
+                                      {B1200, 1200},   {B1800, 1800},   {B2400, 2400},   {B4800, 4800},
+                                      {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},
+                                      {B115200, 115200}, {B230400, 230400}};
+
+// The line as a terminal's settings give it; 0 for a rate not listed.
+plat::LineSettings line_of(const termios& t) {
+  unsigned rate = 0;
+  for (const SpeedRate& known : KNOWN_SPEEDS)
+    if (known.speed == cfgetospeed(&t)) rate = known.rate;
+  const tcflag_t size = t.c_cflag & CSIZE;
+  const unsigned data_bits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+  char parity = 'N';
+  if (t.c_cflag & PARENB) {
+    const bool odd = (t.c_cflag & PARODD) != 0;
+    parity = (t.c_cflag & CMSPAR) ? (odd ? 'M' : 'S') : (odd ? 'O' : 'E');
+  }
+  return {rate, data_bits, parity, (t.c_cflag & CSTOPB) ? 2u : 1u};
+}
+
+// The settings read back as the driver set them, against those asked for:
+// a driver that cannot set a line changes the settings it was given (a
+// CP2101 takes 8 data bits and one stop bit alone, a CP210x raises a rate
+// below its least), and such a line cannot carry what was meant for the
+// one asked for. The port's verdict says what was asked and what came
+// back. A pseudo-terminal has no wire: its size and parity are the
+// system's own (Linux's pty, pty_set_termios, forces CS8 and clears PARENB
+// whatever was asked), so its rate alone is compared.
+bool line_as_asked(int port, SerialDevice& d, uint8_t init_byte) {
+  termios t;
+  if (tcgetattr(d.fd, &t) != 0) {
+    plat::posix::note_failure(d, errno);  // a device that has gone: its loss says so
+    return true;
+  }
+  plat::PortInfo& info = plat::serial_ports::port_info(port);
+  info.asked = plat::init_line_settings(init_byte);
+  info.given = line_of(t);
+  info.line_refused = d.no_wire ? info.given.rate != info.asked.rate : !(info.given == info.asked);
+  return !info.line_refused;
+}
 
 // One poll tells both whether a character is waiting and whether the line
 // has hung up; characters already read need no call at all, and neither
@@ -124,6 +172,16 @@ namespace plat::posix {
 
 void note_line_seen(SerialDevice& d) { d.line_seen_us = monotonic_us(); }
 
+// Settings that are already so are not set again.
+void keep_line_up(SerialDevice& d) {
+  termios t;
+  if (tcgetattr(d.fd, &t) != 0) return;  // the initialisation finds out why
+  if ((t.c_cflag & CLOCAL) && !(t.c_cflag & HUPCL)) return;
+  t.c_cflag |= CLOCAL;
+  t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  tcsetattr(d.fd, TCSANOW, &t);
+}
+
 // A read that has just found the line up answers for the characters it
 // took, so a burst is handled without a poll for each of them.
 bool line_lost(SerialDevice& d) {
@@ -167,7 +225,8 @@ namespace plat {
 
 // Raw bytes both ways; the modem lines are left to our own status checks
 // (CLOCAL), the terminal driver's XON/XOFF is off in both directions so the
-// link sees DC1 and DC3 itself, and closing does not hang up (DTR stays).
+// link sees DC1 and DC3 itself, closing does not hang up (DTR stays), and
+// neither mark nor space parity is left from an earlier user (CMSPAR).
 uint16_t serial_init(int port, uint8_t init_byte) {
   posix::SerialDevice* d = posix::serial_device(port);
   if (!d) return SERIAL_TIMEOUT;
@@ -178,7 +237,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   }
   cfmakeraw(&t);
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
   t.c_cflag |= CREAD | CLOCAL | WORD_SIZES[init_byte & INIT_WORD_BITS];
   if ((init_byte & INIT_PARITY_BITS) == INIT_PARITY_ODD) t.c_cflag |= PARENB | PARODD;
   if ((init_byte & INIT_PARITY_BITS) == INIT_PARITY_EVEN) t.c_cflag |= PARENB;
@@ -194,7 +253,9 @@ uint16_t serial_init(int port, uint8_t init_byte) {
     return SERIAL_TIMEOUT;
   }
   d->char_us = init_char_time_us(init_byte);
-  return static_cast<uint16_t>(line_status(*d, Seen::forget) | posix::modem_status(*d, true));
+  const bool as_asked = line_as_asked(port, *d, init_byte);
+  const auto status = static_cast<uint16_t>(line_status(*d, Seen::forget) | posix::modem_status(*d, true));
+  return as_asked ? status : static_cast<uint16_t>(status | SERIAL_TIMEOUT);
 }
 
 uint16_t serial_send(int port, uint8_t ch) {

@@ -112,7 +112,11 @@ void serial_close_and_find_ports() {
 bool serial_port_present(int port) { return serial_port_info(port).state == PortState::present; }
 
 PortInfo serial_port_info(int port) {
-  if (port < 0 || port >= SERIAL_PORTS) return PortInfo{{}, PortState::no_device, {}};
+  if (port < 0 || port >= SERIAL_PORTS) {
+    PortInfo none{};
+    none.state = PortState::no_device;
+    return none;
+  }
   Port& p = port_entry(port);
   if (!p.judged) build_table();
   return p.info;
