@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,7 +17,12 @@ namespace {
 
 int open_device(int fd_from_real, hw::Device* d) {
   if (!d || fd_from_real < 0) return fd_from_real;
-  if (d->kind == hw::Kind::uart) return hw::uart_opened(*d, fd_from_real);
+  if (d->kind == hw::Kind::uart) {
+    hw::carrier_opened(*d);
+    const int fd = hw::uart_opened(*d, fd_from_real);
+    hw::driver_opened(*d);
+    return fd;
+  }
   d->fd = fd_from_real;
   d->accepted = 0;
   d->lp_abort = false;
@@ -41,13 +47,20 @@ int open_modelled(const char* path, OpenReal open_real) {
   return open_device(open_real(), d);
 }
 
-// An unplugged adapter has hung up: poll says so at once.
+// A UART whose driver has hung the line up (see carrier.cpp).
+hw::Device* hung_up_uart(int fd) {
+  hw::Device* d = hw::device_of_fd(fd);
+  return d && d->kind == hw::Kind::uart && hw::hung_up(*d) ? d : nullptr;
+}
+
+// An unplugged adapter has hung up, and so has a line its driver hung up:
+// poll says so at once.
 int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask, int timeout_ms,
                     bool is_ppoll) {
   int gone = 0;
   for (nfds_t i = 0; i < n; ++i) {
     hw::Device* d = hw::device_of_fd(fds[i].fd);
-    if (d && d->kind == hw::Kind::uart && d->unplugged) ++gone;
+    if (d && d->kind == hw::Kind::uart && (d->unplugged || hung_up_uart(fds[i].fd))) ++gone;
   }
   if (gone == 0)
     return is_ppoll ? hw::real().ppoll(fds, n, timeout, mask) : hw::real().poll(fds, n, timeout_ms);
@@ -57,6 +70,9 @@ int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset
     fds[i].revents = 0;
     if (d && d->kind == hw::Kind::uart && d->unplugged) {
       fds[i].revents = POLLHUP | POLLERR;
+      ++ready;
+    } else if (hung_up_uart(fds[i].fd)) {
+      fds[i].revents = hw::hung_up_revents(fds[i].events);
       ++ready;
     }
   }
@@ -115,12 +131,17 @@ int close(int fd) {
 }
 
 ssize_t read(int fd, void* bytes, size_t n) {
+  if (hung_up_uart(fd)) return 0;
   hw::Device* d = hw::device_of_fd(fd);
   if (d && d->kind == hw::Kind::uart) return hw::uart_read(*d, bytes, n);
   return hw::real().read(fd, bytes, n);
 }
 
 ssize_t write(int fd, const void* bytes, size_t n) {
+  if (hung_up_uart(fd)) {
+    errno = EIO;
+    return -1;
+  }
   hw::Device* d = hw::device_of_fd(fd);
   if (d && d->kind == hw::Kind::uart) return hw::uart_write(*d, bytes, n);
   if (d && d->kind == hw::Kind::lpt) return hw::lpt_write(*d, bytes, n);
@@ -132,6 +153,7 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(args, request);
   void* arg = va_arg(args, void*);
   va_end(args);
+  if (hung_up_uart(fd)) return hw::hung_up_ioctl(request);
   if (hw::Device* d = hw::device_of_fd(fd)) {
     bool handled = false;
     int result = d->kind == hw::Kind::uart ? hw::uart_ioctl(*d, request, arg, handled)
@@ -147,15 +169,42 @@ int ppoll(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask) 
   return poll_with_model(fds, n, timeout, mask, 0, true);
 }
 
+// The settings go to the pseudo-terminal as the driver takes them, so that
+// its far end sees the rate the driver set.
 int tcsetattr(int fd, int when, const termios* t) {
   hw::Device* d = hw::device_of_fd(fd);
-  if (d && d->kind == hw::Kind::uart && d->unplugged) {
+  if (d && d->kind == hw::Kind::uart && (d->unplugged || hw::hung_up(*d))) {
     errno = EIO;
     return -1;
   }
-  int result = hw::real().tcsetattr(fd, when, t);
-  if (result == 0 && d && d->kind == hw::Kind::uart) hw::uart_line_settings(*d, *t);
+  if (!d || d->kind != hw::Kind::uart || !t) return hw::real().tcsetattr(fd, when, t);
+  const termios taken = hw::driver_set_termios(*d, *t);
+  int result = hw::real().tcsetattr(fd, when, &taken);
+  if (result == 0) hw::uart_line_settings(*d, taken);
   return result;
 }
+
+int tcgetattr(int fd, termios* t) {
+  hw::Device* d = hw::device_of_fd(fd);
+  if (d && d->kind == hw::Kind::uart && (d->unplugged || hw::hung_up(*d))) {
+    errno = EIO;
+    return -1;
+  }
+  int result = hw::real().tcgetattr(fd, t);
+  if (result == 0 && d && d->kind == hw::Kind::uart) hw::driver_get_termios(*d, *t);
+  return result;
+}
+
+// A modelled UART is the driver's own device, not the pseudo-terminal
+// behind it.
+int fstat(int fd, struct stat* st) {
+  int result = hw::real().fstat(fd, st);
+  hw::Device* d = hw::device_of_fd(fd);
+  if (result == 0 && d && d->kind == hw::Kind::uart) hw::driver_device_number(*d, *st);
+  return result;
+}
+
+static_assert(sizeof(struct stat) == sizeof(struct stat64), "one layout for both");
+int fstat64(int fd, struct stat64* st) { return fstat(fd, reinterpret_cast<struct stat*>(st)); }
 
 }  // extern "C"

@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -44,6 +45,9 @@ enum class Kind { none, uart, lpt };
 // What stands behind a UART's device: the driver decides what its output
 // count, its line status and its modem lines say (see uart_profiles.cpp).
 enum class Profile { uart16550, generic, ftdi, cp210x, cdc_acm };
+// The part behind a cp210x profile, as cp210x.c tells them apart by their
+// part number: what each can set (see termios.cpp).
+enum class Cp210xPart { cp2101, cp2102, cp2103, cp2104, cp2105_eci, cp2105_sci, cp2108, cp2102n };
 // What a scripted event counts: characters that have left the UART's
 // transmitter, characters the program has read, bytes the printer took.
 enum class Count { sent, received, accepted };
@@ -91,6 +95,21 @@ struct Device {
   // was empty then.
   int64_t status_packet_us = 0;
   bool status_packet_empty = true;
+
+  // The line settings as the driver holds them, which tcgetattr reports:
+  // the pseudo-terminal's at the first use, the script's CLOCAL put in,
+  // then each tcsetattr as the driver takes it; kept from one open to the
+  // next, as a terminal keeps them (see termios.cpp).
+  Cp210xPart cp210x_part = Cp210xPart::cp2102;
+  int clocal_at_first = -1;  // the script's "clocal": 1 on, 0 off; -1: as the pseudo-terminal has it
+  bool termios_known = false;
+  termios held_termios{};
+  // DCD as the driver last saw it, and a line that its driver hung up
+  // (see carrier.cpp).
+  bool dcd_follows_dtr = false;  // a cable that loops DTR back to DCD
+  bool carrier_on = false;
+  int64_t carrier_seen_us = 0;
+  std::atomic<bool> hung_up{false};
 };
 
 // Set up from the script when the library is loaded.
@@ -108,6 +127,8 @@ struct RealCalls {
   int (*poll)(pollfd*, nfds_t, int);
   int (*ppoll)(pollfd*, nfds_t, const timespec*, const sigset_t*);
   int (*tcsetattr)(int, int, const termios*);
+  int (*tcgetattr)(int, termios*);
+  int (*fstat)(int, struct stat*);
 };
 const RealCalls& real();
 
@@ -143,6 +164,38 @@ bool profile_line_status(Device& d, std::size_t not_sent, unsigned& lsr);
 int profile_modem_lines(const Device& d, int lines);
 // The profile of a script's word; false for an unknown one.
 bool profile_of_name(const char* name, Profile& profile);
+
+// Speed codes and their rates (the rates up to 38400 baud); a code
+// without a rate here is taken for 38400, and a rate more than 2% from
+// every code here is BOTHER, as the kernel encodes one.
+unsigned baud_of(speed_t code);
+speed_t speed_near(unsigned baud);
+
+// The line settings as the driver holds them (termios.cpp): what a
+// tcsetattr leaves there, which is also what goes to the pseudo-terminal
+// behind (so that its far end sees the rate the driver set), and what
+// tcgetattr reports: t as the pseudo-terminal gave it, with the driver's
+// control flags in it.
+termios driver_set_termios(Device& d, const termios& asked);
+// At each open, once the device is open: what the driver's open does to
+// the settings held (cp210x_open sets the line anew).
+void driver_opened(Device& d);
+void driver_get_termios(Device& d, termios& t);
+// The settings held now, read at the first use.
+const termios& held_termios(Device& d);
+// The device number of the driver's own device (ttyS, ttyUSB, ttyACM) in
+// place of the pseudo-terminal's, for fstat.
+void driver_device_number(const Device& d, struct stat& st);
+bool cp210x_part_of_name(const char* name, Cp210xPart& part);
+
+// DCD and the hang-up (carrier.cpp). Each call of the program on the
+// device first asks hung_up, which takes in a drop of DCD since the last
+// call; after a hang-up the calls answer as the kernel's hung-up file
+// does.
+void carrier_opened(Device& d);
+bool hung_up(Device& d);
+int hung_up_ioctl(unsigned long request);
+short hung_up_revents(short events);
 
 // The printer port.
 ssize_t lpt_write(Device& d, const void* bytes, size_t n);

@@ -14,6 +14,14 @@
 //   open-error NAME      opening the device fails: EBUSY, EACCES or ENOENT
 //   profile NAME         the driver behind a UART: 16550 (default), generic,
 //                        ftdi, cp210x or cdc-acm (see uart_profiles.cpp)
+//   part NAME            the part behind a cp210x profile: cp2101, cp2102
+//                        (default), cp2103, cp2104, cp2105-eci, cp2105-sci,
+//                        cp2108 or cp2102n (see termios.cpp)
+//   clocal on|off        CLOCAL in the settings the device has at the first
+//                        open, as the last program left them (default: as
+//                        the pseudo-terminal has it)
+//   dcd-follows-dtr      a cable that loops DTR back to DCD: DCD is on while
+//                        the program's DTR is (see carrier.cpp)
 //   at COUNT N WHAT [for MS]
 //                        once COUNT reaches N (sent: characters that have
 //                        left the transmitter; received: characters the
@@ -67,6 +75,7 @@ constexpr Word PRINTER_STATES[] = {
     {"error", LP_NOT_ACK | LP_SELECTED},
 };
 constexpr Word ERRORS[] = {{"EBUSY", EBUSY}, {"EACCES", EACCES}, {"ENOENT", ENOENT}};
+constexpr Word SWITCH_WORDS[] = {{"on", 1}, {"off", 0}};
 constexpr Word COUNTS[] = {{"sent", static_cast<int>(Count::sent)},
                            {"received", static_cast<int>(Count::received)},
                            {"accepted", static_cast<int>(Count::accepted)}};
@@ -159,6 +168,12 @@ void parse_line(char* text, int line) {
     d->open_error = word_value(ERRORS, strtok_r(nullptr, " \t", &save), line);
   } else if (std::strcmp(key, "profile") == 0) {
     if (!profile_of_name(strtok_r(nullptr, " \t", &save), d->profile)) bad_script(line, "unknown profile");
+  } else if (std::strcmp(key, "part") == 0) {
+    if (!cp210x_part_of_name(strtok_r(nullptr, " \t", &save), d->cp210x_part)) bad_script(line, "unknown part");
+  } else if (std::strcmp(key, "clocal") == 0) {
+    d->clocal_at_first = word_value(SWITCH_WORDS, strtok_r(nullptr, " \t", &save), line);
+  } else if (std::strcmp(key, "dcd-follows-dtr") == 0) {
+    d->dcd_follows_dtr = true;
   } else if (std::strcmp(key, "at") == 0) {
     parse_event(*d, save, line);
   } else {
@@ -194,6 +209,8 @@ __attribute__((constructor)) void load() {
   find(calls.poll, "poll");
   find(calls.ppoll, "ppoll");
   find(calls.tcsetattr, "tcsetattr");
+  find(calls.tcgetattr, "tcgetattr");
+  find(calls.fstat, "fstat");
   if (const char* script = std::getenv(SCRIPT_ENV)) read_script(script);
 }
 
@@ -263,6 +280,7 @@ int current_lines(Device& d) {
     const Event& e = d.events[i];
     if (e.fired && !e.unplug && (e.for_us == 0 || now < e.until_us)) lines = e.lines;
   }
+  if (d.dcd_follows_dtr) lines = (lines & ~LINE_DCD) | ((d.control_lines & TIOCM_DTR) ? LINE_DCD : 0);
   pthread_mutex_unlock(&d.lock);
   return lines;
 }

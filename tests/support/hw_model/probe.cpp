@@ -1,13 +1,17 @@
 // Drives a serial device the way the model's own tests need: opens it, sets
-// the rate, writes a text at once and follows the output queue and the
-// transmitter until both are empty, then shows the modem lines and what
-// came in. One line per finding on the standard output:
+// the line (8N1 at the rate, or the frame given after a colon: "9600:7E1"),
+// reads the settings back, writes a text at once and follows the output
+// queue and the transmitter until both are empty, then shows the modem
+// lines and what came in; with an empty text it shows the modem lines at
+// once. The settings have CLOCAL unless "noclocal" follows. One
+// line per finding on the standard output:
+//   settings <rate> <data bits><parity><stop bits>  as tcgetattr reads them
 //   queue <microseconds> <TIOCOUTQ> <TEMT 0/1>   whenever either changes
 //   lines <TIOCMGET in hexadecimal>
 //   read <bytes>
 //   error <call> <errno>
 //
-//   hw_model_probe DEVICE BAUD TEXT [MODEM-BITS-TO-CLEAR]
+//   hw_model_probe DEVICE BAUD[:FRAME] TEXT [MODEM-BITS-TO-CLEAR [noclocal]]
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -31,13 +35,41 @@ long long now_us() {
   return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
 
+struct Speed {
+  int baud;
+  speed_t code;
+};
+constexpr Speed SPEEDS[] = {{110, B110}, {150, B150}, {300, B300},   {600, B600},   {1200, B1200},
+                            {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}};
+
 speed_t speed_of(int baud) {
-  switch (baud) {
-    case 300: return B300;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    default: return B9600;
-  }
+  for (const Speed& s : SPEEDS)
+    if (s.baud == baud) return s.code;
+  return B9600;
+}
+
+int baud_of(speed_t code) {
+  for (const Speed& s : SPEEDS)
+    if (s.code == code) return s.baud;
+  return 0;
+}
+
+// "7E1" after the rate: data bits, parity N, E or O, stop bits.
+void set_frame(termios& t, const char* frame) {
+  if (!frame) return;
+  constexpr tcflag_t SIZES[] = {CS5, CS6, CS7, CS8};
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+  if (frame[0] >= '5' && frame[0] <= '8') t.c_cflag |= SIZES[frame[0] - '5'];
+  if (frame[1] == 'E') t.c_cflag |= PARENB;
+  if (frame[1] == 'O') t.c_cflag |= PARENB | PARODD;
+  if (frame[2] == '2') t.c_cflag |= CSTOPB;
+}
+
+void print_settings(const termios& t) {
+  const tcflag_t size = t.c_cflag & CSIZE;
+  const int bits = size == CS5 ? 5 : size == CS6 ? 6 : size == CS7 ? 7 : 8;
+  const char parity = !(t.c_cflag & PARENB) ? 'N' : (t.c_cflag & PARODD) ? 'O' : 'E';
+  std::printf("settings %d %d%c%d\n", baud_of(cfgetospeed(&t)), bits, parity, (t.c_cflag & CSTOPB) ? 2 : 1);
 }
 
 int error(const char* call) {
@@ -54,15 +86,30 @@ int main(int argc, char** argv) {
   termios t{};
   if (tcgetattr(fd, &t) != 0) return error("tcgetattr");
   cfmakeraw(&t);
-  t.c_cflag |= CLOCAL | CREAD;
+  t.c_cflag |= CREAD;
+  if (argc > 5 && std::strcmp(argv[5], "noclocal") == 0)
+    t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
+  else
+    t.c_cflag |= CLOCAL;
+  const char* frame = std::strchr(argv[2], ':');
+  set_frame(t, frame ? frame + 1 : nullptr);
   cfsetispeed(&t, speed_of(std::atoi(argv[2])));
   cfsetospeed(&t, speed_of(std::atoi(argv[2])));
   if (tcsetattr(fd, TCSANOW, &t) != 0) return error("tcsetattr");
+  if (tcgetattr(fd, &t) != 0) return error("tcgetattr");
+  print_settings(t);
   if (argc > 4) {
     int bits = static_cast<int>(std::strtol(argv[4], nullptr, 16));
-    if (ioctl(fd, TIOCMBIC, &bits) != 0) return error("TIOCMBIC");
+    if (bits != 0 && ioctl(fd, TIOCMBIC, &bits) != 0) return error("TIOCMBIC");
   }
   const std::size_t length = std::strlen(argv[3]);
+  if (length == 0) {
+    int lines = 0;
+    if (ioctl(fd, TIOCMGET, &lines) != 0) return error("TIOCMGET");
+    std::printf("lines %x\n", static_cast<unsigned>(lines));
+    close(fd);
+    return 0;
+  }
   if (write(fd, argv[3], length) != static_cast<ssize_t>(length)) return error("write");
   int last_queue = -1, last_empty = -1;
   for (;;) {

@@ -33,11 +33,26 @@ constexpr Rate RATES[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 13
                           {B200, 200},   {B300, 300},   {B600, 600},   {B1200, 1200}, {B1800, 1800},
                           {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200}, {B38400, 38400}};
 
+}  // namespace
+
 unsigned baud_of(speed_t code) {
   for (const Rate& r : RATES)
     if (r.code == code) return r.baud;
   return 38400;
 }
+
+// drivers/tty/tty_baudrate.c, tty_termios_encode_baud_rate: the code of a
+// rate within obaud / 50 of it, else BOTHER (asm-generic/termbits.h: the
+// bit of CBAUDEX).
+speed_t speed_near(unsigned baud) {
+  constexpr speed_t OTHER_SPEED = CBAUDEX;
+  const unsigned close = baud / 50;
+  for (const Rate& r : RATES)
+    if (baud - close <= r.baud && baud + close >= r.baud) return r.code;
+  return OTHER_SPEED;
+}
+
+namespace {
 
 void sleep_until(int64_t at_us) {
   timespec t{static_cast<time_t>(at_us / US_PER_SECOND), static_cast<long>(at_us % US_PER_SECOND) * 1000};
