@@ -216,6 +216,33 @@ TEST_F(Connect, LineLostDuringTheHandshakeEndsTheSearch) {
   EXPECT_TRUE(fake::serial_inits(1).empty());
 }
 
+// A port whose driver will not set a candidate's line: a fixed port is
+// not available, a search passes over it.
+constexpr plat::LineSettings AT_2400{2400, 8, 'N', 1};
+
+TEST_F(Connect, AFixedPortTheDriverWillNotSetIsNotAvailable) {
+  fake::set_present_ports({true, false, false, false});
+  entry("COM1,1200");
+  fake::serial_driver_sets(0, INIT_1200, AT_2400);
+  EXPECT_EQ(connect().status, 1);
+  EXPECT_EQ(fake::out_text(), "port COM1 absent\n");
+  fake::reset();
+  fake::set_present_ports({true, false, false, false});
+  entry("COM1,1200");
+  fake::serial_driver_sets(0, INIT_1200, AT_2400);
+  EXPECT_EQ(connect(0, FATAL_REPORTS).status, 256 + E_PORT_NOT_PRESENT);
+  EXPECT_EQ(fake::serial_sent_text(0), "");
+}
+
+TEST_F(Connect, AutoPassesOverAPortTheDriverWillNotSet) {
+  fake::set_present_ports({true, true, false, false});
+  entry("AUTO,1200");
+  fake::serial_driver_sets(0, INIT_1200, AT_2400);
+  answers_ready(1, INIT_1200);
+  EXPECT_EQ(connect().port, 1);
+  EXPECT_EQ(fake::serial_sent_text(0), "");
+}
+
 TEST_F(Connect, PortKeepsTheRateAtWhichTheInstrumentAnswered) {
   fake::set_present_ports({true, false, false, false});
   entry("COM1,AUTO");

@@ -134,6 +134,50 @@ TEST_F(Open, WhateverAnswersTheWakeUpIsDrainedFirst) {
   EXPECT_GT(sent.back().at_us - sent[1].at_us, (IDLE_LIMIT - 1) * plat::IDLE_PASS_US);
 }
 
+// The lines a CP210x adapter's driver sets for the link's rates: it
+// raises 110 baud to 300, and its second interface (CP2105 SCI) raises
+// everything below 2400 baud to 2400.
+constexpr plat::LineSettings AT_300{300, 8, 'N', 1};
+constexpr plat::LineSettings AT_2400{2400, 8, 'N', 1};
+
+TEST_F(Open, AFirstInitialisationTheDriverRaisesIsNoFault) {
+  fake::serial_driver_sets(PORT, INIT_FIRST, AT_300);
+  answers_ready(PORT, INIT_9600);
+  EXPECT_EQ(open(CHOICE_AUTO), LINK_READY);
+  EXPECT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST, INIT_9600}));
+  EXPECT_FALSE(plat::serial_port_info(PORT).line_refused);
+}
+
+TEST_F(Open, ACandidateTheDriverWillNotSetEndsTheSearchWithNothingSent) {
+  fake::serial_driver_sets(PORT, INIT_FIRST, AT_2400);
+  fake::serial_driver_sets(PORT, INIT_1200, AT_2400);
+  answers_ready(PORT, -1);
+  EXPECT_EQ(open(1), LINK_LINE_REFUSED);  // 1200
+  EXPECT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST, INIT_1200}));
+  EXPECT_EQ(fake::serial_sent_text(PORT), "");
+  const plat::PortInfo info = plat::serial_port_info(PORT);
+  EXPECT_TRUE(info.line_refused);
+  EXPECT_EQ(info.asked, plat::init_line_settings(INIT_1200));
+  EXPECT_EQ(info.given, AT_2400);
+}
+
+TEST_F(Open, TheSearchOverRatesStopsAtTheFirstTheDriverWillNotSet) {
+  fake::serial_driver_sets(PORT, INIT_1200, AT_2400);
+  EXPECT_EQ(open(CHOICE_AUTO), LINK_LINE_REFUSED);
+  EXPECT_EQ(init_bytes(PORT), (std::vector<uint8_t>{INIT_FIRST, INIT_9600, INIT_2400, INIT_1200}));
+  EXPECT_EQ(fake::serial_sent_text(PORT), "\x11;;\x11;;") << "9600 and 2400 baud tried, 1200 not";
+}
+
+// A pseudo-terminal's size and parity are its own: its rate alone counts.
+TEST_F(Open, OnAPseudoTerminalTheRateAloneCounts) {
+  fake::serial_set_no_wire(PORT);
+  fake::serial_driver_sets(PORT, INIT_9600, {9600, 8, 'S', 2});
+  answers_ready(PORT, INIT_9600);
+  EXPECT_EQ(open(3), LINK_READY);
+  fake::serial_driver_sets(PORT, INIT_2400, {1200, 8, 'N', 1});
+  EXPECT_EQ(open(2), LINK_LINE_REFUSED);
+}
+
 TEST_F(Open, ReadyWithInvalidCharactersStillStopsTheSearch) {
   answers_ready(PORT, INIT_9600, "READYx;");
   EXPECT_EQ(open(CHOICE_AUTO), LINK_INVALID);

@@ -174,6 +174,86 @@ INSTANTIATE_TEST_SUITE_P(
                       "UTILCOM1=LPT1 (or put a UTILCOM1= line in the settings file) and name COM1\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a port's line says of a line its driver would not set: the line
+// asked for, and the line the driver set, each as data bits, parity and
+// stop bits at a rate.
+struct RefusedCase {
+  const char* name;
+  uint8_t init_byte;
+  plat::LineSettings given;
+  const char* line;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RefusedLine : public Diagnosis, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedLine, SaysWhatWasAskedAndWhatTheDriverSet) {
+  const RefusedCase& c = GetParam();
+  fake::set_present_ports(COM1_PRESENT);
+  fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyUSB0");
+  fake::serial_driver_sets(0, c.init_byte, c.given);
+  ASSERT_NE(plat::serial_init(0, c.init_byte) & plat::SERIAL_TIMEOUT, 0);
+  PortProbe probe;
+  probe.slot = 0;
+  probe.name = port_name(0);
+  probe.opened = true;
+  probe.status = LINK_LINE_REFUSED;
+  EXPECT_EQ(std::string(port_report_line(probe, build_baud_table()).data()), std::string("COM1 /dev/ttyUSB0: ") + c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RefusedLine,
+    ::testing::Values(
+        RefusedCase{"seven_bits_made_eight", 0xFA, {9600, 8, 'E', 1},
+                    "asked for 7E1 at 9600 baud, the driver set 8E1 at 9600 baud\n"},
+        RefusedCase{"two_stop_bits_made_one", 0xEF, {9600, 8, 'O', 1},
+                    "asked for 8O2 at 9600 baud, the driver set 8O1 at 9600 baud\n"},
+        RefusedCase{"a_rate_raised", 0x83, {2400, 8, 'N', 1},
+                    "asked for 8N1 at 1200 baud, the driver set 8N1 at 2400 baud\n"},
+        RefusedCase{"stick_parity", 0xFB, {9600, 8, 'M', 1},
+                    "asked for 8E1 at 9600 baud, the driver set 8M1 at 9600 baud\n"},
+        RefusedCase{"a_rate_without_a_number", 0xE3, {0, 8, 'N', 1},
+                    "asked for 8N1 at 9600 baud, the driver set 8N1 at an unknown rate\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The connect: the port is not available, and its line says why.
+TEST_F(Diagnosis, AFixedPortWhoseRateTheDriverRaisesIsNotAvailable) {
+  fake::set_present_ports(COM1_PRESENT);
+  fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyUSB0");
+  fake::serial_driver_sets(0, INIT_1200, {2400, 8, 'N', 1});
+  entry("COM1,1200");
+  EXPECT_EQ(connect(PUSH_LIKE), 256 + E_PORT_NOT_PRESENT);
+  EXPECT_EQ(fake::err_text(),
+            "Comm port not available; check setup entry PUSHWAVE: COM1\n"
+            "COM1 /dev/ttyUSB0: asked for 8N1 at 1200 baud, the driver set 8N1 at 2400 baud\n");
+}
+
+TEST_F(Diagnosis, ASearchNamesThePortTheDriverWouldNotSet) {
+  fake::set_present_ports({true, true, false, false});
+  fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyUSB0");
+  fake::serial_driver_sets(0, INIT_9600, {0, 8, 'N', 1});
+  fake::serial_set_modem(1, 0);
+  entry("AUTO,9600");
+  EXPECT_EQ(connect(), 256 + E_NO_INSTRUMENT);
+  EXPECT_EQ(fake::err_text(), std::string("Can't find instrument\n") +
+                                  "COM1 /dev/ttyUSB0: asked for 8N1 at 9600 baud, the driver set 8N1 at an unknown "
+                                  "rate\n"
+                                  "COM2: no handshake: DSR off, CTS off (check the cable)\n" +
+                                  NO_COM3 + NO_COM4);
+}
+
+// The first initialisation's rate, raised by the driver, is no fault: a
+// port that then fails otherwise says what did.
+TEST_F(Diagnosis, ARaisedFirstRateIsNotTheReason) {
+  fake::set_present_ports(COM1_PRESENT);
+  fake::serial_driver_sets(0, INIT_FIRST, {300, 8, 'N', 1});
+  fake::serial_set_modem(0, plat::SERIAL_DSR);
+  entry("COM1,9600");
+  EXPECT_EQ(connect(), 256 + E_HANDSHAKE);
+  EXPECT_EQ(fake::err_text(),
+            "Comm port handshake error; check connection\nCOM1: no handshake: DSR on, CTS off (check the cable)\n");
+}
+
 TEST_F(Diagnosis, KnownPortValuesAreNotNoted) {
   for (const char* value : {"auto,9600", "com4,9600", "COM1,9600"}) {
     fake::reset();

@@ -93,6 +93,28 @@ TEST_F(Trace, RecordsTheLinkAndEveryCharacterBothWays) {
             "COM1 end, exit status 0\n");
 }
 
+// On a pseudo-terminal the trace says once that the frame is not checked.
+TEST_F(Trace, APseudoTerminalsFrameIsNotCheckedAndTheTraceSaysSoOnce) {
+  fake::set_env("UTILTRACE", TRACE);
+  fake::serial_set_no_wire(0);
+  run_query("OK;");
+  const std::string text = events();
+  const std::string note = "COM1 pseudo-terminal: its data bits, parity and stop bits are not checked\n";
+  const std::size_t at = text.find(note);
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_EQ(text.find(note, at + 1), std::string::npos) << text;
+  EXPECT_EQ(text.find("COM1 line 110 8N1\n" + note), text.find("COM1 line 110 8N1\n")) << "after the first line";
+}
+
+TEST_F(Trace, ALineTheDriverChangedIsRecorded) {
+  fake::set_env("UTILTRACE", TRACE);
+  fake::serial_driver_sets(0, INIT_FIRST, {300, 8, 'N', 1});
+  run_query("OK;");
+  EXPECT_NE(events().find("COM1 line 110 8N1\nCOM1 the driver set line 300 8N1\nCOM1 line 9600 8N1\n"),
+            std::string::npos)
+      << events();
+}
+
 TEST_F(Trace, NamesTheDeviceWholeHoweverLong) {
   // The longest the system opens, longer than any other record.
   const std::string by_id = "/dev/serial/by-id/";

@@ -114,6 +114,47 @@ TEST_F(PlotterCom, ModemLinesAndTimeOutAfterInitialisation) {
   }
 }
 
+// A line the port's driver does not set as the entry asks is a setting
+// that does not work: not ready, with the port's line saying what the
+// driver set, and nothing sent. On a pseudo-terminal only the rate counts.
+TEST_F(PlotterCom, ALineTheDriverChangesIsNotReadyAndSaysWhy) {
+  struct Case {
+    const char* entry;
+    uint8_t init_byte;
+    plat::LineSettings given;
+    bool no_wire;
+    const char* line;  // "" when plotted
+  };
+  const std::vector<Case> cases = {
+      {"PLOTTER=2,7,1,7,1", 0xFA, {9600, 8, 'E', 1}, false,
+       "COM1 /dev/ttyUSB0: asked for 7E1 at 9600 baud, the driver set 8E1 at 9600 baud\n"},
+      {"PLOTTER=2,0,0,8,1", 0x03, {300, 8, 'N', 1}, false,
+       "COM1 /dev/ttyUSB0: asked for 8N1 at 110 baud, the driver set 8N1 at 300 baud\n"},
+      {"PLOTTER=2,7,1,7,1", 0xFA, {9600, 8, 'N', 1}, true, ""},
+      {"PLOTTER=2,7,2,8,2", 0xEF, {9600, 8, 'N', 2}, true, ""},
+      {"PLOTTER=2,5,0,8,1", 0xA3, {4800, 8, 'N', 1}, true,
+       "COM1 /dev/ttyUSB0: asked for 8N1 at 2400 baud, the driver set 8N1 at 4800 baud\n"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    status_ = -1;
+    settings_file(std::string(c.entry) + "\r\n");
+    fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyUSB0");
+    fake::serial_driver_sets(0, c.init_byte, c.given);
+    if (c.no_wire) fake::serial_set_no_wire(0);
+    const std::string bytes = plot_one();
+    if (c.line[0] == '\0') {
+      EXPECT_EQ(status_, -1) << c.entry << ": " << fake::err_text();
+      EXPECT_EQ(fake::serial_sent_text(0), lf_line_ends(bytes)) << c.entry;
+      continue;
+    }
+    EXPECT_EQ(status_, 256 - 44) << c.entry;
+    EXPECT_EQ(fake::err_text(), std::string("Serial port not ready; check connection: \n") + c.line) << c.entry;
+    EXPECT_TRUE(fake::serial_sent(0).empty()) << c.entry;
+    EXPECT_EQ(fake::out_text(), "") << c.entry;
+  }
+}
+
 TEST_F(PlotterCom, WaitsWhileTheTransmitterIsBusy) {
   struct Case {
     const char* name;

@@ -164,4 +164,21 @@ TEST_F(DeviceTree, UartTypeDecidesOnlyForUartSlots) {
   EXPECT_TRUE(plat::posix::uart_behind(root.c_str(), dev("ttyS7").c_str())) << "no type listed: no word against it";
 }
 
+// The kernel's list of tty drivers tells a pseudo-terminal by its number.
+TEST(TtyKernel, APseudoTerminalIsKnownByItsNumber) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  struct stat st;
+  ASSERT_EQ(stat(ptsname(master), &st), 0);
+  EXPECT_TRUE(plat::posix::is_pseudo_terminal(st.st_rdev));
+  EXPECT_TRUE(plat::posix::is_terminal_device(st.st_rdev));
+  close(master);
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_FALSE(plat::posix::is_pseudo_terminal(st.st_rdev));
+  EXPECT_FALSE(plat::posix::is_pseudo_terminal(makedev(UART_MAJOR, UART_FIRST_MINOR)));
+  EXPECT_FALSE(plat::posix::is_pseudo_terminal(makedev(USB_MAJOR, 0)));
+}
+
 }  // namespace

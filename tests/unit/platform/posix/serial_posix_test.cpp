@@ -96,6 +96,39 @@ TEST_F(PtyPort, InitialisationSetsEveryRateAndRawMode) {
   EXPECT_NE(t.c_cflag & CSTOPB, 0u);
 }
 
+// An earlier user left the line without CLOCAL, with HUPCL and stick
+// parity: the open puts CLOCAL on and HUPCL off before anything moves DTR,
+// and the first initialisation clears the stick parity.
+TEST_F(PtyPort, TheOpenKeepsTheLineUpBeforeDtrMoves) {
+  termios t;
+  ASSERT_EQ(tcgetattr(master, &t), 0);
+  t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
+  t.c_cflag |= HUPCL | CMSPAR;
+  ASSERT_EQ(tcsetattr(master, TCSANOW, &t), 0);
+  plat::serial_set_dtr(PORT, false);  // the port's first use opens it
+  ASSERT_EQ(tcgetattr(master, &t), 0);
+  EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+  EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+  EXPECT_NE(t.c_cflag & CMSPAR, 0u) << "left until the line is set";
+  plat::serial_init(PORT, 0xE3);
+  ASSERT_EQ(tcgetattr(master, &t), 0);
+  EXPECT_EQ(t.c_cflag & CMSPAR, 0u);
+}
+
+// A pseudo-terminal keeps 8 bits and no parity whatever is asked: its rate
+// alone is compared, so every frame works.
+TEST_F(PtyPort, EveryFrameWorksOnAPseudoTerminal) {
+  for (uint8_t init_byte : {0xFA, 0xEF, 0xE2, 0x4E}) {  // 7E1, 8O2, 7N1 at 9600; 7O2 at 300
+    EXPECT_EQ(plat::serial_init(PORT, init_byte) & plat::SERIAL_TIMEOUT, 0) << int(init_byte);
+    const plat::PortInfo info = plat::serial_port_info(PORT);
+    EXPECT_TRUE(info.no_wire);
+    EXPECT_FALSE(info.line_refused) << int(init_byte);
+    termios t;
+    ASSERT_EQ(tcgetattr(master, &t), 0);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB), static_cast<tcflag_t>(CS8)) << "the pty's own";
+  }
+}
+
 TEST_F(PtyPort, BytesPassBothWaysWithFlowControlCharactersIntact) {
   plat::serial_init(PORT, 0xE3);
   for (char c : std::string("\x11;A")) plat::serial_send(PORT, static_cast<uint8_t>(c));
