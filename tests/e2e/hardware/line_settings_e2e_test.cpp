@@ -22,13 +22,23 @@ namespace {
 
 constexpr const char* DTR_BIT = "2";  // TIOCM_DTR, for the probe to clear
 
-RunResult probe(const HardwareModel& model, const FarEnd& far, const std::string& line, const std::string& text,
-                const std::string& clear_lines = "0", bool clocal = true) {
+// The probe over a UART of the script's statements, and the UART's log.
+struct ProbeRun {
+  RunResult run;
+  std::vector<ModelEvent> log;
+};
+ProbeRun probe(const std::vector<std::string>& statements, const std::string& line, const std::string& text,
+               const std::string& clear_lines = "0", bool clocal = true) {
+  TempDir dir;
+  FarEnd far;
+  HardwareModel model(dir);
+  model.uart(far.device(), "uart", statements);
   std::vector<std::string> argv = {Q57_HW_MODEL_PROBE, far.device(), line, text, clear_lines};
   if (!clocal) argv.push_back("noclocal");
   RunOptions options;
   options.env = model.env();
-  return run_program(argv, options);
+  RunResult run = run_program(argv, options);
+  return {run, model.log("uart")};
 }
 
 // The settings line of the probe's output.
@@ -50,13 +60,9 @@ class DriverSettings : public testing::TestWithParam<RewriteCase> {};
 
 TEST_P(DriverSettings, ReadBackAsTheDriverSetThem) {
   const RewriteCase& c = GetParam();
-  TempDir dir;
-  FarEnd far;
-  HardwareModel model(dir);
-  model.uart(far.device(), "uart", c.statements);
-  RunResult run = probe(model, far, c.asked, "");
-  ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(settings_read_back(run), c.given) << run.out;
+  const ProbeRun probed = probe(c.statements, c.asked, "");
+  ASSERT_EQ(probed.run.status, 0) << probed.run.out << probed.run.err;
+  EXPECT_EQ(settings_read_back(probed.run), c.given) << probed.run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,13 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The far end sees the rate the driver set.
 TEST(DriverSettingsModel, TheLineRunsAtTheRateTheDriverSet) {
-  TempDir dir;
-  FarEnd far;
-  HardwareModel model(dir);
-  model.uart(far.device(), "uart", {"profile cp210x", "part cp2105-sci"});
-  RunResult run = probe(model, far, "1200", "");
-  ASSERT_EQ(run.status, 0) << run.out;
-  const std::vector<ModelEvent> lines = events_of(model.log("uart"), "line");
+  const ProbeRun probed = probe({"profile cp210x", "part cp2105-sci"}, "1200", "");
+  ASSERT_EQ(probed.run.status, 0) << probed.run.out;
+  const std::vector<ModelEvent> lines = events_of(probed.log, "line");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back().arg, "2400 baud 10 bits");
 }
@@ -179,12 +181,9 @@ class CarrierLoss : public testing::TestWithParam<CarrierCase> {};
 
 TEST_P(CarrierLoss, HangsUpALineWithoutClocal) {
   const CarrierCase& c = GetParam();
-  TempDir dir;
-  FarEnd far;
-  HardwareModel model(dir);
-  model.uart(far.device(), "uart", c.statements);
-  RunResult run = probe(model, far, "9600", "", DTR_BIT, c.clocal);
-  const std::vector<ModelEvent> log = model.log("uart");
+  const ProbeRun probed = probe(c.statements, "9600", "", DTR_BIT, c.clocal);
+  const RunResult& run = probed.run;
+  const std::vector<ModelEvent>& log = probed.log;
   if (c.hung_up) {
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("error TIOCMGET 5\n"), std::string::npos) << run.out;  // EIO
@@ -211,16 +210,12 @@ INSTANTIATE_TEST_SUITE_P(
 // A line hung up answers as the kernel's hung-up file does: reads at the
 // end of the file, writes and every other call failing with EIO.
 TEST(CarrierLossModel, ADropWhileSendingHangsUpTheLine) {
-  TempDir dir;
-  FarEnd far;
-  HardwareModel model(dir);
-  model.uart(far.device(), "uart", {"at sent 2 lines dsr cts"});
-  RunResult run = probe(model, far, "9600", "ABCDEFGH", "0", false);
-  EXPECT_EQ(run.status, 1);
-  const bool queue_failed = run.out.find("error TIOCOUTQ 5\n") != std::string::npos;
-  const bool transmitter_failed = run.out.find("error TIOCSERGETLSR 5\n") != std::string::npos;
-  EXPECT_TRUE(queue_failed != transmitter_failed) << run.out;
-  EXPECT_EQ(events_of(model.log("uart"), "hangup").size(), 1u);
+  const ProbeRun probed = probe({"at sent 2 lines dsr cts"}, "9600", "ABCDEFGH", "0", false);
+  EXPECT_EQ(probed.run.status, 1);
+  const bool queue_failed = probed.run.out.find("error TIOCOUTQ 5\n") != std::string::npos;
+  const bool transmitter_failed = probed.run.out.find("error TIOCSERGETLSR 5\n") != std::string::npos;
+  EXPECT_TRUE(queue_failed != transmitter_failed) << probed.run.out;
+  EXPECT_EQ(events_of(probed.log, "hangup").size(), 1u);
 }
 
 // The transfers over a cable that loops DTR back to DCD, on a device left

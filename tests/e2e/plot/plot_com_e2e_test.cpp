@@ -174,6 +174,33 @@ TEST(PlotCom, LineThatGoesInTheMiddleOfThePlotIsATimeOut) {
 
 namespace {
 
+// A pseudo-terminal keeps 8 bits and no parity whatever is asked: a
+// plotter's 7 data bits with even parity are no line its driver refused,
+// and the plot goes out.
+TEST(PlotCom, SevenBitsWithEvenParityOnAPseudoTerminalArePlotted) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  TempDir dir;
+  dir.write("a.wfm", ch1_wave({0x80, 0x90, 0xA0}));
+  dir.write("set.txt", "PLOTTER=2,7,1,7,1\r\n");  // COM1, 9600 baud, 7E1
+  std::string received;
+  std::atomic<bool> done = false;
+  std::thread plotter([&] {
+    while (!done) read_for(pty.master, 50, received);
+    while (read_for(pty.master, 50, received)) {
+    }
+  });
+  RunOptions opts;
+  opts.cwd = dir.path();
+  opts.env = {{"UTILCOM1", pty.slave_path}, {"UTILSET", dir.file("set.txt")}};
+  RunResult r = run_program({PLOTWAVE, "-psx", "a"}, opts);  // bare, the box alone: a short plot
+  done = true;
+  plotter.join();
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(received, lf_line_ends(dir.read("a.plt")));
+}
+
 TEST(PlotCom, APortWithoutADeviceIsNotReady) {
   TempDir dir;
   dir.write("a.wfm", ch1_wave({128}));

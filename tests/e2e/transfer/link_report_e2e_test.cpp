@@ -121,6 +121,23 @@ TEST(LinkReportE2e, ATraceOfOnePullHoldsTheQueryAndTheReply) {
   EXPECT_NE(trace.find(" COM1 end, exit status 0\n"), std::string::npos) << trace;
 }
 
+// The simulator's line is a pseudo-terminal, whose data bits and parity
+// are its own: the trace says once that they are not checked, and the run
+// goes on.
+TEST(LinkReportE2e, OnAPseudoTerminalTheTraceSaysTheFrameIsNotChecked) {
+  SimProcess sim;
+  TransferSession session(sim, "PULLWAVE=COM1,AUTO\r\n");
+  RunResult pull = session.run("pullwave", {"CH1", "t"}, {{"UTILTRACE", session.dir().file("trace.txt")}});
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  const std::string trace = session.dir().read("trace.txt");
+  const std::string note = " COM1 pseudo-terminal: its data bits, parity and stop bits are not checked\n";
+  const std::size_t at = trace.find(note);
+  ASSERT_NE(at, std::string::npos) << trace;
+  EXPECT_EQ(trace.find(note, at + 1), std::string::npos) << "once: " << trace;
+  EXPECT_EQ(trace.find("the driver set"), std::string::npos) << trace;
+  EXPECT_EQ(session.dir().read("t.wfm").size(), 2076u);
+}
+
 TEST(LinkReportE2e, ATraceFileThatCannotBeWrittenIsReportedOnce) {
   SimProcess sim;
   TransferSession session(sim, "PULLWAVE=COM1,9600\r\n");

@@ -186,7 +186,6 @@ const termios& held_termios(Device& d);
 // The device number of the driver's own device (ttyS, ttyUSB, ttyACM) in
 // place of the pseudo-terminal's, for fstat.
 void driver_device_number(const Device& d, struct stat& st);
-bool cp210x_part_of_name(const char* name, Cp210xPart& part);
 
 // DCD and the hang-up (carrier.cpp). Each call of the program on the
 // device first asks hung_up, which takes in a drop of DCD since the last

@@ -76,6 +76,14 @@ constexpr Word PRINTER_STATES[] = {
 };
 constexpr Word ERRORS[] = {{"EBUSY", EBUSY}, {"EACCES", EACCES}, {"ENOENT", ENOENT}};
 constexpr Word SWITCH_WORDS[] = {{"on", 1}, {"off", 0}};
+constexpr Word CP210X_PARTS[] = {{"cp2101", static_cast<int>(Cp210xPart::cp2101)},
+                                 {"cp2102", static_cast<int>(Cp210xPart::cp2102)},
+                                 {"cp2103", static_cast<int>(Cp210xPart::cp2103)},
+                                 {"cp2104", static_cast<int>(Cp210xPart::cp2104)},
+                                 {"cp2105-eci", static_cast<int>(Cp210xPart::cp2105_eci)},
+                                 {"cp2105-sci", static_cast<int>(Cp210xPart::cp2105_sci)},
+                                 {"cp2108", static_cast<int>(Cp210xPart::cp2108)},
+                                 {"cp2102n", static_cast<int>(Cp210xPart::cp2102n)}};
 constexpr Word COUNTS[] = {{"sent", static_cast<int>(Count::sent)},
                            {"received", static_cast<int>(Count::received)},
                            {"accepted", static_cast<int>(Count::accepted)}};
@@ -169,7 +177,7 @@ void parse_line(char* text, int line) {
   } else if (std::strcmp(key, "profile") == 0) {
     if (!profile_of_name(strtok_r(nullptr, " \t", &save), d->profile)) bad_script(line, "unknown profile");
   } else if (std::strcmp(key, "part") == 0) {
-    if (!cp210x_part_of_name(strtok_r(nullptr, " \t", &save), d->cp210x_part)) bad_script(line, "unknown part");
+    d->cp210x_part = static_cast<Cp210xPart>(word_value(CP210X_PARTS, strtok_r(nullptr, " \t", &save), line));
   } else if (std::strcmp(key, "clocal") == 0) {
     d->clocal_at_first = word_value(SWITCH_WORDS, strtok_r(nullptr, " \t", &save), line);
   } else if (std::strcmp(key, "dcd-follows-dtr") == 0) {

@@ -20,7 +20,6 @@
 //    parity": CSIZE, CSTOPB and CMSPAR are cleared and CS8 set, while
 //    PARENB and PARODD stay as asked.
 #include <climits>
-#include <cstring>
 
 #include <sys/sysmacros.h>
 
@@ -30,7 +29,6 @@ namespace hw {
 namespace {
 
 struct PartRates {
-  const char* name;
   Cp210xPart part;
   unsigned min_speed;
   unsigned max_speed;
@@ -39,14 +37,14 @@ struct PartRates {
 // cp210x.c, cp210x_init_max_speed (min_speed is 300 but for the CP2105's
 // second interface, SCI).
 constexpr PartRates PARTS[] = {
-    {"cp2101", Cp210xPart::cp2101, 300, 921600, false},
-    {"cp2102", Cp210xPart::cp2102, 300, 1000000, false},
-    {"cp2103", Cp210xPart::cp2103, 300, 1000000, false},
-    {"cp2104", Cp210xPart::cp2104, 300, 2000000, true},
-    {"cp2105-eci", Cp210xPart::cp2105_eci, 300, 2000000, true},
-    {"cp2105-sci", Cp210xPart::cp2105_sci, 2400, 921600, false},
-    {"cp2108", Cp210xPart::cp2108, 300, 2000000, false},
-    {"cp2102n", Cp210xPart::cp2102n, 300, 3000000, true},
+    {Cp210xPart::cp2101, 300, 921600, false},
+    {Cp210xPart::cp2102, 300, 1000000, false},
+    {Cp210xPart::cp2103, 300, 1000000, false},
+    {Cp210xPart::cp2104, 300, 2000000, true},
+    {Cp210xPart::cp2105_eci, 300, 2000000, true},
+    {Cp210xPart::cp2105_sci, 2400, 921600, false},
+    {Cp210xPart::cp2108, 300, 2000000, false},
+    {Cp210xPart::cp2102n, 300, 3000000, true},
 };
 
 // cp210x.c, cp210x_an205_table1: a rate, and the highest request it is
@@ -177,15 +175,6 @@ void driver_device_number(const Device& d, struct stat& st) {
       st.st_rdev = makedev(USB_SERIAL_MAJOR, 0);
       return;
   }
-}
-
-bool cp210x_part_of_name(const char* name, Cp210xPart& part) {
-  for (const PartRates& p : PARTS)
-    if (name && std::strcmp(p.name, name) == 0) {
-      part = p.part;
-      return true;
-    }
-  return false;
 }
 
 }  // namespace hw
