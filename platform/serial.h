@@ -77,6 +77,13 @@ constexpr bool operator==(const LineSettings& a, const LineSettings& b) {
   return a.rate == b.rate && a.data_bits == b.data_bits && a.parity == b.parity && a.stop_bits == b.stop_bits;
 }
 
+// Whether the line a driver set is the one asked for. A device with no
+// wire (a pseudo-terminal) keeps data bits and parity as it likes, which
+// mean nothing there: its rate alone is compared.
+constexpr bool line_as_asked(const LineSettings& asked, const LineSettings& given, bool no_wire) {
+  return no_wire ? given.rate == asked.rate : given == asked;
+}
+
 // The line an initialisation byte asks for.
 constexpr LineSettings init_line_settings(uint8_t init_byte) {
   constexpr unsigned DATA_BITS[4] = {5, 6, 7, 8};

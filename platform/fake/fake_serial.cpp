@@ -310,7 +310,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   p->given = p->asked;
   for (const auto& [asked_byte, given] : p->driver_lines)
     if (asked_byte == init_byte) p->given = given;
-  p->line_refused = p->no_wire ? p->given.rate != p->asked.rate : !(p->given == p->asked);
+  p->line_refused = !line_as_asked(p->asked, p->given, p->no_wire);
   return p->line_refused ? static_cast<uint16_t>(status_now(*p) | SERIAL_TIMEOUT) : status_now(*p);
 }
 

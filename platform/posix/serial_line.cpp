@@ -61,7 +61,7 @@ plat::LineSettings line_of(const termios& t) {
 // back. A pseudo-terminal has no wire: its size and parity are the
 // system's own (Linux's pty, pty_set_termios, forces CS8 and clears PARENB
 // whatever was asked), so its rate alone is compared.
-bool line_as_asked(int port, SerialDevice& d, uint8_t init_byte) {
+bool read_back_line(int port, SerialDevice& d, uint8_t init_byte) {
   termios t;
   if (tcgetattr(d.fd, &t) != 0) {
     plat::posix::note_failure(d, errno);  // a device that has gone: its loss says so
@@ -70,7 +70,7 @@ bool line_as_asked(int port, SerialDevice& d, uint8_t init_byte) {
   plat::PortInfo& info = plat::serial_ports::port_info(port);
   info.asked = plat::init_line_settings(init_byte);
   info.given = line_of(t);
-  info.line_refused = d.no_wire ? info.given.rate != info.asked.rate : !(info.given == info.asked);
+  info.line_refused = !plat::line_as_asked(info.asked, info.given, d.no_wire);
   return !info.line_refused;
 }
 
@@ -253,7 +253,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
     return SERIAL_TIMEOUT;
   }
   d->char_us = init_char_time_us(init_byte);
-  const bool as_asked = line_as_asked(port, *d, init_byte);
+  const bool as_asked = read_back_line(port, *d, init_byte);
   const auto status = static_cast<uint16_t>(line_status(*d, Seen::forget) | posix::modem_status(*d, true));
   return as_asked ? status : static_cast<uint16_t>(status | SERIAL_TIMEOUT);
 }
