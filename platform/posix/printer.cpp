@@ -3,9 +3,9 @@
 // request counts as selected with no error, so a plot can also go into a
 // file or a pipe.
 //
-// Every device is opened non-blocking, and a write to a character device is
-// cut short after PRINTER_WRITE_TIMEOUT_MS by a timer signal, whatever its
-// driver does: Linux's lp sleeps 10 s in a write to a faulted printer that
+// Every device is opened non-blocking, and every write is cut short after
+// PRINTER_WRITE_TIMEOUT_MS by a timer signal, whatever the driver does
+// (a plain file's or a FIFO's never takes that long): Linux's lp sleeps 10 s in a write to a faulted printer that
 // LPABORT has not told to fail at once (lp_check_status, lp_error), and
 // polls a busy one for up to 40 ms (parport_wait_peripheral), both
 // interruptibly; usblp never waits in a non-blocking write (usblp_wwait).
@@ -41,7 +41,7 @@ constexpr long NS_PER_MS = 1000000;
 struct PrinterDevice {
   int fd = -1;
   bool has_status_lines = false;
-  bool bounded_writes = false;  // a character device, whose writes the timer bounds
+  bool bounded_writes = false;  // the timer bounds its writes
   bool restore_abort = false;   // LPABORT was turned on for this run and outlives the open file
 };
 PrinterDevice devices[PRINTER_PORTS];
@@ -55,7 +55,7 @@ WriteTimer write_timer;
 
 void on_write_bound(int) {}
 
-// The timer, made at the first character device; without it writes are
+// The timer, made at the first device that opens; without it writes are
 // not bounded.
 bool make_write_timer() {
   if (write_timer.made) return write_timer.usable;
@@ -147,10 +147,9 @@ bool open_device(int port) {
   note_open_failure(port, PortState::present, "");
   // A reader that goes away shows as an error, not as a signal.
   std::signal(SIGPIPE, SIG_IGN);
-  struct stat st;
   uint8_t lines = 0;
   device.fd = fd;
-  device.bounded_writes = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && make_write_timer();
+  device.bounded_writes = make_write_timer();
   device.has_status_lines = posix::printer_status_lines(fd, lines);
   if (device.has_status_lines) {
     device.restore_abort = posix::printer_fail_at_once(fd);

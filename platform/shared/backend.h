@@ -111,10 +111,12 @@ constexpr uint8_t PRINTER_ABSENT = PRINTER_TIMEOUT;
 constexpr uint8_t PRINTER_READY = PRINTER_SELECTED | PRINTER_NOT_BUSY;
 
 // The longest one write to a printer device may take before it is given up
-// and the byte kept to try again: the sender looks at the keyboard between
-// its tries, so two of them and a status poll stay well within the 100 ms
-// in which ESC is answered, whatever a driver does in its write.
-constexpr int PRINTER_WRITE_TIMEOUT_MS = 25;
+// and the byte kept to try again, whatever its driver does in the write.
+// The sender looks at the keyboard at every status poll, with at most two
+// tries between two looks (a byte, then a kept byte at the next poll): with
+// the keyboard's own wait to tell a lone ESC from a key's sequence (50 ms),
+// ESC is answered within 100 ms.
+constexpr int PRINTER_WRITE_TIMEOUT_MS = 15;
 
 // Kept for printer_port_info: why the port's device did not open.
 void note_open_failure(int port, PortState state, const char* reason);
