@@ -4,11 +4,12 @@
 // file or a pipe.
 //
 // Every device is opened non-blocking, and every write is cut short after
-// PRINTER_WRITE_TIMEOUT_MS by a timer signal, whatever the driver does
-// (a plain file's or a FIFO's never takes that long): Linux's lp sleeps 10 s in a write to a faulted printer that
-// LPABORT has not told to fail at once (lp_check_status, lp_error), and
-// polls a busy one for up to 40 ms (parport_wait_peripheral), both
-// interruptibly; usblp never waits in a non-blocking write (usblp_wwait).
+// PRINTER_WRITE_TIMEOUT_MS by a timer signal, whatever the driver does (a
+// plain file's or a FIFO's never takes that long): Linux's lp sleeps 10 s
+// in a write to a faulted printer that LPABORT has not told to fail at once
+// (lp_check_status, lp_error) and polls a busy one for up to 40 ms
+// (parport_wait_peripheral), both interruptibly; usblp never waits in a
+// non-blocking write (usblp_wwait).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>

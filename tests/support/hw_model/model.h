@@ -2,8 +2,9 @@
 // put between the programs and the kernel by LD_PRELOAD for end-to-end
 // tests: a UART (modem lines, a transmitter that sends at the line rate,
 // its line status, an unplugged adapter) in front of a pseudo-terminal, and
-// a parallel printer port (its status lines over time, writes taken or
-// refused) in front of a file that records what the printer took.
+// a printer port behind the parallel-port or the USB printer driver (its
+// status lines over time, writes taken, refused or slept in, one open at a
+// time) in front of a file that records what the printer took.
 //
 // The model reads its script from the file that Q57_HW_MODEL names (see
 // model_setup.cpp) and writes what happened, with microseconds of the
