@@ -41,7 +41,7 @@ int open_modelled(const char* path, OpenReal open_real) {
   return open_device(open_real(), d);
 }
 
-// An unplugged adapter has hung up: poll says so at once.
+// An unplugged adapter has hung up: poll says so at once (unplug.cpp).
 int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask, int timeout_ms,
                     bool is_ppoll) {
   int gone = 0;
@@ -56,7 +56,7 @@ int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset
     hw::Device* d = hw::device_of_fd(fds[i].fd);
     fds[i].revents = 0;
     if (d && d->kind == hw::Kind::uart && d->unplugged) {
-      fds[i].revents = POLLHUP | POLLERR;
+      fds[i].revents = hw::unplugged_revents(*d, fds[i].events);
       ++ready;
     }
   }
