@@ -13,7 +13,8 @@
 //    pl2303_process_read_urb) flags every character of the transfer and
 //    counts nothing (it has no get_icount); CH341 (ch341.c) passes on no
 //    line errors at all; CP210x (cp210x.c, cp210x_process_lsr) flags and
-//    counts them only in its event mode, which it enters with INPCK set.
+//    counts them only in its event mode, which cp210x_set_termios enters
+//    with INPCK set.
 //  - cdc-acm (drivers/usb/class/cdc-acm.c, acm_process_notification)
 //    flags a break the device notifies, and only counts the framing,
 //    parity and overrun errors it notifies (acm_tty_get_icount).

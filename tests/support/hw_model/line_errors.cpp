@@ -28,9 +28,9 @@
 //    nothing counted (the driver has no get_icount: TIOCGICOUNT is
 //    ENOTTY). CH341 (ch341.c) would pass on no line errors at all.
 //  - cp210x (drivers/usb/serial/cp210x.c, cp210x_process_lsr): only in the
-//    event mode it enters with INPCK set; each error flags its character
-//    and is counted, an overrun as TTY_OVERRUN. Without INPCK the
-//    characters come as plain data and a break as a NUL.
+//    event mode cp210x_set_termios enters with INPCK set; each error flags
+//    its character and is counted, an overrun as TTY_OVERRUN. Without
+//    INPCK the characters come as plain data and a break as a NUL.
 //  - cdc-acm (drivers/usb/class/cdc-acm.c, acm_process_notification): the
 //    device's serial-state notification counts a framing or parity error
 //    or an overrun and flags no character; a break is counted and put in
