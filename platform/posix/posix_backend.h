@@ -154,6 +154,11 @@ struct MarkDecoder {
   enum class State : uint8_t { data, escape, marked };  // after 0xFF; after 0xFF 0x00
   State state = State::data;
   uint16_t carried = 0;  // error bits counted while no word came, for the next word
+  // The driver has marked errors of the kind: its counts of them tell
+  // nothing more (and one counted just before its mark is read would be
+  // told twice).
+  bool frames_marked = false;
+  bool breaks_marked = false;
 };
 // The driver's counts of what came over one read: known is false for a
 // driver that keeps none (a pseudo-terminal, a PL2303).
@@ -170,8 +175,9 @@ struct CountedErrors {
 // break as a frame without its stop bit too). What the driver counted
 // beyond the marks (cdc-acm counts framing and parity errors without
 // marking a character) sets those bits on every word of the read, since
-// which of them came with the error cannot be told; an overrun, which
-// loses characters without a mark, sets its bit on the read's first word.
+// which of them came with the error cannot be told, until the driver is
+// seen to mark errors of that kind; an overrun, which loses characters
+// without a mark, sets its bit on the read's first word.
 std::size_t decode_line_errors(MarkDecoder& decoder, const uint8_t* bytes, std::size_t count, bool parity,
                                const CountedErrors& counted, uint16_t* words);
 

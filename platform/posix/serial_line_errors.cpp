@@ -43,16 +43,17 @@ uint16_t frame_or_parity(bool parity, const CountedErrors& counted) {
 }
 
 // The bits of what the driver counted over the read beyond the marks found
-// in it.
-uint16_t unmarked_errors(const CountedErrors& counted, uint64_t frame_parity_marks, uint64_t break_marks) {
+// in it, of the kinds it has not been seen to mark.
+uint16_t unmarked_errors(const MarkDecoder& decoder, const CountedErrors& counted, uint64_t frame_parity_marks,
+                         uint64_t break_marks) {
   if (!counted.known) return 0;
   const LineErrorCounts& c = counted.counts;
   uint16_t bits = 0;
-  if (c.frame + c.parity > frame_parity_marks) {
+  if (!decoder.frames_marked && c.frame + c.parity > frame_parity_marks) {
     if (c.frame > 0) bits |= plat::SERIAL_FRAMING;
     if (c.parity > 0) bits |= plat::SERIAL_PARITY;
   }
-  if (c.breaks > break_marks) bits |= plat::SERIAL_BREAK;
+  if (!decoder.breaks_marked && c.breaks > break_marks) bits |= plat::SERIAL_BREAK;
   return bits;
 }
 
@@ -99,7 +100,9 @@ std::size_t decode_line_errors(MarkDecoder& decoder, const uint8_t* bytes, std::
         break;
     }
   }
-  const uint16_t unmarked = unmarked_errors(counted, frame_parity_marks, break_marks);
+  const uint16_t unmarked = unmarked_errors(decoder, counted, frame_parity_marks, break_marks);
+  decoder.frames_marked = decoder.frames_marked || frame_parity_marks > 0;
+  decoder.breaks_marked = decoder.breaks_marked || break_marks > 0;
   const uint16_t overrun = counted.known && counted.counts.overrun > 0 ? SERIAL_OVERRUN : 0;
   if (n == 0) {
     decoder.carried = static_cast<uint16_t>(decoder.carried | unmarked | overrun);

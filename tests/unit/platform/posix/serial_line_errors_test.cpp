@@ -81,6 +81,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {FRAMING | 'A', FRAMING | 'B', 'C'}},
         DecodeCase{"CountsOfMarkedErrorsAddNothing", false, {{MARK + "A" + MARK + "B" + "C", counted(2, 0, 0, 0)}},
                    {FRAMING | 'A', FRAMING | 'B', 'C'}},
+        // Once the driver is seen to mark framing errors, one counted just
+        // before its mark is read is told by the mark alone.
+        DecodeCase{"ACountAheadOfItsMark", false,
+                   {{MARK + "A", counted(1, 0, 0, 0)}, {"BC", counted(1, 0, 0, 0)}, {MARK + "D", NOTHING_COUNTED}},
+                   {FRAMING | 'A', 'B', 'C', FRAMING | 'D'}},
+        DecodeCase{"BreaksMarkedFramingCounted", false,
+                   {{MARK + std::string(1, '\0'), counted(0, 0, 1, 0)}, {"AB", counted(1, 0, 0, 0)}},
+                   {BREAK, FRAMING | 'A', FRAMING | 'B'}},
         DecodeCase{"OverrunOnTheFirstWordOfTheRead", false, {{"AB", counted(0, 0, 0, 3)}}, {OVERRUN | 'A', 'B'}},
         DecodeCase{"DoubledFFSplitBetweenReads", false, {{"A\xFF", NOT_COUNTED}, {"\xFF" "B", NOT_COUNTED}},
                    {'A', 0xFF, 'B'}},
