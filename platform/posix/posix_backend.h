@@ -28,8 +28,11 @@ using plat::DevicePath;
 // lines.
 bool printer_status_lines(int fd, uint8_t& status);
 // Makes a write to a printer device that is out of paper, off line or in
-// error fail at once rather than after the driver's own wait.
-void printer_fail_at_once(int fd);
+// error fail at once rather than after the driver's own wait. True when
+// that setting outlives the open file and was not on before: the caller
+// then undoes it with printer_fail_as_before before the program ends.
+bool printer_fail_at_once(int fd);
+void printer_fail_as_before(int fd);
 
 // True when a character device, by its number, is one the system writes its
 // console to.

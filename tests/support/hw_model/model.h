@@ -2,8 +2,9 @@
 // put between the programs and the kernel by LD_PRELOAD for end-to-end
 // tests: a UART (modem lines, a transmitter that sends at the line rate,
 // its line status, an unplugged adapter) in front of a pseudo-terminal, and
-// a parallel printer port (its status lines over time, writes taken or
-// refused) in front of a file that records what the printer took.
+// a printer port behind the parallel-port or the USB printer driver (its
+// status lines over time, writes taken, refused or slept in, one open at a
+// time) in front of a file that records what the printer took.
 //
 // The model reads its script from the file that Q57_HW_MODEL names (see
 // model_setup.cpp) and writes what happened, with microseconds of the
@@ -56,8 +57,16 @@ struct ErrorCounts {
 };
 
 // What a scripted event counts: characters that have left the UART's
-// transmitter, characters the program has read, bytes the printer took.
-enum class Count { sent, received, accepted };
+// transmitter, characters the program has read, bytes the printer took,
+// writes the program made to the printer (each counted as it comes, before
+// the driver looks at the printer).
+enum class Count { sent, received, accepted, offered };
+// The driver behind a printer port (see lpt.cpp): the parallel-port
+// driver, drivers/char/lp.c, or the USB printer driver,
+// drivers/usb/class/usblp.c.
+enum class PrinterDriver { lp, usblp };
+// What usblp hands the printer in one transfer at most (USBLP_BUF_SIZE).
+constexpr std::size_t USBLP_TRANSFER_MAX = 8192;
 
 struct Event {
   Count count;
@@ -121,6 +130,17 @@ struct Device {
   int notified_lines = 0;
   // With unplugged: the tty layer has hung the open file up.
   std::atomic<bool> hung_up{false};
+
+  // A printer port's driver and what the script changes of it.
+  PrinterDriver driver = PrinterDriver::lp;
+  bool abort_refused = false;  // LPABORT fails (EINVAL): the driver keeps its own waits
+  int time_scale = 1;          // the driver's own waits last 1/time_scale of their time
+  // While open: the writes offered, the lock that stands for the driver's
+  // busy bit (-1: none), and usblp's transfer in flight.
+  uint64_t offered = 0;
+  int busy_fd = -1;
+  std::size_t transfer_length = 0;
+  uint8_t transfer[USBLP_TRANSFER_MAX]{};
 };
 
 // A script's word for a value, and the value of a word found in a table of
@@ -216,8 +236,17 @@ ssize_t unplugged_read(const Device& d);
 short unplugged_revents(const Device& d, short events);
 bool unplugged_refuses(const Device& d, unsigned long request);
 
-// The printer port.
+// The printer port. Before the open, whether the driver lets it go ahead
+// (false: it fails with EBUSY); after it, what the open gave (the device's
+// file, or -1 with errno); at its close, "close", or "exit" for a port the
+// program left open.
+bool lpt_claim(Device& d, const char* path);
+int lpt_opened(Device& d, int fd);
+void lpt_close(Device& d, const char* event);
 ssize_t lpt_write(Device& d, const void* bytes, size_t n);
 int lpt_ioctl(Device& d, unsigned long request, void* arg, bool& handled);
+// A poll of USB printers alone, answered as usblp_poll does: true, with
+// ready set, when every descriptor is one; false for any other poll.
+bool lpt_poll(pollfd* fds, nfds_t n, int timeout_ms, int& ready);
 
 }  // namespace hw

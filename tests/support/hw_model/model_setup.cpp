@@ -20,10 +20,17 @@
 //   notify WHEN          when a cdc-acm device sends the notifications its
 //                        DSR, DCD and RI come from: on-change (default),
 //                        at-open or never (see uart_profiles.cpp)
+//   driver NAME          the driver behind a printer port: lp (default) or
+//                        usblp (see lpt.cpp)
+//   abort-refused        the printer's driver refuses LPABORT (EINVAL)
+//   time-scale N         the printer driver's own waits (lp's 10 s sleep,
+//                        its 40 ms of polling) last 1/N of their time
 //   at COUNT N WHAT [for MS]
 //                        once COUNT reaches N (sent: characters that have
 //                        left the transmitter; received: characters the
-//                        program has read; accepted: bytes the printer took),
+//                        program has read; accepted: bytes the printer took;
+//                        offered: writes to the printer, counted as each
+//                        comes, before the driver looks at the printer),
 //                        WHAT holds, for MS milliseconds or for good: "lines
 //                        WORD...", "status STATE", "unplug" (calls fail with
 //                        EIO) or "unplug hung-up" (a read returns 0: see
@@ -81,7 +88,10 @@ constexpr Word PRINTER_STATES[] = {
 constexpr Word ERRORS[] = {{"EBUSY", EBUSY}, {"EACCES", EACCES}, {"ENOENT", ENOENT}};
 constexpr Word COUNTS[] = {{"sent", static_cast<int>(Count::sent)},
                            {"received", static_cast<int>(Count::received)},
-                           {"accepted", static_cast<int>(Count::accepted)}};
+                           {"accepted", static_cast<int>(Count::accepted)},
+                           {"offered", static_cast<int>(Count::offered)}};
+constexpr Word PRINTER_DRIVERS[] = {{"lp", static_cast<int>(PrinterDriver::lp)},
+                                    {"usblp", static_cast<int>(PrinterDriver::usblp)}};
 
 [[noreturn]] void bad_script(int line, const char* why) {
   std::fprintf(stderr, "hw model: line %d of the script: %s\n", line, why);
@@ -151,6 +161,23 @@ void parse_event(Device& d, char*& save, int line) {
   }
 }
 
+// The statements that change a printer port's driver; false for any other.
+bool parse_printer_statement(Device& d, const char* key, char*& save, int line) {
+  if (std::strcmp(key, "driver") == 0) {
+    d.driver = static_cast<PrinterDriver>(word_value(PRINTER_DRIVERS, strtok_r(nullptr, " \t", &save), line));
+  } else if (std::strcmp(key, "abort-refused") == 0) {
+    d.abort_refused = true;
+  } else if (std::strcmp(key, "time-scale") == 0) {
+    const char* number = strtok_r(nullptr, " \t", &save);
+    d.time_scale = number ? std::atoi(number) : 0;
+    if (d.time_scale < 1) bad_script(line, "time-scale wants a whole number from 1");
+  } else {
+    return false;
+  }
+  if (d.kind != Kind::lpt) bad_script(line, "a printer port's statement on a UART");
+  return true;
+}
+
 void parse_line(char* text, int line) {
   char* save = nullptr;
   const char* key = strtok_r(text, " \t", &save);
@@ -190,7 +217,7 @@ void parse_line(char* text, int line) {
     if (!notify_of_name(strtok_r(nullptr, " \t", &save), d->notify)) bad_script(line, "unknown notify");
   } else if (std::strcmp(key, "at") == 0) {
     parse_event(*d, save, line);
-  } else {
+  } else if (!parse_printer_statement(*d, key, save, line)) {
     bad_script(line, "unknown statement");
   }
 }
@@ -231,6 +258,8 @@ __attribute__((constructor)) void load() {
 __attribute__((destructor)) void unload() {
   for (int i = 0; i < device_count; ++i)
     if (devices[i].kind == Kind::uart && devices[i].fd >= 0) uart_close(devices[i], "exit");
+  for (int i = 0; i < device_count; ++i)
+    if (devices[i].kind == Kind::lpt && devices[i].fd >= 0) lpt_close(devices[i], "exit");
 }
 
 }  // namespace
@@ -296,11 +325,25 @@ int current_lines(Device& d) {
   return lines;
 }
 
+namespace {
+
+uint64_t count_of(const Device& d, Count count) {
+  switch (count) {
+    case Count::sent: return d.sent;
+    case Count::received: return d.received;
+    case Count::accepted: return d.accepted;
+    case Count::offered: return d.offered;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void count_reached(Device& d) {
   pthread_mutex_lock(&d.lock);
   for (int i = 0; i < d.event_count; ++i) {
     Event& e = d.events[i];
-    const uint64_t count = e.count == Count::sent ? d.sent : e.count == Count::received ? d.received : d.accepted;
+    const uint64_t count = count_of(d, e.count);
     if (e.fired || count < e.after) continue;
     e.fired = true;
     e.until_us = now_us() + e.for_us;
