@@ -33,8 +33,8 @@ ProbeRun probe(const std::vector<std::string>& statements, const std::string& li
   FarEnd far;
   HardwareModel model(dir);
   model.uart(far.device(), "uart", statements);
-  std::vector<std::string> argv = {Q57_HW_MODEL_PROBE, far.device(), line, text, clear_lines};
-  if (!clocal) argv.push_back("noclocal");
+  const std::string settings = clocal ? line : line + (line.find(':') == std::string::npos ? ":8N1" : "") + ":noclocal";
+  std::vector<std::string> argv = {Q57_HW_MODEL_PROBE, far.device(), settings, text, clear_lines};
   RunOptions options;
   options.env = model.env();
   RunResult run = run_program(argv, options);

@@ -16,28 +16,27 @@
 //    takes from CLOCAL).
 //  - cp210x: cp210x.c takes in no modem-status events (cp210x_process_char
 //    leaves ES_MSR unimplemented), so DCD never hangs it up.
-// tty_hangup runs __tty_hangup (drivers/tty/tty_io.c), which gives every
-// file open on the tty hung_up_tty_fops: read returns 0, write fails with
-// EIO, every ioctl with EIO but TIOCSPGRP with ENOTTY, and poll reports
-// EPOLLIN | EPOLLOUT | EPOLLERR | EPOLLHUP | EPOLLRDNORM | EPOLLWRNORM (of
-// which poll passes on those asked for, and the error and the hang-up in
-// any case). That holds until the file is closed; an open after it starts
-// afresh.
+// tty_hangup runs __tty_hangup (drivers/tty/tty_io.c), which flushes what
+// was still to be sent (tty_ldisc_hangup) and gives every file open on the
+// tty hung_up_tty_fops, as a USB disconnect's hang-up does: the model then
+// answers as for an adapter unplugged and hung up (unplug.cpp), until the
+// file is closed; an open after it starts afresh.
 //
 // The kernel hears of a drop at once; the model takes it in at the
 // program's next call on the device, the first moment the program could
 // tell, and a drop that came and went between two calls (a scripted event
 // "for" some time) counts as well.
-#include <cerrno>
-
 #include "tests/support/hw_model/model.h"
 
 namespace hw {
 namespace {
 
-constexpr short HUNG_UP_POLL = POLLIN | POLLOUT | POLLERR | POLLHUP | POLLRDNORM | POLLWRNORM;
-
-bool carrier_now(Device& d) { return (current_lines(d) & LINE_DCD) != 0; }
+// DCD as the driver hears of it: a cdc-acm device's from its notifications
+// alone.
+bool carrier_now(Device& d) {
+  const int lines = current_lines(d);
+  return ((d.profile == Profile::cdc_acm ? acm_notified_lines(d, lines) : lines) & LINE_DCD) != 0;
+}
 
 bool hangs_up_on_carrier_loss(const Device& d) { return d.profile != Profile::cp210x; }
 
@@ -51,7 +50,9 @@ bool carrier_dropped(Device& d) {
   pthread_mutex_lock(&d.lock);
   for (int i = 0; i < d.event_count; ++i) {
     const Event& e = d.events[i];
-    if (e.fired && !e.unplug && !(e.lines & LINE_DCD) && e.until_us - e.for_us >= d.carrier_seen_us) dropped = true;
+    if (e.fired && !e.unplug && e.error == LineError::none && !(e.lines & LINE_DCD) &&
+        e.until_us - e.for_us >= d.carrier_seen_us)
+      dropped = true;
   }
   pthread_mutex_unlock(&d.lock);
   return dropped;
@@ -61,28 +62,19 @@ bool carrier_dropped(Device& d) {
 
 // An open raises DTR (the cable's loop then raises DCD).
 void carrier_opened(Device& d) {
-  d.hung_up = false;
   d.carrier_on = d.dcd_follows_dtr || carrier_now(d);
   d.carrier_seen_us = now_us();
 }
 
-bool hung_up(Device& d) {
-  if (d.hung_up) return true;
+void watch_carrier(Device& d) {
+  if (d.unplugged) return;
   const bool dropped = carrier_dropped(d);
   d.carrier_on = carrier_now(d);
   d.carrier_seen_us = now_us();
-  if (dropped && hangs_up_on_carrier_loss(d) && !(held_termios(d).c_cflag & CLOCAL)) {
-    d.hung_up = true;
-    log_event(d, "hangup");
-  }
-  return d.hung_up;
+  if (!dropped || !hangs_up_on_carrier_loss(d) || (held_termios(d).c_cflag & CLOCAL)) return;
+  d.hung_up = true;
+  d.unplugged = true;
+  log_event(d, "hangup");
 }
-
-int hung_up_ioctl(unsigned long request) {
-  errno = request == TIOCSPGRP ? ENOTTY : EIO;
-  return -1;
-}
-
-short hung_up_revents(short events) { return static_cast<short>(HUNG_UP_POLL & (events | POLLERR | POLLHUP)); }
 
 }  // namespace hw

@@ -48,10 +48,11 @@ int open_modelled(const char* path, OpenReal open_real) {
   return open_device(open_real(), d);
 }
 
-// A UART whose driver has hung the line up (see carrier.cpp).
-hw::Device* hung_up_uart(int fd) {
+// A call on a modelled UART first takes in a drop of DCD, which may have
+// hung the line up since the last call (carrier.cpp).
+void watch_carrier(int fd) {
   hw::Device* d = hw::device_of_fd(fd);
-  return d && d->kind == hw::Kind::uart && hw::hung_up(*d) ? d : nullptr;
+  if (d && d->kind == hw::Kind::uart) hw::watch_carrier(*d);
 }
 
 // A ppoll's time-out in milliseconds; -1 for none.
@@ -59,15 +60,16 @@ int timeout_ms_of(const timespec* timeout) {
   return timeout ? static_cast<int>(timeout->tv_sec * 1000 + timeout->tv_nsec / 1000000) : -1;
 }
 
-// An unplugged adapter has hung up, and so has a line its driver hung up:
-// poll says so at once.
+// An unplugged adapter has hung up, and so has a line its driver hung up
+// when DCD dropped: poll says so at once (unplug.cpp).
 int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask, int timeout_ms,
                     bool is_ppoll) {
   if (int ready = 0; hw::lpt_poll(fds, n, is_ppoll ? timeout_ms_of(timeout) : timeout_ms, ready)) return ready;
   int gone = 0;
   for (nfds_t i = 0; i < n; ++i) {
     hw::Device* d = hw::device_of_fd(fds[i].fd);
-    if (d && d->kind == hw::Kind::uart && (d->unplugged || hung_up_uart(fds[i].fd))) ++gone;
+    if (d && d->kind == hw::Kind::uart) hw::watch_carrier(*d);
+    if (d && d->kind == hw::Kind::uart && d->unplugged) ++gone;
   }
   if (gone == 0)
     return is_ppoll ? hw::real().ppoll(fds, n, timeout, mask) : hw::real().poll(fds, n, timeout_ms);
@@ -76,10 +78,7 @@ int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset
     hw::Device* d = hw::device_of_fd(fds[i].fd);
     fds[i].revents = 0;
     if (d && d->kind == hw::Kind::uart && d->unplugged) {
-      fds[i].revents = POLLHUP | POLLERR;
-      ++ready;
-    } else if (hung_up_uart(fds[i].fd)) {
-      fds[i].revents = hw::hung_up_revents(fds[i].events);
+      fds[i].revents = hw::unplugged_revents(*d, fds[i].events);
       ++ready;
     }
   }
@@ -136,17 +135,14 @@ int close(int fd) {
 }
 
 ssize_t read(int fd, void* bytes, size_t n) {
-  if (hung_up_uart(fd)) return 0;
+  watch_carrier(fd);
   hw::Device* d = hw::device_of_fd(fd);
   if (d && d->kind == hw::Kind::uart) return hw::uart_read(*d, bytes, n);
   return hw::real().read(fd, bytes, n);
 }
 
 ssize_t write(int fd, const void* bytes, size_t n) {
-  if (hung_up_uart(fd)) {
-    errno = EIO;
-    return -1;
-  }
+  watch_carrier(fd);
   hw::Device* d = hw::device_of_fd(fd);
   if (d && d->kind == hw::Kind::uart) return hw::uart_write(*d, bytes, n);
   if (d && d->kind == hw::Kind::lpt) return hw::lpt_write(*d, bytes, n);
@@ -158,7 +154,7 @@ int ioctl(int fd, unsigned long request, ...) {
   va_start(args, request);
   void* arg = va_arg(args, void*);
   va_end(args);
-  if (hung_up_uart(fd)) return hw::hung_up_ioctl(request);
+  watch_carrier(fd);
   if (hw::Device* d = hw::device_of_fd(fd)) {
     bool handled = false;
     int result = d->kind == hw::Kind::uart ? hw::uart_ioctl(*d, request, arg, handled)
@@ -178,7 +174,8 @@ int ppoll(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask) 
 // its far end sees the rate the driver set.
 int tcsetattr(int fd, int when, const termios* t) {
   hw::Device* d = hw::device_of_fd(fd);
-  if (d && d->kind == hw::Kind::uart && (d->unplugged || hw::hung_up(*d))) {
+  watch_carrier(fd);
+  if (d && d->kind == hw::Kind::uart && d->unplugged) {
     errno = EIO;
     return -1;
   }
@@ -191,7 +188,8 @@ int tcsetattr(int fd, int when, const termios* t) {
 
 int tcgetattr(int fd, termios* t) {
   hw::Device* d = hw::device_of_fd(fd);
-  if (d && d->kind == hw::Kind::uart && (d->unplugged || hw::hung_up(*d))) {
+  watch_carrier(fd);
+  if (d && d->kind == hw::Kind::uart && d->unplugged) {
     errno = EIO;
     return -1;
   }

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace hw {
 
@@ -49,6 +50,16 @@ enum class Profile { uart16550, generic, ftdi, cp210x, cdc_acm };
 // The part behind a cp210x profile, as cp210x.c tells them apart by their
 // part number: what each can set (see termios.cpp).
 enum class Cp210xPart { cp2101, cp2102, cp2103, cp2104, cp2105_eci, cp2105_sci, cp2108, cp2102n };
+// A line error the script puts on characters coming from the far end.
+enum class LineError { none, framing, parity, brk, overrun };
+// When a cdc-acm device sends its serial-state notification, the only
+// source of the DSR, DCD and RI that its driver reports.
+enum class Notify { on_change, at_open, never };
+// The line-error counts a driver keeps, as TIOCGICOUNT reports them.
+struct ErrorCounts {
+  int frame = 0, parity = 0, brk = 0, overrun = 0, buf_overrun = 0;
+};
+
 // What a scripted event counts: characters that have left the UART's
 // transmitter, characters the program has read, bytes the printer took,
 // writes the program made to the printer (each counted as it comes, before
@@ -69,6 +80,9 @@ struct Event {
   bool unplug;        // the adapter is pulled out (for good)
   bool fired;
   int64_t until_us;   // while fired: when the lines go back
+  bool hung_up;       // an unplug that the tty layer has hung up (see unplug.cpp)
+  LineError error;    // the characters that come next carry this line error
+  int error_chars;    // how many of them
 };
 
 struct Device {
@@ -113,12 +127,26 @@ struct Device {
   int clocal_at_first = -1;  // the script's "clocal": 1 on, 0 off; -1: as the pseudo-terminal has it
   bool termios_known = false;
   termios held_termios{};
-  // DCD as the driver last saw it, and a line that its driver hung up
-  // (see carrier.cpp).
+  // DCD as the driver last saw it (see carrier.cpp).
   bool dcd_follows_dtr = false;  // a cable that loops DTR back to DCD
   bool carrier_on = false;
   int64_t carrier_seen_us = 0;
+  // The receiving side (line_errors.cpp): the input modes and the rate the
+  // program set, the rate the far end sends at (0: the line's own), the
+  // line error the script has put on the characters still to come, and the
+  // driver's counts.
+  tcflag_t input_modes = 0;
+  unsigned line_baud = 0;
+  unsigned far_baud = 0;
+  LineError error_due = LineError::none;
+  int error_chars_left = 0;
+  ErrorCounts counts{};
+  // cdc-acm: when the device notifies its lines, and what it last notified.
+  Notify notify = Notify::on_change;
+  int notified_lines = 0;
+  // With unplugged: the tty layer has hung the open file up.
   std::atomic<bool> hung_up{false};
+
   // A printer port's driver and what the script changes of it.
   PrinterDriver driver = PrinterDriver::lp;
   bool abort_refused = false;  // LPABORT fails (EINVAL): the driver keeps its own waits
@@ -130,6 +158,23 @@ struct Device {
   std::size_t transfer_length = 0;
   uint8_t transfer[USBLP_TRANSFER_MAX]{};
 };
+
+// A script's word for a value, and the value of a word found in a table of
+// them; false for a word not in it.
+template <typename T>
+struct Named {
+  const char* name;
+  T value;
+};
+template <typename T, std::size_t N>
+bool value_of_name(const Named<T> (&table)[N], const char* name, T& value) {
+  for (const Named<T>& entry : table)
+    if (name && std::strcmp(entry.name, name) == 0) {
+      value = entry.value;
+      return true;
+    }
+  return false;
+}
 
 // Set up from the script when the library is loaded.
 extern Device devices[DEVICES_MAX];
@@ -207,15 +252,37 @@ const termios& held_termios(Device& d);
 void driver_device_number(const Device& d, struct stat& st);
 
 // DCD and the hang-up (carrier.cpp). Each call of the program on the
-// device first asks hung_up, which takes in a drop of DCD since the last
-// call; after a hang-up the calls answer as the kernel's hung-up file
-// does.
+// device first takes in a drop of DCD since its last call; a drop on a
+// line without CLOCAL hangs the file up, which then answers as an
+// unplugged adapter's hung-up file does (unplug.cpp).
 void carrier_opened(Device& d);
-bool hung_up(Device& d);
-int hung_up_ioctl(unsigned long request);
-short hung_up_revents(short events);
+void watch_carrier(Device& d);
 
-// The printer port.
+// Line errors (line_errors.cpp): whether the characters the program reads
+// now carry one, the read that delivers them as the driver and the
+// terminal would, and the driver's TIOCGICOUNT (handled: false for any
+// other request).
+bool line_errors_due(Device& d);
+ssize_t read_with_line_errors(Device& d, void* bytes, size_t n);
+int line_error_ioctl(Device& d, unsigned long request, void* arg, bool& handled);
+// A script's word for a line error; false for another word.
+bool line_error_of_name(const char* name, LineError& error);
+// What an event of a line error does when it fires: the characters from
+// then on carry it.
+void line_error_fired(Device& d, const Event& e);
+
+// cdc-acm: the lines the device's notifications last reported, from the
+// lines it has now; taken note of when the port opens.
+int acm_notified_lines(const Device& d, int lines);
+void acm_port_opened(Device& d, int lines);
+bool notify_of_name(const char* name, Notify& notify);
+
+// An unplugged adapter (unplug.cpp): what a read returns, what poll
+// reports for it, and whether an ioctl fails.
+ssize_t unplugged_read(const Device& d);
+short unplugged_revents(const Device& d, short events);
+bool unplugged_refuses(const Device& d, unsigned long request);
+
 // The printer port. Before the open, whether the driver lets it go ahead
 // (false: it fails with EBUSY); after it, what the open gave (the device's
 // file, or -1 with errno); at its close, "close", or "exit" for a port the

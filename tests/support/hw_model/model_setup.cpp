@@ -22,6 +22,12 @@
 //                        the pseudo-terminal has it)
 //   dcd-follows-dtr      a cable that loops DTR back to DCD: DCD is on while
 //                        the program's DTR is (see carrier.cpp)
+//   far-rate BAUD        the far end sends at BAUD: at any other rate of
+//                        the line its characters come with framing errors
+//                        (see line_errors.cpp)
+//   notify WHEN          when a cdc-acm device sends the notifications its
+//                        DSR, DCD and RI come from: on-change (default),
+//                        at-open or never (see uart_profiles.cpp)
 //   driver NAME          the driver behind a printer port: lp (default) or
 //                        usblp (see lpt.cpp)
 //   abort-refused        the printer's driver refuses LPABORT (EINVAL)
@@ -34,11 +40,17 @@
 //                        offered: writes to the printer, counted as each
 //                        comes, before the driver looks at the printer),
 //                        WHAT holds, for MS milliseconds or for good: "lines
-//                        WORD...", "status STATE", or "unplug"
+//                        WORD...", "status STATE", "unplug" (calls fail with
+//                        EIO) or "unplug hung-up" (a read returns 0: see
+//                        unplug.cpp); or the next K characters from the far
+//                        end (default 1) come with a line error: "framing
+//                        [K]", "parity [K]", "break" (for the character it
+//                        cuts) or "overrun [K]" (which loses them)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -140,13 +152,24 @@ void parse_event(Device& d, char*& save, int line) {
   if (what && std::strcmp(what, "unplug") == 0) {
     e.unplug = true;
     next = strtok_r(nullptr, " \t", &save);
+    if (next && std::strcmp(next, "hung-up") == 0) {
+      e.hung_up = true;
+      next = strtok_r(nullptr, " \t", &save);
+    }
+  } else if (line_error_of_name(what, e.error)) {
+    e.error_chars = 1;
+    next = strtok_r(nullptr, " \t", &save);
+    if (next && std::isdigit(static_cast<unsigned char>(next[0]))) {
+      e.error_chars = std::atoi(next);
+      next = strtok_r(nullptr, " \t", &save);
+    }
   } else if (what && std::strcmp(what, "lines") == 0) {
     e.lines = modem_lines(save, line, next);
   } else if (what && std::strcmp(what, "status") == 0) {
     e.lines = word_value(PRINTER_STATES, strtok_r(nullptr, " \t", &save), line);
     next = strtok_r(nullptr, " \t", &save);
   } else {
-    bad_script(line, "an event is lines, status or unplug");
+    bad_script(line, "an event is lines, status, unplug or a line error");
   }
   if (next && std::strcmp(next, "for") == 0) {
     const char* ms = strtok_r(nullptr, " \t", &save);
@@ -209,6 +232,12 @@ void parse_line(char* text, int line) {
     d->clocal_at_first = word_value(SWITCH_WORDS, strtok_r(nullptr, " \t", &save), line);
   } else if (std::strcmp(key, "dcd-follows-dtr") == 0) {
     d->dcd_follows_dtr = true;
+  } else if (std::strcmp(key, "far-rate") == 0) {
+    const char* baud = strtok_r(nullptr, " \t", &save);
+    if (!baud) bad_script(line, "far-rate wants a rate");
+    d->far_baud = static_cast<unsigned>(std::strtoul(baud, nullptr, 10));
+  } else if (std::strcmp(key, "notify") == 0) {
+    if (!notify_of_name(strtok_r(nullptr, " \t", &save), d->notify)) bad_script(line, "unknown notify");
   } else if (std::strcmp(key, "at") == 0) {
     parse_event(*d, save, line);
   } else if (!parse_printer_statement(*d, key, save, line)) {
@@ -315,7 +344,7 @@ int current_lines(Device& d) {
   const int64_t now = now_us();
   for (int i = 0; i < d.event_count; ++i) {
     const Event& e = d.events[i];
-    if (e.fired && !e.unplug && (e.for_us == 0 || now < e.until_us)) lines = e.lines;
+    if (e.fired && !e.unplug && e.error == LineError::none && (e.for_us == 0 || now < e.until_us)) lines = e.lines;
   }
   if (d.dcd_follows_dtr) lines = (lines & ~LINE_DCD) | ((d.control_lines & TIOCM_DTR) ? LINE_DCD : 0);
   pthread_mutex_unlock(&d.lock);
@@ -345,8 +374,11 @@ void count_reached(Device& d) {
     e.fired = true;
     e.until_us = now_us() + e.for_us;
     if (e.unplug) {
+      d.hung_up = e.hung_up;
       d.unplugged = true;
-      log_event(d, "unplug");
+      log_event(d, e.hung_up ? "unplug hung-up" : "unplug");
+    } else if (e.error != LineError::none) {
+      line_error_fired(d, e);
     } else {
       log_event(d, "lines %02x for %lld", static_cast<unsigned>(e.lines), static_cast<long long>(e.for_us));
     }

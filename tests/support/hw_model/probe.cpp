@@ -3,7 +3,7 @@
 // reads the settings back, writes a text at once and follows the output
 // queue and the transmitter until both are empty, then shows the modem
 // lines and what came in; with an empty text it shows the modem lines at
-// once. The settings have CLOCAL unless "noclocal" follows. One
+// once. The settings have CLOCAL unless ":noclocal" follows the frame. One
 // line per finding on the standard output:
 //   settings <rate> <data bits><parity><stop bits>  as tcgetattr reads them
 //   queue <microseconds> <TIOCOUTQ> <TEMT 0/1>   whenever either changes
@@ -11,7 +11,10 @@
 //   read <bytes>
 //   error <call> <errno>
 //
-//   hw_model_probe DEVICE BAUD[:FRAME] TEXT [MODEM-BITS-TO-CLEAR [noclocal]]
+//   hw_model_probe DEVICE BAUD[:FRAME[:noclocal]] TEXT [MODEM-BITS-TO-CLEAR [INPUT-MODES]]
+//
+// INPUT-MODES (c_iflag bits in hexadecimal) are set on top of raw mode, and
+// the probe then waits for the far end's answer to TEXT.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int POLL_MS = 1;
 constexpr int READ_WAIT_MS = 200;
+constexpr int ANSWER_WAIT_MS = 10000;  // the first byte of an answer that is coming
 
 long long now_us() {
   timespec t{};
@@ -87,12 +91,14 @@ int main(int argc, char** argv) {
   if (tcgetattr(fd, &t) != 0) return error("tcgetattr");
   cfmakeraw(&t);
   t.c_cflag |= CREAD;
-  if (argc > 5 && std::strcmp(argv[5], "noclocal") == 0)
+  if (std::strstr(argv[2], ":noclocal"))
     t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
   else
     t.c_cflag |= CLOCAL;
   const char* frame = std::strchr(argv[2], ':');
   set_frame(t, frame ? frame + 1 : nullptr);
+  const bool answer_due = argc > 5;
+  if (answer_due) t.c_iflag |= static_cast<tcflag_t>(std::strtoul(argv[5], nullptr, 16));
   cfsetispeed(&t, speed_of(std::atoi(argv[2])));
   cfsetospeed(&t, speed_of(std::atoi(argv[2])));
   if (tcsetattr(fd, TCSANOW, &t) != 0) return error("tcsetattr");
@@ -128,11 +134,13 @@ int main(int argc, char** argv) {
   if (ioctl(fd, TIOCMGET, &lines) != 0) return error("TIOCMGET");
   std::printf("lines %x\n", static_cast<unsigned>(lines));
   pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, READ_WAIT_MS) > 0 && (p.revents & POLLIN)) {
+  if (poll(&p, 1, answer_due ? ANSWER_WAIT_MS : READ_WAIT_MS) > 0 && (p.revents & POLLIN)) {
     char buffer[256];
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0) return error("read");
-    std::printf("read %.*s\n", static_cast<int>(n), buffer);
+    std::printf("read ");
+    std::fwrite(buffer, 1, static_cast<std::size_t>(n), stdout);  // NUL and 0xFF too
+    std::printf("\n");
   }
   close(fd);
   return 0;
