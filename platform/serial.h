@@ -95,6 +95,12 @@ struct PortInfo {
   DevicePath device;  // "" when no device is named or found; a name too long ends in NAME_CUT_MARK
   PortState state;
   std::array<char, REASON_MAX + 1> reason;  // the system's reason, "" when none
+  // A present port that the system found for the slot (no setting names
+  // it) and whose open can block for seconds: a Bluetooth serial port,
+  // which connects to its far device as it is opened. The AUTO search
+  // passes over it, reason saying what it is; a port chosen by its name is
+  // opened all the same.
+  bool search_passes_over = false;
 };
 // What is known of the port now: after a failed serial_init, why it failed.
 PortInfo serial_port_info(int port);

@@ -49,6 +49,8 @@ struct FakePort {
   std::vector<fake::ControlEvent> control_events;
   bool info_set = false;
   plat::PortInfo info{};
+  bool passed_over = false;  // by the search, for pass_reason
+  std::string pass_reason;
   std::string configured;
   bool paced = false;
   uint64_t char_us = 0;      // line time of one character, once initialised
@@ -245,6 +247,12 @@ void serial_set_port_info(int port, plat::PortState state, std::string_view devi
   copy_text(p.info.reason, reason);
 }
 
+void serial_set_search_passes_over(int port, std::string_view reason) {
+  FakePort& p = checked_port(port);
+  p.passed_over = true;
+  p.pass_reason = reason;
+}
+
 std::string serial_configured_device(int port) { return checked_port(port).configured; }
 
 void serial_pace_transmitter(int port, bool on) { checked_port(port).paced = on; }
@@ -346,9 +354,13 @@ void serial_set_configured_device(int port, const char* path) {
 PortInfo serial_port_info(int port) {
   FakePort* p = port_at(port);
   if (!p) return PortInfo{{}, PortState::no_device, {}};
-  if (p->info_set) return p->info;
-  PortInfo info{};
-  info.state = serial().present[static_cast<std::size_t>(port)] ? PortState::present : PortState::no_device;
+  PortInfo info = p->info;
+  if (!p->info_set)
+    info.state = serial().present[static_cast<std::size_t>(port)] ? PortState::present : PortState::no_device;
+  if (p->passed_over) {
+    info.search_passes_over = true;
+    copy_text(info.reason, p->pass_reason);
+  }
   return info;
 }
 

@@ -24,6 +24,9 @@ void set_present_ports(const std::array<bool, plat::SERIAL_PORTS>& present);
 // port set present is present and any other has no device,
 // with no device path and no reason.
 void serial_set_port_info(int port, plat::PortState state, std::string_view device, std::string_view reason = "");
+// The port, present as set above, is one the AUTO search passes over (a
+// Bluetooth port the system found), reason telling what it is.
+void serial_set_search_passes_over(int port, std::string_view reason);
 // The device last handed to plat::serial_set_configured_device for the
 // port, "" when none (or forgotten).
 std::string serial_configured_device(int port);
