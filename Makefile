@@ -7,6 +7,10 @@ all: build
 # The presets leave the number of jobs to the command line: one per
 # processor of this machine.
 JOBS ?= $(shell nproc)
+# Most tests spend their time waiting on a line paced at its baud rate, a
+# simulator or a terminal, not on the processor: they run four to a
+# processor, never fewer than 8 at once nor more than 32.
+TEST_JOBS ?= $(shell n=$$(( $$(nproc) * 4 )); [ $$n -lt 8 ] && n=8; [ $$n -gt 32 ] && n=32; echo $$n)
 
 # The Debian packages the build, the tests and the demo need.
 deps:
@@ -52,10 +56,10 @@ demo: deps-demo
 test: test-default test-asan
 
 test-default: build
-	ctest --preset default -j $(JOBS)
+	ctest --preset default -j $(TEST_JOBS)
 
 test-asan: build-asan
-	ctest --preset asan -j $(JOBS)
+	ctest --preset asan -j $(TEST_JOBS)
 
 # Each fuzz target for FUZZ_SECONDS, in a clang build of its own.
 FUZZ_SECONDS ?= 60
@@ -72,7 +76,7 @@ fuzz: deps
 # fails the run only when it fails again.
 windows-test: windows build
 	cmake --build --preset default --target wine_e2e_test -j $(JOBS)
-	ctest --preset windows -j $(JOBS)
+	ctest --preset windows -j $(TEST_JOBS)
 
 bench: build
 	./bench/run-all.sh build/default/bin

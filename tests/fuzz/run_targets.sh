@@ -10,20 +10,31 @@ build=$1
 seconds=$2
 kept="$(cd "$(dirname "$0")" && pwd)/corpus"
 
+# The targets run side by side, each for the whole time: each one's
+# executions are printed, in corpus order, once all have ended.
 status=0
+targets=()
+pids=()
 for corpus in "$kept"/*/; do
   target=$(basename "$corpus")
   work="$build/fuzz-runs/$target"
   mkdir -p "$work/corpus" "$work/failed"
-  log="$work/log.txt"
   program="$build/tests/bin/$target"  # the build puts test programs apart from the suite's
   if [ ! -x "$program" ]; then
     echo "$target: not built: no $program"
     status=1
     continue
   fi
-  if "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
-       -artifact_prefix="$work/failed/" "$work/corpus" "$corpus" >"$log" 2>&1; then
+  "$program" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$work/failed/" "$work/corpus" "$corpus" >"$work/log.txt" 2>&1 &
+  targets+=("$target")
+  pids+=($!)
+done
+for i in "${!targets[@]}"; do
+  target=${targets[$i]}
+  work="$build/fuzz-runs/$target"
+  log="$work/log.txt"
+  if wait "${pids[$i]}"; then
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     printf '%-14s %10s executions in %s s\n' "$target" "$executions" "$seconds"
   else
