@@ -110,7 +110,9 @@ bool receive_phase(Exchange& x, ReplyBuffer& reply, int port) {
     uint16_t word = plat::serial_receive(port);
     received = true;
     trace_received(word);
-    if ((word & CHAR_BITS) == 0) continue;  // NUL: ignored, idle count kept
+    // NUL: ignored, idle count kept. One that came with a line error is the
+    // mark of a break or a garbled frame, and is invalid like any other.
+    if ((word & CHAR_BITS) == 0 && !(word & plat::SERIAL_LINE_ERRORS)) continue;
     store_char(x, word, reply);
     progress_update(x.sent, reply, x.reply_length);
     x.idle = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/device_path.h"
+#include "platform/serial.h"
 
 namespace plat {
 
@@ -26,5 +27,10 @@ const char* printer_device(int port);
 uint8_t printer_print(int port, uint8_t ch);
 // Function 2: read the status byte.
 uint8_t printer_status(int port);
+
+// The port's device and, once a first use could not open it, why not (its
+// state and the system's reason); present while it is open or not yet
+// tried. A port that does not open reads as off line.
+PortInfo printer_port_info(int port);
 
 }  // namespace plat

@@ -27,6 +27,9 @@ constexpr uint16_t SERIAL_DCD = 0x0080;
 constexpr uint16_t SERIAL_RI = 0x0040;
 constexpr uint16_t SERIAL_DSR = 0x0020;
 constexpr uint16_t SERIAL_CTS = 0x0010;
+// The error bits of the line status: the character of the word came with a
+// line error (a break comes as a NUL with the break bit).
+constexpr uint16_t SERIAL_LINE_ERRORS = SERIAL_BREAK | SERIAL_FRAMING | SERIAL_PARITY | SERIAL_OVERRUN;
 
 // The initialisation byte of service 0: baud code in bits 7 to 5, parity
 // in bits 4 and 3, stop bits in bit 2, word length in bits 1 and 0.
@@ -112,7 +115,9 @@ uint16_t serial_init(int port, uint8_t init_byte);
 // line at the initialised rate (where the device can tell), or early when
 // a key is waiting.
 uint16_t serial_send(int port, uint8_t ch);
-// Service 2: take one waiting character (low byte) with its line status.
+// Service 2: take one waiting character (low byte) with its line status:
+// the error bits where it came with a line error, as far as the device can
+// tell.
 uint16_t serial_receive(int port);
 // Service 3: line status and modem status.
 uint16_t serial_status(int port);

@@ -91,9 +91,39 @@ void check_printer_device(int port) {
   if (names_file_of_run(device)) fatal_file_error(E_OUTPUT_OPEN, device, "one of the files of this run");
 }
 
+// What stands behind a printer port whose device did not open, as a line
+// after the message; "" for one that opened.
+std::string printer_open_line(int port) {
+  const plat::PortInfo info = plat::printer_port_info(port);
+  const char* reason = info.reason.data();
+  std::string what;
+  switch (info.state) {
+    case plat::PortState::present:
+      return "";
+    case plat::PortState::no_device:
+      if (info.device[0] == '\0')
+        what = "no device (set UTILLPT" + std::to_string(port + 1) + ")";
+      else
+        what = std::string("no device (") + (reason[0] ? reason : "not found") + ")";
+      break;
+    case plat::PortState::permission_denied:
+      what = "permission denied (is the user in the lp group?)";
+      break;
+    case plat::PortState::busy:
+      what = "in use by another program (a print spooler?)";
+      break;
+    case plat::PortState::failed:
+      what = reason[0] ? reason : "cannot be opened";
+      break;
+  }
+  const std::string device = info.device.data();
+  return std::string(PRINTER_PORT_NAMES[static_cast<std::size_t>(port)]) + (device.empty() ? "" : " ") + device +
+         ": " + what + "\n";
+}
+
 void check_printer_port(int port) {
   uint8_t status = plat::printer_status(port);
-  if (!(status & plat::PRINTER_SELECTED)) fatal_error(E_PRINTER_OFF_LINE, "");
+  if (!(status & plat::PRINTER_SELECTED)) fatal_error_with_lines(E_PRINTER_OFF_LINE, "", printer_open_line(port));
   if (status & plat::PRINTER_PAPER_OUT) fatal_error(E_PRINTER_NO_PAPER, "");
   if (status & plat::PRINTER_TIMEOUT) fatal_error(E_PARALLEL_TIMEOUT, "");
   if (status & plat::PRINTER_IO_ERROR) fatal_error(E_PARALLEL_ERROR, "");
@@ -134,16 +164,27 @@ uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_b
   return plat::serial_init(port, init);
 }
 
-// One character to the plotter, after waiting for the port; ESC ends the run.
-void lpt_put(int printer_port, uint8_t ch) {
+// Polls the printer port, and the keyboard after every poll, until its
+// status shows none of the bits in hold; ESC ends the run.
+void lpt_wait(int printer_port, uint8_t hold) {
   for (;;) {
     uint8_t status = plat::printer_status(printer_port);
     abort_on_escape();
-    if (!(status & PRINTER_HOLD)) break;
+    if (!(status & hold)) return;
     plat::delay_ms(PRINTER_POLL_MS);
   }
+}
+
+// One character to the plotter, after waiting for the port.
+void lpt_put(int printer_port, uint8_t ch) {
+  lpt_wait(printer_port, PRINTER_HOLD);
   plat::printer_print(printer_port, ch);
 }
+
+// After the last character: the port reads as timed out until a character
+// that the device has not taken yet has gone, which would otherwise be lost
+// at the end of the run.
+void lpt_finish(int printer_port) { lpt_wait(printer_port, plat::PRINTER_TIMEOUT); }
 
 void com_put(uint8_t ch) {
   for (;;) {
@@ -191,4 +232,5 @@ void plotwave_on_output_end(plat::TextFile* plot) {
         lpt_put(setup.port, ch);
     }
   }
+  if (!serial) lpt_finish(setup.port);
 }

@@ -1,6 +1,7 @@
 #include "platform/fake/fake_printer.h"
 
 #include <array>
+#include <cstdio>
 #include <deque>
 
 #include "platform/fake/fake.h"
@@ -16,6 +17,8 @@ struct FakePrinter {
   std::string output;
   std::string calls;
   std::string device;
+  plat::PortState open_state = plat::PortState::present;
+  std::string open_reason;
 };
 
 std::array<FakePrinter, plat::PRINTER_PORTS>& printers() {
@@ -51,6 +54,13 @@ void queue_printer_status(int port, std::initializer_list<uint8_t> statuses) {
 
 void set_printer_device(int port, const std::string& path) { checked(port).device = path; }
 
+void set_printer_open_failure(int port, plat::PortState state, const std::string& reason) {
+  FakePrinter& p = checked(port);
+  p.open_state = state;
+  p.open_reason = reason;
+  p.status = plat::PRINTER_TIMEOUT;
+}
+
 const std::string& printer_output(int port) { return checked(port).output; }
 const std::string& printer_calls(int port) { return checked(port).calls; }
 
@@ -61,6 +71,17 @@ namespace plat {
 const char* printer_device(int port) {
   FakePrinter* p = printer(port);
   return p ? p->device.c_str() : "";
+}
+
+PortInfo printer_port_info(int port) {
+  PortInfo info{};
+  info.state = PortState::present;
+  FakePrinter* p = printer(port);
+  if (!p) return info;
+  std::snprintf(info.device.data(), info.device.size(), "%s", p->device.c_str());
+  std::snprintf(info.reason.data(), info.reason.size(), "%s", p->open_reason.c_str());
+  info.state = p->open_state;
+  return info;
 }
 
 uint8_t printer_status(int port) {

@@ -23,6 +23,10 @@ void queue_printer_status(int port, std::initializer_list<uint8_t> statuses);
 // The file the port prints into, as plat::printer_device gives it; "" (no
 // file) until set.
 void set_printer_device(int port, const std::string& path);
+// The port's device does not open, for that reason: from now on its status
+// reads as a port without a device does (time-out alone, not selected), and
+// plat::printer_port_info tells why.
+void set_printer_open_failure(int port, plat::PortState state, const std::string& reason);
 // The bytes printed on the port.
 const std::string& printer_output(int port);
 // Every call on the port in order: PRINTER_CALL_STATUS or PRINTER_CALL_PRINT.

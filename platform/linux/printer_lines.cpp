@@ -1,6 +1,12 @@
-// The status lines of a printer device, through the status request of the
-// Linux parallel-port driver (LPGETSTATUS), turned into the printer status
-// byte of the printer service.
+// The status lines of a printer device, through the status request
+// (LPGETSTATUS) of the Linux parallel-port driver, which reads the port's
+// status register (drivers/char/lp.c, lp_do_ioctl), or of the USB printer
+// driver, which asks the printer for its port status byte in the same
+// layout (drivers/usb/class/usblp.c, usblp_ioctl); turned into the printer
+// status byte of the printer service. The USB printer class defines only
+// paper empty, select and not error in that byte, the bits that
+// usblp_check_status looks at; the others read as 0, so a USB printer shows
+// as busy, which no test of the sender's looks at.
 #include <linux/lp.h>
 #include <sys/ioctl.h>
 
@@ -44,10 +50,22 @@ bool printer_status_lines(int fd, uint8_t& status) {
 }
 
 // drivers/char/lp.c: without LP_ABORT, lp_check_status calls lp_error on a
-// printer out of paper, off line or in error, which sleeps LP_TIMEOUT_POLLED
-// (10 s) before the write fails, even for a non-blocking writer; with it the
-// write fails at once (ENOSPC, EIO). A device without the request keeps
-// its own ways.
-void printer_fail_at_once(int fd) { ioctl(fd, LPABORT, 1); }
+// printer out of paper, off line or in error (its error line active), which
+// sleeps LP_TIMEOUT_POLLED (10 s) before the write fails, even for a
+// non-blocking writer; with it the write fails at once (ENOSPC, EIO). The
+// flag lives in the driver's table, not in the open file: lp_release leaves
+// it set, so it is turned on only where LPGETFLAGS shows it off, and the
+// caller turns it off again. drivers/usb/class/usblp.c takes LPABORT too,
+// but only a blocking writer's wait looks at it (usblp_wwait), it has no
+// LPGETFLAGS, and usblp_release clears it. A device without the request
+// keeps its own ways.
+bool printer_fail_at_once(int fd) {
+  int flags = 0;
+  const bool flags_known = ioctl(fd, LPGETFLAGS, &flags) == 0;
+  if (ioctl(fd, LPABORT, 1) != 0) return false;
+  return flags_known && !(flags & LP_ABORT);
+}
+
+void printer_fail_as_before(int fd) { ioctl(fd, LPABORT, 0); }
 
 }  // namespace plat::posix

@@ -28,8 +28,11 @@ using plat::DevicePath;
 // lines.
 bool printer_status_lines(int fd, uint8_t& status);
 // Makes a write to a printer device that is out of paper, off line or in
-// error fail at once rather than after the driver's own wait.
-void printer_fail_at_once(int fd);
+// error fail at once rather than after the driver's own wait. True when
+// that setting outlives the open file and was not on before: the caller
+// then undoes it with printer_fail_as_before before the program ends.
+bool printer_fail_at_once(int fd);
+void printer_fail_as_before(int fd);
 
 // True when a character device, by its number, is one the system writes its
 // console to.
@@ -68,6 +71,17 @@ struct NodeLock {
   bool locked;
 };
 void find_locked_nodes(NodeLock* nodes, std::size_t count);
+
+// The line errors a serial device's driver has counted since it was loaded
+// (Linux: TIOCGICOUNT); false when the driver keeps no such counts or the
+// device does not answer. An overrun is the UART's or a buffer's alike.
+struct LineErrorCounts {
+  uint64_t frame = 0;
+  uint64_t parity = 0;
+  uint64_t breaks = 0;
+  uint64_t overrun = 0;
+};
+bool line_error_counts(int fd, LineErrorCounts& counts);
 
 // What a replacement could not keep of the file it replaced.
 constexpr unsigned LOST_OWNER = 0x01;
@@ -133,6 +147,50 @@ enum class ModemLines { unknown, reported, none };
 // Characters taken from the device at one read when more are waiting.
 constexpr std::size_t INPUT_BUFFER_SIZE = 256;
 
+// Line errors as the terminal passes them on with INPCK and PARMRK set
+// (drivers/tty/n_tty.c): a character that came with a framing or parity
+// error as 0xFF 0x00 and the character (n_tty_receive_parity_error), a
+// break as 0xFF 0x00 0x00 (n_tty_receive_break), and a 0xFF that came as
+// data doubled (n_tty_receive_char); an overrun is not passed on at all
+// (n_tty_receive_overrun only logs it). A mark can be split between two
+// reads, so the decoder keeps where it is.
+constexpr uint8_t MARK_BYTE = 0xFF;
+constexpr std::size_t INPUT_WORDS_MAX = INPUT_BUFFER_SIZE + 1;  // the words of one read
+struct MarkDecoder {
+  enum class State : uint8_t { data, escape, marked };  // after 0xFF; after 0xFF 0x00
+  State state = State::data;
+  uint16_t carried = 0;  // error bits counted while no word came, for the next word
+  // The driver has marked errors of the kind: its counts of them tell
+  // nothing more (and one counted just before its mark is read would be
+  // told twice).
+  bool frames_marked = false;
+  bool breaks_marked = false;
+};
+// The driver's counts of what came over one read: known is false for a
+// driver that keeps none (a pseudo-terminal, a PL2303).
+struct CountedErrors {
+  LineErrorCounts counts;
+  bool known;
+};
+// Turns the bytes of one read into received words (the character, with the
+// error bits of the service word); returns how many: never more than the
+// bytes, and one more only where a 0xFF left by the read before is followed
+// by what the terminal never writes after one (both are kept as they came). A marked character gets the framing bit, or the parity bit on a
+// line with parity as the counts tell; a marked NUL is a break where the
+// counts show one (both bits where there are no counts: a UART shows a
+// break as a frame without its stop bit too). What the driver counted
+// beyond the marks (cdc-acm counts framing and parity errors without
+// marking a character) sets those bits on every word of the read, since
+// which of them came with the error cannot be told, until the driver is
+// seen to mark errors of that kind; an overrun, which loses characters
+// without a mark, sets its bit on the read's first word.
+std::size_t decode_line_errors(MarkDecoder& decoder, const uint8_t* bytes, std::size_t count, bool parity,
+                               const CountedErrors& counted, uint16_t* words);
+
+// Whether the device's driver counts line errors: not yet asked, counts,
+// or keeps none.
+enum class ErrorCounting : uint8_t { unknown, counted, none };
+
 struct SerialDevice {
   int fd = -1;
   bool lost = false;  // the line has gone for good: nothing comes or goes again
@@ -148,11 +206,16 @@ struct SerialDevice {
   // send wait, whatever the driver's own count says.
   int64_t unsent = 0;
   int64_t line_free_us = 0;
-  std::array<uint8_t, INPUT_BUFFER_SIZE> input{};  // read from the device, not yet received
+  std::array<uint16_t, INPUT_WORDS_MAX> input{};  // received words read from the device, not yet taken
   std::size_t input_next = 0;
   std::size_t input_end = 0;
   int64_t read_us = -1;  // when the input was read
   std::size_t stream_chars = 0;  // read since the line was last quiet
+  // How line errors reach the words (serial_line_errors.cpp).
+  MarkDecoder marks{};
+  bool parity = false;  // the line has a parity bit
+  ErrorCounting counting = ErrorCounting::unknown;
+  LineErrorCounts counted{};  // the driver's counts when the last read was taken
 };
 
 // Characters read from the device that the link has not yet received; none
@@ -195,8 +258,16 @@ void note_line_seen(SerialDevice& device);
 // at once for it.
 constexpr int64_t QUIET_SEEN_FRESH_US = 250;
 // Reads what is waiting on the device into its input; false when nothing
-// was read (the line may be lost since: see line_lost).
+// was read (the line may be lost since: see line_lost), or only part of a
+// mark, whose rest the next read brings.
 bool read_waiting(SerialDevice& device);
+
+// Line errors of a device just initialised: the driver's counts from now on
+// are told against these (serial_line_errors.cpp).
+void start_error_counts(SerialDevice& device, bool parity);
+// The words of bytes just read from the device into its input, with the
+// driver's counts taken since the read before; returns how many.
+std::size_t receive_bytes(SerialDevice& device, const uint8_t* bytes, std::size_t count);
 
 // Takes note of a call on the device that failed with errno: the errors of
 // a device that is gone (unplugged, hung up) make the line lost.

@@ -2,12 +2,23 @@
 // lines; a plain file, a FIFO or a printer node that refuses the status
 // request counts as selected with no error, so a plot can also go into a
 // file or a pipe.
+//
+// Every device is opened non-blocking, and every write is cut short after
+// PRINTER_WRITE_TIMEOUT_MS by a timer signal, whatever the driver does (a
+// plain file's or a FIFO's never takes that long): Linux's lp sleeps 10 s
+// in a write to a faulted printer that LPABORT has not told to fail at once
+// (lp_check_status, lp_error) and polls a busy one for up to 40 ms
+// (parport_wait_peripheral), both interruptibly; usblp never waits in a
+// non-blocking write (usblp_wwait).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "platform/process.h"
@@ -19,15 +30,96 @@ namespace {
 
 constexpr const char* PRINTER_DEFAULT[PRINTER_PORTS] = {"/dev/lp0", "/dev/lp1"};
 constexpr mode_t PRINTER_FILE_MODE = 0666;
+constexpr const char* NO_READER = "a FIFO with no program reading it";
 
-constexpr int PRINTER_RETRY_MS = 1;
+// The signal that ends a write which takes too long. Its default action is
+// to ignore it and nothing else here raises it, so it stands for the timer
+// alone; its handler is installed without SA_RESTART, so that the write
+// returns.
+constexpr int WRITE_BOUND_SIGNAL = SIGURG;
 constexpr long NS_PER_MS = 1000000;
 
 struct PrinterDevice {
   int fd = -1;
   bool has_status_lines = false;
+  bool bounded_writes = false;  // the timer bounds its writes
+  bool restore_abort = false;   // LPABORT was turned on for this run and outlives the open file
 };
 PrinterDevice devices[PRINTER_PORTS];
+
+struct WriteTimer {
+  bool made = false;
+  bool usable = false;
+  timer_t timer{};
+};
+WriteTimer write_timer;
+
+void on_write_bound(int) {}
+
+// The timer, made at the first device that opens; without it writes are
+// not bounded.
+bool make_write_timer() {
+  if (write_timer.made) return write_timer.usable;
+  write_timer.made = true;
+  struct sigaction action{};
+  action.sa_handler = on_write_bound;
+  sigemptyset(&action.sa_mask);
+  if (sigaction(WRITE_BOUND_SIGNAL, &action, nullptr) != 0) return false;
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = WRITE_BOUND_SIGNAL;
+  write_timer.usable = timer_create(CLOCK_MONOTONIC, &event, &write_timer.timer) == 0;
+  return write_timer.usable;
+}
+
+void set_write_timer(long ns) {
+  itimerspec span{};
+  span.it_value.tv_nsec = ns;
+  timer_settime(write_timer.timer, 0, &span, nullptr);
+}
+
+// What the driver was told for this run is undone before the program ends:
+// lp keeps LPABORT in its own flags, for whichever program opens the
+// printer next (lp_release clears only the busy bit).
+void restore_drivers() {
+  for (const PrinterDevice& device : devices)
+    if (device.fd >= 0 && device.restore_abort) posix::printer_fail_as_before(device.fd);
+}
+
+void restore_on_every_way_out() {
+  static bool watched = false;
+  if (watched) return;
+  std::atexit(restore_drivers);
+  posix::run_on_fatal_signal(restore_drivers);
+  watched = true;
+}
+
+PortState state_of_error(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return PortState::no_device;
+    case EACCES:
+    case EPERM:
+      return PortState::permission_denied;
+    case EBUSY:  // lp_open's busy bit, usblp_open's "used": another program has it open
+      return PortState::busy;
+    default:
+      return PortState::failed;
+  }
+}
+
+// A FIFO opened for writing without waiting fails with ENXIO while no
+// program has it open for reading.
+void note_failure(int port, const char* path, int error) {
+  struct stat st;
+  if (error == ENXIO && stat(path, &st) == 0 && S_ISFIFO(st.st_mode))
+    note_open_failure(port, PortState::failed, NO_READER);
+  else
+    note_open_failure(port, state_of_error(error), std::strerror(error));
+}
 
 }  // namespace
 
@@ -42,17 +134,28 @@ bool open_device(int port) {
   if (device.fd >= 0) return true;
   const char* named = get_env(PRINTER_ENV[port]);
   const char* path = printer_device(port);
-  if (path[0] == '\0') return false;
+  if (path[0] == '\0') {
+    note_open_failure(port, PortState::no_device, "");
+    return false;
+  }
   int flags = O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   if (named) flags |= O_CREAT | O_TRUNC;
   int fd = open(path, flags, PRINTER_FILE_MODE);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    note_failure(port, path, errno);
+    return false;
+  }
+  note_open_failure(port, PortState::present, "");
   // A reader that goes away shows as an error, not as a signal.
   std::signal(SIGPIPE, SIG_IGN);
   uint8_t lines = 0;
   device.fd = fd;
+  device.bounded_writes = make_write_timer();
   device.has_status_lines = posix::printer_status_lines(fd, lines);
-  if (device.has_status_lines) posix::printer_fail_at_once(fd);
+  if (device.has_status_lines) {
+    device.restore_abort = posix::printer_fail_at_once(fd);
+    if (device.restore_abort) restore_on_every_way_out();
+  }
   return true;
 }
 
@@ -63,7 +166,8 @@ uint8_t device_status(int port) {
     uint8_t lines = 0;
     status = posix::printer_status_lines(device.fd, lines) ? lines : PRINTER_IO_ERROR;
   }
-  // A pipe whose reader is gone is in error; one that is full, timed out.
+  // A pipe whose reader is gone is in error; one that is full, timed out;
+  // so is a USB printer whose last transfer has not gone (usblp_poll).
   pollfd pfd = {device.fd, POLLOUT, 0};
   if (poll(&pfd, 1, 0) < 0) return status | PRINTER_IO_ERROR;
   if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))
@@ -73,28 +177,13 @@ uint8_t device_status(int port) {
   return status;
 }
 
-bool write_waited(int port, uint8_t ch) {
-  const int fd = devices[port].fd;
-  const uint64_t deadline = monotonic_ms() + PRINTER_WRITE_TIMEOUT_MS;
-  for (;;) {
-    ssize_t n = write(fd, &ch, 1);
-    if (n == 1) return true;
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno != EAGAIN || monotonic_ms() >= deadline) return false;
-    // Printer nodes say ready at once even when busy: never spin.
-    pollfd pfd = {fd, POLLOUT, 0};
-    if (poll(&pfd, 1, PRINTER_RETRY_MS) != 0) {
-      timespec pause = {0, PRINTER_RETRY_MS * NS_PER_MS};
-      nanosleep(&pause, nullptr);
-    }
-  }
-}
-
+// A write the timer ends fails with EINTR, as does one that another signal
+// interrupts: either way the byte is kept and tried again.
 bool write_now(int port, uint8_t ch) {
-  ssize_t n;
-  do {
-    n = write(devices[port].fd, &ch, 1);
-  } while (n < 0 && errno == EINTR);
+  const PrinterDevice& device = devices[port];
+  if (device.bounded_writes) set_write_timer(PRINTER_WRITE_TIMEOUT_MS * NS_PER_MS);
+  const ssize_t n = write(device.fd, &ch, 1);
+  if (device.bounded_writes) set_write_timer(0);
   return n == 1;
 }
 

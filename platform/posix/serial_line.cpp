@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "platform/posix/posix_backend.h"
@@ -168,16 +169,17 @@ void note_failure(SerialDevice& d, int error) {
 // could has left nothing waiting, which answers the status call after it.
 bool read_waiting(SerialDevice& d) {
   if (d.lost) return false;
-  ssize_t n = read(d.fd, d.input.data(), d.input.size());
+  std::array<uint8_t, INPUT_BUFFER_SIZE> bytes;
+  ssize_t n = read(d.fd, bytes.data(), bytes.size());
   if (n < 0) note_failure(d, errno);
   if (n == 0) d.lost = true;
   if (n <= 0) return false;
   d.input_next = 0;
-  d.input_end = static_cast<std::size_t>(n);
+  d.input_end = receive_bytes(d, bytes.data(), static_cast<std::size_t>(n));
   d.read_us = monotonic_us();
   d.stream_chars += d.input_end;
-  d.quiet_seen_us = d.input_end < d.input.size() ? d.read_us : -1;
-  return true;
+  d.quiet_seen_us = static_cast<std::size_t>(n) < bytes.size() ? d.read_us : -1;
+  return d.input_end > 0;
 }
 
 }  // namespace plat::posix
@@ -187,6 +189,9 @@ namespace plat {
 // Raw bytes both ways; the modem lines are left to our own status checks
 // (CLOCAL), the terminal driver's XON/XOFF is off in both directions so the
 // link sees DC1 and DC3 itself, and closing does not hang up (DTR stays).
+// Line errors are marked in what is read (INPCK, PARMRK; neither ignored
+// nor turned into a signal), so that each reaches the word of its
+// character.
 uint16_t serial_init(int port, uint8_t init_byte) {
   posix::SerialDevice* d = posix::serial_device(port);
   if (!d) return SERIAL_TIMEOUT;
@@ -196,12 +201,12 @@ uint16_t serial_init(int port, uint8_t init_byte) {
     return SERIAL_TIMEOUT;
   }
   cfmakeraw(&t);
-  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
+  t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | IGNPAR | IGNBRK | BRKINT | ISTRIP);
+  t.c_iflag |= INPCK | PARMRK;
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
   t.c_cflag |= CREAD | CLOCAL | WORD_SIZES[init_byte & INIT_WORD_BITS];
   if ((init_byte & INIT_PARITY_BITS) == INIT_PARITY_ODD) t.c_cflag |= PARENB | PARODD;
   if ((init_byte & INIT_PARITY_BITS) == INIT_PARITY_EVEN) t.c_cflag |= PARENB;
-  if (t.c_cflag & PARENB) t.c_iflag |= INPCK;
   if (init_byte & INIT_TWO_STOP_BITS) t.c_cflag |= CSTOPB;
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
@@ -213,6 +218,7 @@ uint16_t serial_init(int port, uint8_t init_byte) {
     return SERIAL_TIMEOUT;
   }
   d->char_us = init_char_time_us(init_byte);
+  posix::start_error_counts(*d, (t.c_cflag & PARENB) != 0);
   return static_cast<uint16_t>(line_status(*d, Seen::forget) | posix::modem_status(*d, true));
 }
 

@@ -99,8 +99,8 @@ bool write_text_mode(std::string_view text, WriteAll write_all) {
 }  // namespace plat::text_mode
 
 // The printer ports: the names of the ports, the status a port reads as,
-// and the byte a device did not take, which goes out before any other
-// (shared/printer_pending.cpp).
+// why a device did not open, and the byte a device did not take, which goes
+// out before any other (shared/printer_pending.cpp).
 namespace plat::printer_ports {
 
 constexpr const char* PRINTER_ENV[PRINTER_PORTS] = {"UTILLPT1", "UTILLPT2"};
@@ -110,20 +110,26 @@ constexpr uint8_t PRINTER_ABSENT = PRINTER_TIMEOUT;
 // A device without status lines that can take a byte.
 constexpr uint8_t PRINTER_READY = PRINTER_SELECTED | PRINTER_NOT_BUSY;
 
-// How long one character may wait for the device to take it.
-constexpr int PRINTER_WRITE_TIMEOUT_MS = 2000;
+// The longest one write to a printer device may take before it is given up
+// and the byte kept to try again, whatever its driver does in the write.
+// The sender looks at the keyboard at every status poll, with at most two
+// tries between two looks (a byte, then a kept byte at the next poll): with
+// the keyboard's own wait to tell a lone ESC from a key's sequence (50 ms),
+// ESC is answered within 100 ms.
+constexpr int PRINTER_WRITE_TIMEOUT_MS = 15;
+
+// Kept for printer_port_info: why the port's device did not open.
+void note_open_failure(int port, PortState state, const char* reason);
 
 // Each system's own, for a port in range.
 // The device a port prints into when the environment names none.
 const char* default_device(int port);
 // Opens the port's device at first use and keeps it open for the run;
-// false when it does not open.
+// false when it does not open, with note_open_failure told why.
 bool open_device(int port);
 // The status byte of a port whose device is open.
 uint8_t device_status(int port);
-// One byte, waited for up to the system's write time-out.
-bool write_waited(int port, uint8_t ch);
-// One byte, tried once without waiting where the system can.
+// One byte, tried once, for at most PRINTER_WRITE_TIMEOUT_MS.
 bool write_now(int port, uint8_t ch);
 
 }  // namespace plat::printer_ports

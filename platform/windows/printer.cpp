@@ -39,6 +39,20 @@ bool status_lines(HANDLE handle, uint8_t& status) {
   return true;
 }
 
+// Why the device did not open, in the system's own words (without the line
+// end it adds). A device that another program holds (the spooler, for a
+// port it prints to) refuses to share it.
+void note_failure(int port, bool is_device, DWORD error) {
+  PortState state = PortState::failed;
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) state = PortState::no_device;
+  if (error == ERROR_SHARING_VIOLATION || (is_device && error == ERROR_ACCESS_DENIED)) state = PortState::busy;
+  char text[REASON_MAX + 1] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                 nullptr);
+  text[std::strcspn(text, "\r\n")] = '\0';
+  note_open_failure(port, state, text);
+}
+
 }  // namespace
 
 const char* default_device(int port) { return PRINTER_DEFAULT[port]; }
@@ -49,12 +63,20 @@ bool open_device(int port) {
   PrinterDevice& device = devices[port];
   if (device.handle != INVALID_HANDLE_VALUE) return true;
   const char* path = printer_device(port);
-  if (path[0] == '\0') return false;
+  if (path[0] == '\0') {
+    note_open_failure(port, PortState::no_device, "");
+    return false;
+  }
   bool is_device = std::strncmp(path, DEVICE_NAMESPACE, std::strlen(DEVICE_NAMESPACE)) == 0;
   HANDLE handle = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, is_device ? OPEN_EXISTING : CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  // Ports take a write time-out; files and pipes refuse it and never need one.
+  if (handle == INVALID_HANDLE_VALUE) {
+    note_failure(port, is_device, GetLastError());
+    return false;
+  }
+  note_open_failure(port, PortState::present, "");
+  // Ports take a write time-out, which bounds each try of a byte; files and
+  // pipes refuse it and never need one.
   COMMTIMEOUTS timeouts{0, 0, 0, 0, PRINTER_WRITE_TIMEOUT_MS};
   SetCommTimeouts(handle, &timeouts);
   uint8_t lines = 0;
@@ -70,13 +92,11 @@ uint8_t device_status(int port) {
   return status;
 }
 
-// A pipe whose reader has gone, or a port in error, refuses the byte.
-bool write_waited(int port, uint8_t ch) {
+// A pipe whose reader has gone, or a port in error, refuses the byte; a
+// port that does not take it within its write time-out writes nothing.
+bool write_now(int port, uint8_t ch) {
   DWORD written = 0;
   return WriteFile(devices[port].handle, &ch, 1, &written, nullptr) && written == 1;
 }
-
-// The write time-out is the port's own: a byte is never tried without it.
-bool write_now(int port, uint8_t ch) { return write_waited(port, ch); }
 
 }  // namespace plat::printer_ports

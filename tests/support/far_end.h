@@ -22,6 +22,10 @@ class FarEnd {
 
   // "" when no pseudo-terminal could be had.
   const std::string& device() const { return device_; }
+  // Sends bytes to the program, as the far end of its line.
+  bool send(const std::string& bytes) const {
+    return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
   // What has come so far, without waiting.
   std::string received() const {
     std::string bytes;

@@ -1,11 +1,15 @@
 // The UART model on its own, driven by a probe program: characters leave
 // at the line rate that the termios settings give and never sooner, the
 // output queue and the transmitter say what is still to go, the modem
-// lines are the script's and the program's, and an unplugged adapter fails
-// every call with EIO.
+// lines are the script's and the program's, an unplugged adapter fails
+// every call with EIO, and a line error reaches the program as its
+// terminal's input modes say.
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 
+#include <chrono>
+#include <thread>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -17,9 +21,10 @@
 namespace {
 
 RunResult probe(const HardwareModel& model, const FarEnd& far, const std::string& baud, const std::string& text,
-                const std::string& clear_lines = "") {
+                const std::string& clear_lines = "", const std::string& input_modes = "") {
   std::vector<std::string> argv = {Q57_HW_MODEL_PROBE, far.device(), baud, text};
   if (!clear_lines.empty()) argv.push_back(clear_lines);
+  if (!input_modes.empty()) argv.push_back(input_modes);
   RunOptions options;
   options.env = model.env();
   return run_program(argv, options);
@@ -173,5 +178,63 @@ TEST(UartModel, AnUnpluggedAdapterFailsWithEioAndTakesNothingMore) {
     EXPECT_TRUE(log[i].what != "tx" && log[i].what != "outq" && log[i].what != "temt") << log[i].what;
   check_queue_answers(log);
 }
+
+// A line error as the program's terminal delivers it by its input modes
+// (n_tty.c: n_tty_receive_parity_error, n_tty_receive_break) behind a
+// UART's driver (8250_port.c: a framing error flagged only with INPCK, a
+// break only with IGNBRK, BRKINT or PARMRK; the one dropped with IGNPAR,
+// the other with IGNBRK). The far end answers the probe's character once
+// the error is due on what comes next; its 'A' carries the error, a break
+// standing in for it.
+struct DeliveryCase {
+  const char* name;
+  const char* event;
+  tcflag_t modes;
+  std::string answer;
+  std::string read;
+};
+void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
+
+class LineErrorDelivery : public testing::TestWithParam<DeliveryCase> {};
+
+TEST_P(LineErrorDelivery, AsTheTerminalsModesSay) {
+  constexpr int WAIT_MS = 10000;
+  const DeliveryCase& c = GetParam();
+  TempDir dir;
+  FarEnd far;
+  HardwareModel model(dir);
+  model.uart(far.device(), "uart", {c.event});
+  std::thread answer([&] {
+    for (int waited = 0; waited < WAIT_MS && events_of(model.log("uart"), "error").empty(); waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    far.send(c.answer);
+  });
+  std::ostringstream modes;
+  modes << std::hex << c.modes;
+  RunResult run = probe(model, far, "9600", "x", "0", modes.str());
+  answer.join();
+  ASSERT_EQ(run.status, 0) << run.out;
+  const std::size_t read = run.out.find("read ");
+  ASSERT_NE(read, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(read + 5), c.read + "\n");
+}
+
+const std::string NUL(1, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LineErrorDelivery,
+    testing::Values(
+        DeliveryCase{"FramingMarked", "at sent 1 framing", INPCK | PARMRK, "AB", "\xFF" + NUL + "AB"},
+        // The terminal doubles the 0xFF that came as data; the one with the
+        // error follows its mark undoubled.
+        DeliveryCase{"FramingOnFFMarked", "at sent 1 framing", INPCK | PARMRK, "\xFF\xFF", "\xFF" + NUL + "\xFF\xFF\xFF"},
+        DeliveryCase{"FramingAsNul", "at sent 1 framing", INPCK, "AB", NUL + "B"},
+        DeliveryCase{"FramingIgnored", "at sent 1 framing", INPCK | IGNPAR, "AB", "B"},
+        DeliveryCase{"FramingUnchecked", "at sent 1 framing", PARMRK, "AB", "AB"},
+        DeliveryCase{"BreakMarked", "at sent 1 break", PARMRK, "AB", "\xFF" + NUL + NUL + "B"},
+        DeliveryCase{"BreakAsNul", "at sent 1 break", 0, "AB", NUL + "B"},
+        DeliveryCase{"BreakIgnored", "at sent 1 break", IGNBRK, "AB", "B"},
+        DeliveryCase{"BreakSignalled", "at sent 1 break", BRKINT, "AB", "B"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

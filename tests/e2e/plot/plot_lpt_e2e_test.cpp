@@ -65,13 +65,21 @@ TEST_F(PlotLpt, IntoAFifoWithAReader) {
   EXPECT_EQ(received, lf_line_ends(dir_.read("a.plt")));
 }
 
+// A line after the message says why the port's device did not open.
 TEST_F(PlotLpt, OffLineWithoutAReaderOrADevice) {
   std::string fifo = dir_.file("nobody.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& device : {fifo, std::string()}) {
-    RunResult r = plot({"-p", "a"}, device);
-    EXPECT_EQ(r.status, 256 - 48) << device;
-    EXPECT_EQ(r.err, "Printer off line \n") << device;
+  const std::string missing = dir_.file("no/such/folder/lp");
+  struct Case {
+    std::string device;
+    std::string why;
+  };
+  for (const Case& c : {Case{fifo, "LPT1 " + fifo + ": a FIFO with no program reading it\n"},
+                        Case{"", "LPT1: no device (set UTILLPT1)\n"},
+                        Case{missing, "LPT1 " + missing + ": no device (No such file or directory)\n"}}) {
+    RunResult r = plot({"-p", "a"}, c.device);
+    EXPECT_EQ(r.status, 256 - 48) << c.device;
+    EXPECT_EQ(r.err, "Printer off line \n" + c.why) << c.device;
     EXPECT_EQ(r.out.find(ANNOUNCE), std::string::npos);
     EXPECT_TRUE(dir_.exists("a.plt"));
   }

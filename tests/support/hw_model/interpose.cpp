@@ -15,12 +15,9 @@
 namespace {
 
 int open_device(int fd_from_real, hw::Device* d) {
+  if (d && d->kind == hw::Kind::lpt) return hw::lpt_opened(*d, fd_from_real);
   if (!d || fd_from_real < 0) return fd_from_real;
   if (d->kind == hw::Kind::uart) return hw::uart_opened(*d, fd_from_real);
-  d->fd = fd_from_real;
-  d->accepted = 0;
-  d->lp_abort = false;
-  hw::log_event(*d, "open");
   return fd_from_real;
 }
 
@@ -38,12 +35,22 @@ int open_modelled(const char* path, OpenReal open_real) {
     errno = d->open_error;
     return -1;
   }
+  if (d && d->kind == hw::Kind::lpt && !hw::lpt_claim(*d, path)) {
+    errno = EBUSY;
+    return -1;
+  }
   return open_device(open_real(), d);
 }
 
-// An unplugged adapter has hung up: poll says so at once.
+// A ppoll's time-out in milliseconds; -1 for none.
+int timeout_ms_of(const timespec* timeout) {
+  return timeout ? static_cast<int>(timeout->tv_sec * 1000 + timeout->tv_nsec / 1000000) : -1;
+}
+
+// An unplugged adapter has hung up: poll says so at once (unplug.cpp).
 int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset_t* mask, int timeout_ms,
                     bool is_ppoll) {
+  if (int ready = 0; hw::lpt_poll(fds, n, is_ppoll ? timeout_ms_of(timeout) : timeout_ms, ready)) return ready;
   int gone = 0;
   for (nfds_t i = 0; i < n; ++i) {
     hw::Device* d = hw::device_of_fd(fds[i].fd);
@@ -56,7 +63,7 @@ int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset
     hw::Device* d = hw::device_of_fd(fds[i].fd);
     fds[i].revents = 0;
     if (d && d->kind == hw::Kind::uart && d->unplugged) {
-      fds[i].revents = POLLHUP | POLLERR;
+      fds[i].revents = hw::unplugged_revents(*d, fds[i].events);
       ++ready;
     }
   }
@@ -104,12 +111,10 @@ int openat64(int dir, const char* path, int flags, ...) {
 
 int close(int fd) {
   if (hw::Device* d = hw::device_of_fd(fd)) {
-    if (d->kind == hw::Kind::uart) {
+    if (d->kind == hw::Kind::uart)
       hw::uart_close(*d, "close");
-    } else {
-      hw::log_event(*d, "close");
-      d->fd = -1;
-    }
+    else
+      hw::lpt_close(*d, "close");
   }
   return hw::real().close(fd);
 }

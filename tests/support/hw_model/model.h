@@ -2,8 +2,9 @@
 // put between the programs and the kernel by LD_PRELOAD for end-to-end
 // tests: a UART (modem lines, a transmitter that sends at the line rate,
 // its line status, an unplugged adapter) in front of a pseudo-terminal, and
-// a parallel printer port (its status lines over time, writes taken or
-// refused) in front of a file that records what the printer took.
+// a printer port behind the parallel-port or the USB printer driver (its
+// status lines over time, writes taken, refused or slept in, one open at a
+// time) in front of a file that records what the printer took.
 //
 // The model reads its script from the file that Q57_HW_MODEL names (see
 // model_setup.cpp) and writes what happened, with microseconds of the
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace hw {
 
@@ -44,9 +46,27 @@ enum class Kind { none, uart, lpt };
 // What stands behind a UART's device: the driver decides what its output
 // count, its line status and its modem lines say (see uart_profiles.cpp).
 enum class Profile { uart16550, generic, ftdi, cp210x, cdc_acm };
+// A line error the script puts on characters coming from the far end.
+enum class LineError { none, framing, parity, brk, overrun };
+// When a cdc-acm device sends its serial-state notification, the only
+// source of the DSR, DCD and RI that its driver reports.
+enum class Notify { on_change, at_open, never };
+// The line-error counts a driver keeps, as TIOCGICOUNT reports them.
+struct ErrorCounts {
+  int frame = 0, parity = 0, brk = 0, overrun = 0, buf_overrun = 0;
+};
+
 // What a scripted event counts: characters that have left the UART's
-// transmitter, characters the program has read, bytes the printer took.
-enum class Count { sent, received, accepted };
+// transmitter, characters the program has read, bytes the printer took,
+// writes the program made to the printer (each counted as it comes, before
+// the driver looks at the printer).
+enum class Count { sent, received, accepted, offered };
+// The driver behind a printer port (see lpt.cpp): the parallel-port
+// driver, drivers/char/lp.c, or the USB printer driver,
+// drivers/usb/class/usblp.c.
+enum class PrinterDriver { lp, usblp };
+// What usblp hands the printer in one transfer at most (USBLP_BUF_SIZE).
+constexpr std::size_t USBLP_TRANSFER_MAX = 8192;
 
 struct Event {
   Count count;
@@ -56,6 +76,9 @@ struct Event {
   bool unplug;        // the adapter is pulled out (for good)
   bool fired;
   int64_t until_us;   // while fired: when the lines go back
+  bool hung_up;       // an unplug that the tty layer has hung up (see unplug.cpp)
+  LineError error;    // the characters that come next carry this line error
+  int error_chars;    // how many of them
 };
 
 struct Device {
@@ -91,7 +114,51 @@ struct Device {
   // was empty then.
   int64_t status_packet_us = 0;
   bool status_packet_empty = true;
+
+  // The receiving side (line_errors.cpp): the input modes and the rate the
+  // program set, the rate the far end sends at (0: the line's own), the
+  // line error the script has put on the characters still to come, and the
+  // driver's counts.
+  tcflag_t input_modes = 0;
+  unsigned line_baud = 0;
+  unsigned far_baud = 0;
+  LineError error_due = LineError::none;
+  int error_chars_left = 0;
+  ErrorCounts counts{};
+  // cdc-acm: when the device notifies its lines, and what it last notified.
+  Notify notify = Notify::on_change;
+  int notified_lines = 0;
+  // With unplugged: the tty layer has hung the open file up.
+  std::atomic<bool> hung_up{false};
+
+  // A printer port's driver and what the script changes of it.
+  PrinterDriver driver = PrinterDriver::lp;
+  bool abort_refused = false;  // LPABORT fails (EINVAL): the driver keeps its own waits
+  int time_scale = 1;          // the driver's own waits last 1/time_scale of their time
+  // While open: the writes offered, the lock that stands for the driver's
+  // busy bit (-1: none), and usblp's transfer in flight.
+  uint64_t offered = 0;
+  int busy_fd = -1;
+  std::size_t transfer_length = 0;
+  uint8_t transfer[USBLP_TRANSFER_MAX]{};
 };
+
+// A script's word for a value, and the value of a word found in a table of
+// them; false for a word not in it.
+template <typename T>
+struct Named {
+  const char* name;
+  T value;
+};
+template <typename T, std::size_t N>
+bool value_of_name(const Named<T> (&table)[N], const char* name, T& value) {
+  for (const Named<T>& entry : table)
+    if (name && std::strcmp(entry.name, name) == 0) {
+      value = entry.value;
+      return true;
+    }
+  return false;
+}
 
 // Set up from the script when the library is loaded.
 extern Device devices[DEVICES_MAX];
@@ -144,8 +211,42 @@ int profile_modem_lines(const Device& d, int lines);
 // The profile of a script's word; false for an unknown one.
 bool profile_of_name(const char* name, Profile& profile);
 
-// The printer port.
+// Line errors (line_errors.cpp): whether the characters the program reads
+// now carry one, the read that delivers them as the driver and the
+// terminal would, and the driver's TIOCGICOUNT (handled: false for any
+// other request).
+bool line_errors_due(Device& d);
+ssize_t read_with_line_errors(Device& d, void* bytes, size_t n);
+int line_error_ioctl(Device& d, unsigned long request, void* arg, bool& handled);
+// A script's word for a line error; false for another word.
+bool line_error_of_name(const char* name, LineError& error);
+// What an event of a line error does when it fires: the characters from
+// then on carry it.
+void line_error_fired(Device& d, const Event& e);
+
+// cdc-acm: the lines the device's notifications last reported, from the
+// lines it has now; taken note of when the port opens.
+int acm_notified_lines(const Device& d, int lines);
+void acm_port_opened(Device& d, int lines);
+bool notify_of_name(const char* name, Notify& notify);
+
+// An unplugged adapter (unplug.cpp): what a read returns, what poll
+// reports for it, and whether an ioctl fails.
+ssize_t unplugged_read(const Device& d);
+short unplugged_revents(const Device& d, short events);
+bool unplugged_refuses(const Device& d, unsigned long request);
+
+// The printer port. Before the open, whether the driver lets it go ahead
+// (false: it fails with EBUSY); after it, what the open gave (the device's
+// file, or -1 with errno); at its close, "close", or "exit" for a port the
+// program left open.
+bool lpt_claim(Device& d, const char* path);
+int lpt_opened(Device& d, int fd);
+void lpt_close(Device& d, const char* event);
 ssize_t lpt_write(Device& d, const void* bytes, size_t n);
 int lpt_ioctl(Device& d, unsigned long request, void* arg, bool& handled);
+// A poll of USB printers alone, answered as usblp_poll does: true, with
+// ready set, when every descriptor is one; false for any other poll.
+bool lpt_poll(pollfd* fds, nfds_t n, int timeout_ms, int& ready);
 
 }  // namespace hw

@@ -14,16 +14,35 @@
 //   open-error NAME      opening the device fails: EBUSY, EACCES or ENOENT
 //   profile NAME         the driver behind a UART: 16550 (default), generic,
 //                        ftdi, cp210x or cdc-acm (see uart_profiles.cpp)
+//   far-rate BAUD        the far end sends at BAUD: at any other rate of
+//                        the line its characters come with framing errors
+//                        (see line_errors.cpp)
+//   notify WHEN          when a cdc-acm device sends the notifications its
+//                        DSR, DCD and RI come from: on-change (default),
+//                        at-open or never (see uart_profiles.cpp)
+//   driver NAME          the driver behind a printer port: lp (default) or
+//                        usblp (see lpt.cpp)
+//   abort-refused        the printer's driver refuses LPABORT (EINVAL)
+//   time-scale N         the printer driver's own waits (lp's 10 s sleep,
+//                        its 40 ms of polling) last 1/N of their time
 //   at COUNT N WHAT [for MS]
 //                        once COUNT reaches N (sent: characters that have
 //                        left the transmitter; received: characters the
-//                        program has read; accepted: bytes the printer took),
+//                        program has read; accepted: bytes the printer took;
+//                        offered: writes to the printer, counted as each
+//                        comes, before the driver looks at the printer),
 //                        WHAT holds, for MS milliseconds or for good: "lines
-//                        WORD...", "status STATE", or "unplug"
+//                        WORD...", "status STATE", "unplug" (calls fail with
+//                        EIO) or "unplug hung-up" (a read returns 0: see
+//                        unplug.cpp); or the next K characters from the far
+//                        end (default 1) come with a line error: "framing
+//                        [K]", "parity [K]", "break" (for the character it
+//                        cuts) or "overrun [K]" (which loses them)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -69,7 +88,10 @@ constexpr Word PRINTER_STATES[] = {
 constexpr Word ERRORS[] = {{"EBUSY", EBUSY}, {"EACCES", EACCES}, {"ENOENT", ENOENT}};
 constexpr Word COUNTS[] = {{"sent", static_cast<int>(Count::sent)},
                            {"received", static_cast<int>(Count::received)},
-                           {"accepted", static_cast<int>(Count::accepted)}};
+                           {"accepted", static_cast<int>(Count::accepted)},
+                           {"offered", static_cast<int>(Count::offered)}};
+constexpr Word PRINTER_DRIVERS[] = {{"lp", static_cast<int>(PrinterDriver::lp)},
+                                    {"usblp", static_cast<int>(PrinterDriver::usblp)}};
 
 [[noreturn]] void bad_script(int line, const char* why) {
   std::fprintf(stderr, "hw model: line %d of the script: %s\n", line, why);
@@ -113,19 +135,47 @@ void parse_event(Device& d, char*& save, int line) {
   if (what && std::strcmp(what, "unplug") == 0) {
     e.unplug = true;
     next = strtok_r(nullptr, " \t", &save);
+    if (next && std::strcmp(next, "hung-up") == 0) {
+      e.hung_up = true;
+      next = strtok_r(nullptr, " \t", &save);
+    }
+  } else if (line_error_of_name(what, e.error)) {
+    e.error_chars = 1;
+    next = strtok_r(nullptr, " \t", &save);
+    if (next && std::isdigit(static_cast<unsigned char>(next[0]))) {
+      e.error_chars = std::atoi(next);
+      next = strtok_r(nullptr, " \t", &save);
+    }
   } else if (what && std::strcmp(what, "lines") == 0) {
     e.lines = modem_lines(save, line, next);
   } else if (what && std::strcmp(what, "status") == 0) {
     e.lines = word_value(PRINTER_STATES, strtok_r(nullptr, " \t", &save), line);
     next = strtok_r(nullptr, " \t", &save);
   } else {
-    bad_script(line, "an event is lines, status or unplug");
+    bad_script(line, "an event is lines, status, unplug or a line error");
   }
   if (next && std::strcmp(next, "for") == 0) {
     const char* ms = strtok_r(nullptr, " \t", &save);
     if (!ms) bad_script(line, "\"for\" wants milliseconds");
     e.for_us = std::strtoll(ms, nullptr, 10) * US_PER_MS;
   }
+}
+
+// The statements that change a printer port's driver; false for any other.
+bool parse_printer_statement(Device& d, const char* key, char*& save, int line) {
+  if (std::strcmp(key, "driver") == 0) {
+    d.driver = static_cast<PrinterDriver>(word_value(PRINTER_DRIVERS, strtok_r(nullptr, " \t", &save), line));
+  } else if (std::strcmp(key, "abort-refused") == 0) {
+    d.abort_refused = true;
+  } else if (std::strcmp(key, "time-scale") == 0) {
+    const char* number = strtok_r(nullptr, " \t", &save);
+    d.time_scale = number ? std::atoi(number) : 0;
+    if (d.time_scale < 1) bad_script(line, "time-scale wants a whole number from 1");
+  } else {
+    return false;
+  }
+  if (d.kind != Kind::lpt) bad_script(line, "a printer port's statement on a UART");
+  return true;
 }
 
 void parse_line(char* text, int line) {
@@ -159,9 +209,15 @@ void parse_line(char* text, int line) {
     d->open_error = word_value(ERRORS, strtok_r(nullptr, " \t", &save), line);
   } else if (std::strcmp(key, "profile") == 0) {
     if (!profile_of_name(strtok_r(nullptr, " \t", &save), d->profile)) bad_script(line, "unknown profile");
+  } else if (std::strcmp(key, "far-rate") == 0) {
+    const char* baud = strtok_r(nullptr, " \t", &save);
+    if (!baud) bad_script(line, "far-rate wants a rate");
+    d->far_baud = static_cast<unsigned>(std::strtoul(baud, nullptr, 10));
+  } else if (std::strcmp(key, "notify") == 0) {
+    if (!notify_of_name(strtok_r(nullptr, " \t", &save), d->notify)) bad_script(line, "unknown notify");
   } else if (std::strcmp(key, "at") == 0) {
     parse_event(*d, save, line);
-  } else {
+  } else if (!parse_printer_statement(*d, key, save, line)) {
     bad_script(line, "unknown statement");
   }
 }
@@ -202,6 +258,8 @@ __attribute__((constructor)) void load() {
 __attribute__((destructor)) void unload() {
   for (int i = 0; i < device_count; ++i)
     if (devices[i].kind == Kind::uart && devices[i].fd >= 0) uart_close(devices[i], "exit");
+  for (int i = 0; i < device_count; ++i)
+    if (devices[i].kind == Kind::lpt && devices[i].fd >= 0) lpt_close(devices[i], "exit");
 }
 
 }  // namespace
@@ -261,23 +319,40 @@ int current_lines(Device& d) {
   const int64_t now = now_us();
   for (int i = 0; i < d.event_count; ++i) {
     const Event& e = d.events[i];
-    if (e.fired && !e.unplug && (e.for_us == 0 || now < e.until_us)) lines = e.lines;
+    if (e.fired && !e.unplug && e.error == LineError::none && (e.for_us == 0 || now < e.until_us)) lines = e.lines;
   }
   pthread_mutex_unlock(&d.lock);
   return lines;
 }
 
+namespace {
+
+uint64_t count_of(const Device& d, Count count) {
+  switch (count) {
+    case Count::sent: return d.sent;
+    case Count::received: return d.received;
+    case Count::accepted: return d.accepted;
+    case Count::offered: return d.offered;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void count_reached(Device& d) {
   pthread_mutex_lock(&d.lock);
   for (int i = 0; i < d.event_count; ++i) {
     Event& e = d.events[i];
-    const uint64_t count = e.count == Count::sent ? d.sent : e.count == Count::received ? d.received : d.accepted;
+    const uint64_t count = count_of(d, e.count);
     if (e.fired || count < e.after) continue;
     e.fired = true;
     e.until_us = now_us() + e.for_us;
     if (e.unplug) {
+      d.hung_up = e.hung_up;
       d.unplugged = true;
-      log_event(d, "unplug");
+      log_event(d, e.hung_up ? "unplug hung-up" : "unplug");
+    } else if (e.error != LineError::none) {
+      line_error_fired(d, e);
     } else {
       log_event(d, "lines %02x for %lld", static_cast<unsigned>(e.lines), static_cast<long long>(e.for_us));
     }

@@ -7,7 +7,10 @@
 //   read <bytes>
 //   error <call> <errno>
 //
-//   hw_model_probe DEVICE BAUD TEXT [MODEM-BITS-TO-CLEAR]
+//   hw_model_probe DEVICE BAUD TEXT [MODEM-BITS-TO-CLEAR [INPUT-MODES]]
+//
+// INPUT-MODES (c_iflag bits in hexadecimal) are set on top of raw mode, and
+// the probe then waits for the far end's answer to TEXT.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -24,6 +27,7 @@ namespace {
 
 constexpr int POLL_MS = 1;
 constexpr int READ_WAIT_MS = 200;
+constexpr int ANSWER_WAIT_MS = 10000;  // the first byte of an answer that is coming
 
 long long now_us() {
   timespec t{};
@@ -55,6 +59,8 @@ int main(int argc, char** argv) {
   if (tcgetattr(fd, &t) != 0) return error("tcgetattr");
   cfmakeraw(&t);
   t.c_cflag |= CLOCAL | CREAD;
+  const bool answer_due = argc > 5;
+  if (answer_due) t.c_iflag |= static_cast<tcflag_t>(std::strtoul(argv[5], nullptr, 16));
   cfsetispeed(&t, speed_of(std::atoi(argv[2])));
   cfsetospeed(&t, speed_of(std::atoi(argv[2])));
   if (tcsetattr(fd, TCSANOW, &t) != 0) return error("tcsetattr");
@@ -81,11 +87,13 @@ int main(int argc, char** argv) {
   if (ioctl(fd, TIOCMGET, &lines) != 0) return error("TIOCMGET");
   std::printf("lines %x\n", static_cast<unsigned>(lines));
   pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, READ_WAIT_MS) > 0 && (p.revents & POLLIN)) {
+  if (poll(&p, 1, answer_due ? ANSWER_WAIT_MS : READ_WAIT_MS) > 0 && (p.revents & POLLIN)) {
     char buffer[256];
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0) return error("read");
-    std::printf("read %.*s\n", static_cast<int>(n), buffer);
+    std::printf("read ");
+    std::fwrite(buffer, 1, static_cast<std::size_t>(n), stdout);  // NUL and 0xFF too
+    std::printf("\n");
   }
   close(fd);
   return 0;

@@ -105,6 +105,9 @@ int uart_opened(Device& d, int fd) {
   termios t{};
   d.char_us = tcgetattr(fd, &t) == 0 ? (10 * US_PER_SECOND + baud_of(cfgetospeed(&t)) - 1) / baud_of(cfgetospeed(&t))
                                      : 0;
+  d.input_modes = t.c_iflag;
+  d.line_baud = d.char_us > 0 ? baud_of(cfgetospeed(&t)) : 0;
+  acm_port_opened(d, current_lines(d));
   d.thread_running = pthread_create(&d.thread, nullptr, transmit, &d) == 0;
   log_event(d, "open");
   return fd;
@@ -123,6 +126,8 @@ void uart_line_settings(Device& d, const termios& t) {
   if (t.c_cflag & CSTOPB) ++bits;
   pthread_mutex_lock(&d.lock);
   d.char_us = (static_cast<int64_t>(bits) * US_PER_SECOND + baud - 1) / baud;
+  d.input_modes = t.c_iflag;
+  d.line_baud = baud;
   pthread_mutex_unlock(&d.lock);
   log_event(d, "line %u baud %u bits", baud, bits);
 }
@@ -147,7 +152,8 @@ ssize_t uart_write(Device& d, const void* bytes, size_t n) {
 }
 
 ssize_t uart_read(Device& d, void* bytes, size_t n) {
-  if (d.unplugged) return fail(EIO);
+  if (d.unplugged) return unplugged_read(d);
+  if (line_errors_due(d)) return read_with_line_errors(d, bytes, n);
   ssize_t got = real().read(d.fd, bytes, n);
   if (got <= 0) return got;
   const auto* in = static_cast<const uint8_t*>(bytes);
@@ -161,7 +167,7 @@ ssize_t uart_read(Device& d, void* bytes, size_t n) {
 
 int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
   handled = true;
-  if (d.unplugged && request != TIOCNXCL) return fail(EIO);
+  if (d.unplugged && unplugged_refuses(d, request)) return fail(EIO);
   int* value = static_cast<int*>(arg);
   switch (request) {
     case TIOCMGET:
@@ -205,8 +211,7 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
       return reported ? 0 : fail(ENOTTY);
     }
     default:
-      handled = false;
-      return 0;
+      return line_error_ioctl(d, request, arg, handled);
   }
 }
 

@@ -20,8 +20,12 @@
 //    every busy write buffer whole, (ACM_NW - free buffers) * writesize,
 //    1280 bytes on a full-speed device with 64-byte packets, "inaccurate
 //    (overcounts)" in its own comment; no TIOCSERGETLSR; acm_tty_tiocmget
-//    always reports CTS, and DSR only as the device's serial-state
-//    notifications last said.
+//    always reports CTS, and DSR, DCD and RI from acm->ctrlin, which only
+//    the device's serial-state notifications set (acm_process_notification;
+//    it is zeroed when the device is probed): a device that never sends
+//    one reads DSR off, and one whose lines change without one reads as it
+//    last said. When the device notifies is its own firmware's choice; the
+//    script says it with "notify".
 #include <time.h>
 
 #include <cstring>
@@ -41,26 +45,33 @@ constexpr int ACM_WRITE_SIZE = 64 * 20;
 constexpr int64_t FTDI_LATENCY_US = 16000;
 constexpr long FTDI_CONTROL_TRANSFER_NS = 1000000;
 
-struct ProfileName {
-  const char* name;
-  Profile profile;
-};
-constexpr ProfileName NAMES[] = {{"16550", Profile::uart16550},
-                                 {"generic", Profile::generic},
-                                 {"ftdi", Profile::ftdi},
-                                 {"cp210x", Profile::cp210x},
-                                 {"cdc-acm", Profile::cdc_acm}};
+constexpr Named<Profile> NAMES[] = {{"16550", Profile::uart16550},
+                                    {"generic", Profile::generic},
+                                    {"ftdi", Profile::ftdi},
+                                    {"cp210x", Profile::cp210x},
+                                    {"cdc-acm", Profile::cdc_acm}};
+
+// on-change: at every change of its lines, the first when the port opens
+// and the host raises DTR and RTS (acm_port_dtr_rts); at-open: that first
+// one alone; never: none at all.
+constexpr Named<Notify> NOTIFY_NAMES[] = {
+    {"on-change", Notify::on_change}, {"at-open", Notify::at_open}, {"never", Notify::never}};
 
 }  // namespace
 
-bool profile_of_name(const char* name, Profile& profile) {
-  for (const ProfileName& p : NAMES)
-    if (name && std::strcmp(p.name, name) == 0) {
-      profile = p.profile;
-      return true;
-    }
-  return false;
+bool notify_of_name(const char* name, Notify& notify) { return value_of_name(NOTIFY_NAMES, name, notify); }
+
+void acm_port_opened(Device& d, int lines) { d.notified_lines = d.notify == Notify::at_open ? lines : 0; }
+
+int acm_notified_lines(const Device& d, int lines) {
+  switch (d.notify) {
+    case Notify::on_change: return lines;
+    case Notify::at_open: return d.notified_lines;
+    default: return 0;
+  }
 }
+
+bool profile_of_name(const char* name, Profile& profile) { return value_of_name(NAMES, name, profile); }
 
 int profile_output_count(const Device& d, std::size_t not_sent) {
   switch (d.profile) {
@@ -95,7 +106,7 @@ bool profile_line_status(Device& d, std::size_t not_sent, unsigned& lsr) {
 }
 
 int profile_modem_lines(const Device& d, int lines) {
-  if (d.profile == Profile::cdc_acm) return lines | LINE_CTS;
+  if (d.profile == Profile::cdc_acm) return acm_notified_lines(d, lines) | LINE_CTS;
   if (d.profile == Profile::ftdi) {
     timespec t{0, FTDI_CONTROL_TRANSFER_NS};
     nanosleep(&t, nullptr);

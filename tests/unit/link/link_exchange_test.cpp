@@ -81,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"del", {'A', 0x7F, ';'}, "A;", EXCHANGE_INVALID},
         FilterCase{"bit_7", {'A', 0xC1, ';'}, "A;", EXCHANGE_INVALID},
         FilterCase{"framing_error", {'A', plat::SERIAL_FRAMING | 'B', ';'}, "A;", EXCHANGE_INVALID},
+        // A break comes as a NUL with its bit; a garbled frame can read as
+        // NUL or 0x80: neither is a NUL the instrument sent.
+        FilterCase{"break", {'A', plat::SERIAL_BREAK, 'B', ';'}, "AB;", EXCHANGE_INVALID},
+        FilterCase{"nul_with_framing_error", {'A', plat::SERIAL_FRAMING | 0x00, ';'}, "A;", EXCHANGE_INVALID},
+        FilterCase{"0x80_with_parity_error", {'A', plat::SERIAL_PARITY | 0x80, ';'}, "A;", EXCHANGE_INVALID},
         FilterCase{"time_out", {'A', plat::SERIAL_TIMEOUT | 'B', ';'}, "A;", EXCHANGE_INVALID},
         // A semicolon with an error bit is no semicolon: reading goes on.
         FilterCase{"semicolon_with_error", {'A', plat::SERIAL_OVERRUN | ';', 'B', ';'}, "AB;", EXCHANGE_INVALID}),

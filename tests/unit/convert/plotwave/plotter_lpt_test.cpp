@@ -29,10 +29,11 @@ TEST_F(PlotterLpt, WholeFileArrivesWithLfLineEnds) {
   EXPECT_EQ(fake::printer_output(0).find('\r'), std::string::npos);
   EXPECT_EQ(fake::printer_output(1), "");
   EXPECT_EQ(fake::out_text(), ANNOUNCE);
-  // One status test before sending, then a status read before every byte.
+  // One status test before sending, a status read before every byte, and
+  // one after the last, which finds it gone.
   std::string expected_calls = "s";
   for (std::size_t i = 0; i < fake::printer_output(0).size(); ++i) expected_calls += "sp";
-  EXPECT_EQ(fake::printer_calls(0), expected_calls);
+  EXPECT_EQ(fake::printer_calls(0), expected_calls + "s");
 }
 
 TEST_F(PlotterLpt, SecondPrinterPort) {
@@ -90,6 +91,42 @@ TEST_F(PlotterLpt, ADeviceNameTooLongToOpenIsRefusedByName) {
   EXPECT_EQ(status_, -1) << fake::err_text();
 }
 
+// A port whose device did not open is off line, with the system's reason
+// on a line of its own after the message; the exit status is the same.
+TEST_F(PlotterLpt, ADeviceThatDoesNotOpenSaysWhy) {
+  struct Case {
+    int port;
+    const char* device;
+    plat::PortState state;
+    const char* reason;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {0, "/dev/lp0", plat::PortState::busy, "Device or resource busy",
+       "LPT1 /dev/lp0: in use by another program (a print spooler?)\n"},
+      {1, "/dev/usb/lp1", plat::PortState::permission_denied, "Permission denied",
+       "LPT2 /dev/usb/lp1: permission denied (is the user in the lp group?)\n"},
+      {0, "/dev/lp3", plat::PortState::no_device, "No such device or address",
+       "LPT1 /dev/lp3: no device (No such device or address)\n"},
+      {0, "/dev/lp3", plat::PortState::no_device, "", "LPT1 /dev/lp3: no device (not found)\n"},
+      {1, "", plat::PortState::no_device, "", "LPT2: no device (set UTILLPT2)\n"},
+      {0, "/tmp/p.fifo", plat::PortState::failed, "a FIFO with no program reading it",
+       "LPT1 /tmp/p.fifo: a FIFO with no program reading it\n"},
+      {0, "/dev/lp0", plat::PortState::failed, "", "LPT1 /dev/lp0: cannot be opened\n"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    settings_file(c.port == 0 ? "PLOTTER=0,7,0,8,1\r\n" : "PLOTTER=1,7,0,8,1\r\n");
+    fake::set_printer_device(c.port, c.device);
+    fake::set_printer_open_failure(c.port, c.state, c.reason);
+    plot_one();
+    EXPECT_EQ(status_, 256 - 48) << c.line;
+    EXPECT_EQ(fake::err_text(), std::string("Printer off line \n") + c.line);
+    EXPECT_EQ(fake::out_text(), "");
+    EXPECT_EQ(fake::printer_output(c.port), "");
+  }
+}
+
 TEST_F(PlotterLpt, UnreadableSetupEndsWith57BeforeThePort) {
   for (const char* file : {"", "PLOTPENS=1,1,1\r\n", "PLOTTER=0,7,0,8\r\n", "PLOTTER=\r\n"}) {
     SetUp();
@@ -120,6 +157,52 @@ TEST_F(PlotterLpt, WaitsOutPaperTimeoutAndErrorWhileSending) {
   ASSERT_EQ(status_, -1) << fake::err_text();
   EXPECT_EQ(fake::printer_output(0), lf_line_ends(bytes));
   EXPECT_EQ(fake::printer_calls(0).substr(0, 8), "s" "ssssp" "sp");
+}
+
+// After the last byte the sender waits while the port reads as timed out,
+// that is until a byte the device has not taken yet has gone; ESC ends that
+// wait too. Paper out or an error alone, with every byte gone, does not
+// hold it.
+TEST_F(PlotterLpt, WaitsForTheLastByteToGo) {
+  settings_file("PLOTTER=0,7,0,8,1\r\n");
+  const std::string bytes = plot_one();
+  const std::size_t sent = fake::printer_output(0).size();
+  ASSERT_EQ(sent, lf_line_ends(bytes).size());
+  const uint8_t ready = fake::PRINTER_READY;
+  struct Case {
+    std::vector<uint8_t> after_last;  // the statuses after the last byte
+    uint8_t steady;
+    bool escape;
+    const char* end_calls;  // the calls after the last print
+  };
+  const std::vector<Case> cases = {
+      {{PRINTER_TIMEOUT | ready, PRINTER_TIMEOUT | PRINTER_PAPER_OUT | ready}, ready, false, "sss"},
+      {{}, PRINTER_PAPER_OUT | PRINTER_IO_ERROR | ready, false, "s"},
+      {{}, PRINTER_TIMEOUT | ready, true, ""},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    settings_file("PLOTTER=0,7,0,8,1\r\n");
+    // The status test and one read before every byte find the port ready.
+    for (std::size_t i = 0; i <= sent; ++i) fake::queue_printer_status(0, {ready});
+    for (uint8_t status : c.after_last) fake::queue_printer_status(0, {status});
+    fake::set_printer_status(0, c.steady);
+    if (c.escape) fake::push_key_at(1000000, plat::KEY_ESC);
+    plot_one();
+    EXPECT_EQ(fake::printer_output(0), lf_line_ends(bytes));
+    const std::string& calls = fake::printer_calls(0);
+    const std::size_t last_print = calls.rfind('p');
+    ASSERT_NE(last_print, std::string::npos);
+    if (c.escape) {
+      EXPECT_EQ(status_, 0);
+      EXPECT_EQ(fake::err_text(), "\n");
+      EXPECT_GT(calls.size() - last_print - 1, 2u) << "polled until the key came";
+      EXPECT_EQ(calls.find_first_not_of('s', last_print + 1), std::string::npos);
+    } else {
+      EXPECT_EQ(status_, -1) << fake::err_text();
+      EXPECT_EQ(calls.substr(last_print + 1), c.end_calls);
+    }
+  }
 }
 
 TEST_F(PlotterLpt, EscapeWhileWaitingEndsWithAnEmptyLine) {
