@@ -1,35 +1,51 @@
 #!/usr/bin/env bash
 # What a transfer costs against the simulated instrument, paced at 9600 baud
-# (10 bits per character), with a fixed port and rate:
-#   - the handshake: a pull of an empty curve (q57sim --samples 0), less the
-#     time of its own query and reply;
-#   - the transfer: a pull of a 1024-sample curve less the pull of the empty
-#     one, against the line time of the characters that make the difference
-#     (received characters only; the query is the same in both). Goal: within
-#     5 % of the line time;
-#   - CPU time (user + system) over elapsed time of a pull and of a push of
-#     the 1024-sample curve. Goal: at most 1 %;
-#   - system calls per character received in a pull of that curve, counted
-#     with strace -c (when strace is installed), the busiest calls listed.
+# (10 bits a character), with a fixed port and rate, over the bare
+# pseudo-terminal and over each driver of the hardware model
+# (tests/support/hw_model/uart_profiles.cpp), which the end-to-end tests
+# load beneath the programs in the same way (LD_PRELOAD):
+#   - the pull: a pull of a 1024-sample curve less a pull of an empty one
+#     (q57sim --samples 0), against the line time of the characters that
+#     make the difference (the query is the same in both). Goal: within
+#     1.05 times the line time;
+#   - the push: a push of that curve less a push of the empty one, against
+#     the line time of the characters that make the difference plus the
+#     link's own pacing of them, a 3 ms wait before every character sent.
+#     Goal: within 1.05 times that;
+#   - over the bare pseudo-terminal: the handshake (the pull of the empty
+#     curve less the time of its own query and reply), the CPU time (user +
+#     system) over elapsed time of the 1024-sample pull and push (goal: at
+#     most 1 %), and the system calls per character received in a pull,
+#     counted with strace -c (when strace is installed).
 # Every run has its error stream on a pseudo-terminal (script(1)), so the
 # progress line is drawn as a user at a terminal sees it.
 #
-#   bench/transfer.sh [directory of the built programs]   (default: build/default/bin)
+#   bench/transfer.sh [directory of the built programs [the model's library]]
+#   (defaults: build/default/bin, and tests/support/libq57_hw_model.so of
+#   the same build)
+#   RUNS=n: each run made n times, the mean taken (default 1).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(cd "${1:-$here/build/default/bin}" && pwd)
+model=${2:-$bin/../tests/support/libq57_hw_model.so}
 baud=9600
-runs=3
+char_bits=10
+runs=${RUNS:-1}
 send_pace_ms=3     # the link waits this long before every character it sends
 quiet_end_ms=500   # 5000 idle passes: how an exchange without a reply ends
+query_chars=10     # CURV? CH1;
 handshake_goal=0.8
 transfer_goal=1.05
 cpu_goal=1
+# "pty": no model, the pseudo-terminal alone.
+profiles=(pty 16550 generic ftdi cp210x cdc-acm)
 
 for program in pullwave pushwave q57sim; do
   [[ -x $bin/$program ]] || { echo "transfer.sh: $bin/$program is not built" >&2; exit 1; }
 done
+[[ -f $model ]] || { echo "transfer.sh: the hardware model $model is not built" >&2; exit 1; }
+model=$(cd "$(dirname "$model")" && pwd)/$(basename "$model")
 
 work=$(mktemp -d)
 sim_pid=""
@@ -49,6 +65,7 @@ export UTILSET="$work/utilset.txt"
 printf 'PULLWAVE=COM1,%s\r\nPUSHWAVE=COM1,%s\r\n' "$baud" "$baud" >"$UTILSET"
 
 start_sim() {
+  rm -f sim.out
   "$bin/q57sim" --paced --baud "$baud" "$@" >sim.out 2>sim.err &
   sim_pid=$!
   for _ in $(seq 200); do
@@ -59,25 +76,36 @@ start_sim() {
   UTILCOM1=$(head -n 1 sim.out)
 }
 
+# The model's script for a profile: the simulator's terminal as its UART.
+model_script() { printf 'uart %s\nprofile %s\n' "$UTILCOM1" "$1" >model.txt; }
+
 # Runs a command line on a pseudo-terminal of its own: standard output to
-# run.out, the error stream on the terminal.
+# run.out, the error stream on the terminal. The model, when asked for, is
+# loaded beneath the program alone, inside the terminal.
 cat >on-terminal.sh <<'EOF'
 #!/usr/bin/env bash
 # The command's times go to times.raw, measured inside the terminal, so that
 # what script(1) spends copying the screen is not counted.
 TIMEFORMAT='%3R %3U %3S'
-{ time "$@" >run.out; } 2>times.raw
+{ time env ${MODEL_ENV:+"LD_PRELOAD=$MODEL_LIBRARY" "Q57_HW_MODEL=$MODEL_ENV"} "$@" >run.out; } 2>times.raw
 EOF
 chmod +x on-terminal.sh
 on_terminal() { script -qec "$(printf '%q ' "$@")" /dev/null >screen.out; }
 
-# Prints "elapsed user system" in seconds for one run of the command, and
-# fails when the command does.
+# Prints "elapsed user system" in seconds for one run of the command over
+# the profile, and fails when the command does.
 measure() {
-  local status=0
+  local profile=$1 status=0
+  shift
+  if [[ $profile == pty ]]; then
+    export MODEL_ENV=""
+  else
+    model_script "$profile"
+    export MODEL_ENV="$work/model.txt" MODEL_LIBRARY="$model"
+  fi
   on_terminal ./on-terminal.sh "$@" || status=$?
   if [[ $status -ne 0 ]]; then
-    echo "transfer.sh: '$*' ended with status $status: $(cat run.out screen.out)" >&2
+    echo "transfer.sh: '$*' over $profile ended with status $status: $(cat run.out screen.out)" >&2
     exit 1
   fi
   tail -n 1 times.raw
@@ -85,49 +113,44 @@ measure() {
 
 calc() { awk "BEGIN { printf(\"%.3f\", $1) }"; }
 mean() { awk '{ s += $1 } END { printf("%.3f", s / NR) }'; }
-line_seconds() { calc "$1 * 10 / $baud"; }
-
-# Runs the command $runs times; prints one line per run and leaves the mean
-# elapsed, user and system seconds in $elapsed, $user and $system.
-repeat() {
-  local label=$1
-  shift
-  : >times.txt
-  for ((i = 1; i <= runs; i++)); do
-    measure "$@" >>times.txt
-  done
-  elapsed=$(cut -d' ' -f1 times.txt | mean)
-  user=$(cut -d' ' -f2 times.txt | mean)
-  system=$(cut -d' ' -f3 times.txt | mean)
-  printf '%-32s' "$label"
-  while read -r e u s; do printf ' %7s' "$e"; done <times.txt
-  printf '   mean %6s s  (user %s s, system %s s)\n' "$elapsed" "$user" "$system"
-}
-
-cpu_percent() { calc "($user + $system) * 100 / $elapsed"; }
 verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print((v <= g) ? "within goal" : "over goal") }'; }
 
-echo "q57sim --paced --baud $baud, PULLWAVE=COM1,$baud, $runs runs each (elapsed seconds)"
-echo
+# Runs the command $runs times over the profile; leaves the mean elapsed,
+# user and system seconds in the variables named <name>_elapsed,
+# <name>_user and <name>_system.
+repeat() {
+  local name=$1 profile=$2
+  shift 2
+  : >times.txt
+  for ((i = 1; i <= runs; i++)); do measure "$profile" "$@" >>times.txt; done
+  printf -v "${name}_elapsed" '%s' "$(cut -d' ' -f1 times.txt | mean)"
+  printf -v "${name}_user" '%s' "$(cut -d' ' -f2 times.txt | mean)"
+  printf -v "${name}_system" '%s' "$(cut -d' ' -f3 times.txt | mean)"
+}
 
-# The handshake, from a pull whose reply is almost empty.
+key() { printf '%s' "${1//-/_}"; }
+
+start_time=$(date +%s)
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# The empty curve over every profile, then the whole one.
 start_sim --samples 0
-repeat "pull, empty curve" "$bin/pullwave" CH1 empty
+for profile in "${profiles[@]}"; do
+  repeat "empty_pull_$(key "$profile")" "$profile" "$bin/pullwave" CH1 empty
+  repeat "empty_push_$(key "$profile")" "$profile" "$bin/pushwave" REF1 empty
+done
 stop_sim
 empty_reply=$(wc -c <empty.wfm)
-query_chars=10   # CURV? CH1;
-empty_elapsed=$elapsed
-own_exchange=$(calc "$query_chars * $send_pace_ms / 1000 + $empty_reply * 10 / $baud")
-handshake=$(calc "$empty_elapsed - $own_exchange")
 
-# The full pull, and its CPU share.
 start_sim
-repeat "pull, 1024 samples" "$bin/pullwave" CH1 full
+for profile in "${profiles[@]}"; do
+  repeat "full_pull_$(key "$profile")" "$profile" "$bin/pullwave" CH1 full
+  repeat "full_push_$(key "$profile")" "$profile" "$bin/pushwave" REF1 full
+done
 full_reply=$(wc -c <full.wfm)
-full_elapsed=$elapsed
-pull_cpu=$(cpu_percent)
 
-# The system calls of one pull, per character of its reply.
+# The system calls of one pull over the bare terminal, per character of its
+# reply.
 syscall_report=""
 if command -v strace >/dev/null; then
   on_terminal strace -f -c -o "$work/strace.txt" "$bin/pullwave" CH1 traced ||
@@ -139,42 +162,61 @@ if command -v strace >/dev/null; then
   syscall_report=$(awk -v chars="$traced_reply" '/^ *[0-9.]+ +[0-9.]+ / && $NF != "total" {
       printf("%s %d %.2f\n", $NF, $4, $4 / chars) }' strace.txt | sort -k2 -n -r | head -6)
 fi
-
-# The push of that curve into a reference memory.
-repeat "push, 1024 samples" "$bin/pushwave" REF1 full
 stop_sim
-push_elapsed=$elapsed
-push_cpu=$(cpu_percent)
-command_chars=$((full_reply + 1))   # CURV REF1 is one letter longer than CURV CH1
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
+# The characters that make the difference, both ways: the full reply less
+# the empty one, and so the store of the full curve less that of the empty
+# one (each one letter longer, REF1 for CH1).
 extra=$((full_reply - empty_reply))
-transfer=$(calc "$full_elapsed - $empty_elapsed")
-transfer_line=$(line_seconds "$extra")
-transfer_ratio=$(calc "$transfer / $transfer_line")
-push_pace=$(calc "$handshake + $command_chars * $send_pace_ms / 1000 + $quiet_end_ms / 1000")
+char_ms=$(calc "$char_bits * 1000 / $baud")
+line_s=$(calc "$extra * $char_bits / $baud")
+pace_s=$(calc "$extra * $send_pace_ms / 1000")
+push_target_s=$(calc "$line_s + $pace_s")
+
+echo "q57sim --paced --baud $baud, PULLWAVE=COM1,$baud; $runs run(s) of each; $(nproc) processors," \
+  "load average $load_before before, $load_after after; $(($(date +%s) - start_time)) s in all"
+echo
+echo "The curve of 1024 samples less the empty one: $extra characters, $char_ms ms each on the line"
+echo "  pull: line time $line_s s"
+echo "  push: line time $line_s s + the link's $send_pace_ms ms before each = $push_target_s s"
+echo
+printf '  %-8s %9s %9s %7s   %9s %9s %7s\n' profile "line s" "pull s" ratio "line+3ms" "push s" ratio
+misses=()
+for profile in "${profiles[@]}"; do
+  k=$(key "$profile")
+  pull_v="full_pull_${k}_elapsed" pull_e="empty_pull_${k}_elapsed"
+  push_v="full_push_${k}_elapsed" push_e="empty_push_${k}_elapsed"
+  pull_s=$(calc "${!pull_v} - ${!pull_e}")
+  push_s=$(calc "${!push_v} - ${!push_e}")
+  pull_ratio=$(calc "$pull_s / $line_s")
+  push_ratio=$(calc "$push_s / $push_target_s")
+  mark=""
+  [[ $(verdict "$pull_ratio" "$transfer_goal") == "over goal" ]] && mark+=" pull" && misses+=("$profile pull")
+  [[ $(verdict "$push_ratio" "$transfer_goal") == "over goal" ]] && mark+=" push" && misses+=("$profile push")
+  printf '  %-8s %9s %9s %7s   %9s %9s %7s%s\n' "$profile" "$line_s" "$pull_s" "$pull_ratio" \
+    "$push_target_s" "$push_s" "$push_ratio" "${mark:+   over goal:$mark}"
+done
+echo "  goal: each ratio at most $transfer_goal${misses[*]:+; over it: ${misses[*]}}"
 
 row() { printf '  %-50s %s\n' "$1" "$2"; }
+cpu_percent() { calc "($1 + $2) * 100 / $3"; }
+own_exchange=$(calc "$query_chars * $send_pace_ms / 1000 + $empty_reply * $char_bits / $baud")
+handshake=$(calc "$empty_pull_pty_elapsed - $own_exchange")
+pull_cpu=$(cpu_percent "$full_pull_pty_user" "$full_pull_pty_system" "$full_pull_pty_elapsed")
+push_cpu=$(cpu_percent "$full_push_pty_user" "$full_push_pty_system" "$full_push_pty_elapsed")
 
 echo
-echo "Handshake (fixed port and rate)"
-row "pull of an empty curve ($empty_reply-character reply)" "$empty_elapsed s"
+echo "Over the bare pseudo-terminal"
+row "pull of an empty curve ($empty_reply-character reply)" "$empty_pull_pty_elapsed s"
 row "less its query ($query_chars x $send_pace_ms ms) and its reply" "$own_exchange s"
 row "handshake" "$handshake s   $(verdict "$handshake" "$handshake_goal") ($handshake_goal s)"
-echo
-echo "Transfer (received characters, 10 bits each)"
-row "reply of $full_reply characters, $extra more than the empty one" ""
-row "line time of those $extra at $baud baud" "$transfer_line s"
-row "1024-sample pull less empty pull" "$transfer s"
-row "ratio" "$transfer_ratio   $(verdict "$transfer_ratio" "$transfer_goal") ($transfer_goal)"
-row "whole pull; line time of its whole reply" "$full_elapsed s; $(line_seconds "$full_reply") s"
-echo
-echo "Push of $command_chars characters (a store has no reply: it ends quietly)"
-row "elapsed" "$push_elapsed s"
-row "handshake + $send_pace_ms ms a character + quiet end" "$push_pace s"
-echo
-echo "CPU over elapsed time"
-row "pull" "$pull_cpu %   $(verdict "$pull_cpu" "$cpu_goal") ($cpu_goal %)"
-row "push" "$push_cpu %   $(verdict "$push_cpu" "$cpu_goal") ($cpu_goal %)"
+row "whole pull; line time of its whole reply" \
+  "$full_pull_pty_elapsed s; $(calc "$full_reply * $char_bits / $baud") s"
+row "whole push; a store has no reply: it ends quietly" \
+  "$full_push_pty_elapsed s (of which the quiet end $(calc "$quiet_end_ms / 1000") s)"
+row "CPU over elapsed time, pull" "$pull_cpu %   $(verdict "$pull_cpu" "$cpu_goal") ($cpu_goal %)"
+row "CPU over elapsed time, push" "$push_cpu %   $(verdict "$push_cpu" "$cpu_goal") ($cpu_goal %)"
 
 if [[ -n $syscall_report ]]; then
   echo

@@ -99,7 +99,8 @@ struct PortSearch {
 };
 
 // Opens the chosen port, or each present port in turn for CHOICE_AUTO
-// until one is ready.
+// until one is ready; the search passes over a port whose open can block
+// for seconds (PortInfo), which is opened only when chosen by name.
 PortSearch try_ports(int port_choice, int baud_choice, uint16_t options, const PortTable& ports) {
   const int first = port_choice == CHOICE_AUTO ? 0 : port_choice;
   const int last = port_choice == CHOICE_AUTO ? plat::SERIAL_PORTS - 1 : port_choice;
@@ -109,7 +110,12 @@ PortSearch try_ports(int port_choice, int baud_choice, uint16_t options, const P
     probe.slot = slot;
     probe.name = ports[slot].name;
     if (!ports[slot].present) continue;
-    trace_port(probe.name.data(), plat::serial_port_info(slot).device.data());
+    const plat::PortInfo info = plat::serial_port_info(slot);
+    trace_port(probe.name.data(), info.device.data());
+    if (port_choice == CHOICE_AUTO && info.search_passes_over) {
+      trace_passed_over(info.reason.data());
+      continue;
+    }
     search.tried = slot;
     probe.opened = true;
     search.status = probe.status = link_open(slot, options, baud_choice, &probe.attempt);

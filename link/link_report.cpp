@@ -18,7 +18,7 @@ constexpr std::size_t FIELD_MAX = SETTING_LINE_MAX;
 constexpr char KNOWN_PORT_PREFIX[] = "COM";
 constexpr char FIRST_PORT_DIGIT = '1';
 constexpr char LAST_PORT_DIGIT = '0' + plat::SERIAL_PORTS;
-constexpr std::size_t DESCRIPTION_SIZE = 200;  // what a port line says after its name and device
+constexpr std::size_t DESCRIPTION_SIZE = 256;  // what a port line says after its name and device
 constexpr std::size_t RATES_SIZE = 40;         // "9600, 2400, 1200 or 300"
 constexpr std::size_t NOTE_TEXT_SIZE = 512;    // a note's text around what it names
 constexpr std::size_t NOTE_SIZE = NOTE_TEXT_SIZE + 2 * FIELD_MAX;  // two copies of a whole field
@@ -50,7 +50,13 @@ void describe_state(char* out, std::size_t size, const plat::PortInfo& info, int
       std::snprintf(out, size, "%s", info.reason[0] ? info.reason.data() : "cannot be opened");
       return;
     case plat::PortState::present:
-      std::snprintf(out, size, "cannot be used as a serial port");
+      if (info.search_passes_over)
+        std::snprintf(out, size,
+                      "passed over by the AUTO search: %s, which can take seconds to open; to use it, name COM%d "
+                      "in the settings entry, or set UTILCOM%d",
+                      info.reason.data(), number, number);
+      else
+        std::snprintf(out, size, "cannot be used as a serial port");
       return;
   }
 }

@@ -197,6 +197,14 @@ void trace_idle_end(uint32_t passes) {
   record(text.data());
 }
 
+void trace_passed_over(const char* what) {
+  if (!on()) return;
+  begin_record();
+  put("passed over by the AUTO search: ");
+  put(what);
+  put("\n");
+}
+
 void trace_event(std::string_view text) {
   if (!on()) return;
   begin_record();

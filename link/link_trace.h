@@ -20,6 +20,9 @@ void trace_line_refused(const plat::LineSettings& given);
 void trace_sent(uint8_t ch);
 void trace_received(uint16_t word);
 void trace_idle_end(uint32_t passes);
+// The port of trace_port was passed over by the AUTO search, unopened, for
+// being what `what` says.
+void trace_passed_over(const char* what);
 // Any other event, as a text of its own ("exchange result 0").
 void trace_event(std::string_view text);
 void trace_flush();

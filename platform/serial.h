@@ -132,6 +132,12 @@ struct PortInfo {
   bool line_refused;  // the driver set another line than the last serial_init asked for
   LineSettings asked;  // with line_refused: what that serial_init asked for
   LineSettings given;  // and what the driver set
+  // A present port that the system found for the slot (no setting names
+  // it) and whose open can block for seconds: a Bluetooth serial port,
+  // which connects to its far device as it is opened. The AUTO search
+  // passes over it, reason saying what it is; a port chosen by its name is
+  // opened all the same.
+  bool search_passes_over = false;
 };
 // What is known of the port now: after a failed serial_init, why it failed.
 PortInfo serial_port_info(int port);

@@ -49,6 +49,8 @@ struct FakePort {
   std::vector<fake::ControlEvent> control_events;
   bool info_set = false;
   plat::PortInfo info{};
+  bool passed_over = false;  // by the search, for pass_reason
+  std::string pass_reason;
   std::string configured;
   bool paced = false;
   uint64_t char_us = 0;      // line time of one character, once initialised
@@ -256,6 +258,12 @@ void serial_driver_sets(int port, uint8_t init_byte, const plat::LineSettings& g
 
 void serial_set_no_wire(int port) { checked_port(port).no_wire = true; }
 
+void serial_set_search_passes_over(int port, std::string_view reason) {
+  FakePort& p = checked_port(port);
+  p.passed_over = true;
+  p.pass_reason = reason;
+}
+
 std::string serial_configured_device(int port) { return checked_port(port).configured; }
 
 void serial_pace_transmitter(int port, bool on) { checked_port(port).paced = on; }
@@ -369,6 +377,10 @@ PortInfo serial_port_info(int port) {
   PortInfo info = p->info;
   if (!p->info_set)
     info.state = serial().present[static_cast<std::size_t>(port)] ? PortState::present : PortState::no_device;
+  if (p->passed_over) {
+    info.search_passes_over = true;
+    copy_text(info.reason, p->pass_reason);
+  }
   info.no_wire = p->no_wire;
   info.line_refused = p->line_refused;
   info.asked = p->asked;

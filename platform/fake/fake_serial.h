@@ -31,6 +31,9 @@ void serial_driver_sets(int port, uint8_t init_byte, const plat::LineSettings& g
 // The port's device is a pseudo-terminal (PortInfo::no_wire).
 void serial_set_no_wire(int port);
 
+// The port, present as set above, is one the AUTO search passes over (a
+// Bluetooth port the system found), reason telling what it is.
+void serial_set_search_passes_over(int port, std::string_view reason);
 // The device last handed to plat::serial_set_configured_device for the
 // port, "" when none (or forgotten).
 std::string serial_configured_device(int port);

@@ -26,6 +26,7 @@ int64_t monotonic_us() {
 namespace plat {
 
 void delay_ms(unsigned ms) {
+  posix::use_fine_timer();
   timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }

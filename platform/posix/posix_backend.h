@@ -40,6 +40,9 @@ bool is_system_console(dev_t device);
 
 // poll with a time-out in microseconds.
 int poll_us(pollfd* fds, nfds_t count, int64_t timeout_us);
+// Has every timed wait of the program (poll_us, delay_ms) end as close to
+// its time as the system can, for the rest of the run; once is enough.
+void use_fine_timer();
 
 // The signals beyond the POSIX ones whose default action ends a program on
 // this system. Writes at most room of them into signals and returns how

@@ -23,6 +23,9 @@ constexpr speed_t BAUD_SPEEDS[plat::INIT_BAUD_RATES.size()] = {B110, B150, B300,
 constexpr tcflag_t WORD_SIZES[4] = {CS5, CS6, CS7, CS8};
 constexpr int SEND_TIMEOUT_MS = 1000;  // for a full output queue
 constexpr int64_t SEND_DRAIN_SLACK_US = 1000000;  // past the line time of what is queued
+// A character that the driver still counts once its time is out is looked
+// for again after this part of a character's time at first.
+constexpr int64_t LATE_LOOK_PARTS = 8;
 constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
 
 // Errors with which calls on a terminal fail once its device has gone.
@@ -144,6 +147,21 @@ void note_written(SerialDevice& d, int64_t count) {
   d.line_free_us = std::max(now, d.line_free_us) + count * d.char_us;
 }
 
+// How long to wait before the next look, left characters of ours being
+// still to go: until the last of them has had its time on the line by our
+// own count, and no less than the line time of those the driver still
+// counts. The driver may let go of a character a little after its time
+// (cdc-acm's count drops only as the USB transfer that carried it
+// completes), so the first of those is taken to be all but out: it is
+// looked for again after as long as it is already late, from a fraction
+// of a character's time up to a whole one, not a whole one at once.
+int64_t next_look_us(const SerialDevice& d, int64_t left) {
+  const int64_t by_time_us = d.line_free_us - plat::posix::monotonic_us();
+  const int64_t first_look_us = std::max<int64_t>(d.char_us / LATE_LOOK_PARTS, 1);
+  const int64_t late_us = std::clamp(-by_time_us, first_look_us, std::max(d.char_us, first_look_us));
+  return std::max(by_time_us, (left - 1) * d.char_us + late_us);
+}
+
 // Waits until what was written has left the line, or a key is waiting:
 // each wait lasts the line time of what is still queued, on the keyboard
 // alone, so the wait does not spin and ESC is seen.
@@ -160,7 +178,8 @@ void wait_until_sent(SerialDevice& d) {
     if (now >= deadline) return;
     pollfd key{plat::posix::keyboard_fd(), POLLIN, 0};
     nfds_t count = key.fd >= 0 ? 1 : 0;
-    if (plat::posix::poll_us(&key, count, std::min(left * d.char_us, deadline - now)) > 0 && (key.revents & POLLIN))
+    if (plat::posix::poll_us(&key, count, std::min(next_look_us(d, left), deadline - now)) > 0 &&
+        (key.revents & POLLIN))
       return;
     left = chars_not_sent(d);
   }

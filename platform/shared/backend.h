@@ -151,6 +151,8 @@ const char* configured_device(int port);
 // Writes the device into the verdict; false, with the port refused, when
 // its name is longer than DEVICE_PATH_MAX (it is not cut into another).
 bool set_device(PortInfo& info, const char* device);
+// A new verdict, which the search does not pass over unless the system
+// says so after it.
 void set_state(PortInfo& info, PortState state, const char* reason);
 
 // The verdict of the port table on a port in range, for the system to

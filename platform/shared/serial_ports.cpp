@@ -71,6 +71,7 @@ bool set_device(PortInfo& info, const char* device) {
 void set_state(PortInfo& info, PortState state, const char* reason) {
   info.state = state;
   copy_text(info.reason, reason);
+  info.search_passes_over = false;  // the system says so after the verdict, if it does
 }
 
 PortInfo& port_info(int port) { return port_entry(port).info; }

@@ -3,6 +3,17 @@
 // since an open raises the device's DTR and RTS lines; only the port in use
 // is opened. Windows opens a serial device for one program at a time, so a
 // port that another program holds is refused with access denied.
+//
+// A COM port that the system has for a slot no setting names may be a
+// serial port over Bluetooth, whose open blocks for seconds while it tries
+// to reach its far device; the AUTO search passes over it. Which kernel
+// device stands behind a COM name is told, without an open, by the
+// system's serial device map (Microsoft's "External Naming of COM Ports",
+// Windows driver documentation: Serial "writes an entry value under the
+// \Registry\Machine\Hardware\DeviceMap\SERIALCOMM key. The name of the
+// entry value is \Device\Serial<m> ... The value of \Device\Serial<m> is set
+// to the value of PortName", the COM name). The other serial drivers
+// write their ports there the same way, each under its own device's name.
 #include <windows.h>
 
 #include <array>
@@ -27,6 +38,9 @@ constexpr const char* DEFAULT_DEVICE[plat::SERIAL_PORTS] = {"\\\\.\\COM1", "\\\\
 constexpr const char* DEVICE_NAMESPACE = "\\\\.\\";
 constexpr const char* BARE_PORT_PREFIX = "COM";
 constexpr const char* NO_SUCH_DEVICE = "no such device";
+constexpr const char* SERIAL_MAP_KEY = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
+constexpr const char* BLUETOOTH_DEVICE_PREFIX = "\\Device\\BthModem";
+constexpr const char* BLUETOOTH_PORT_FORMAT = "a Bluetooth serial port (%s)";
 constexpr DWORD DEVICE_TARGETS_MAX = 1024;
 // A read takes only what is waiting; a write to a full output queue waits
 // this long at most.
@@ -49,19 +63,42 @@ void set_error(PortInfo& info, DWORD error) {
   set_state(info, state, text);
 }
 
-const char* device_path(int port) {
+// The device a setting names for the port (its UTILCOMn variable, else its
+// UTILCOMn= line), nullptr when none does.
+const char* named_device(int port) {
   auto k = static_cast<std::size_t>(port);
   if (const char* named = plat::get_env(DEVICE_ENV[k])) return named;
-  const char* configured = plat::serial_ports::configured_device(port);
-  return configured ? configured : DEFAULT_DEVICE[k];
+  return plat::serial_ports::configured_device(port);
 }
 
-bool is_bare_port_name(const char* name) {
-  const std::size_t prefix = std::strlen(BARE_PORT_PREFIX);
-  if (_strnicmp(name, BARE_PORT_PREFIX, prefix) != 0) return false;
-  const char* digits = name + prefix;
+const char* device_path(int port) {
+  const char* named = named_device(port);
+  return named ? named : DEFAULT_DEVICE[static_cast<std::size_t>(port)];
+}
+
+// A COM port that the system has for the slot and that is a Bluetooth one
+// is passed over by the search; one that a setting names is the user's own
+// choice.
+void judge_found_port(PortInfo& info, int port) {
+  if (named_device(port)) return;
+  const char* com_name = DEFAULT_DEVICE[static_cast<std::size_t>(port)] + std::strlen(DEVICE_NAMESPACE);
+  plat::windows::KernelDeviceName kernel_name{};
+  if (!plat::windows::serial_map_device(com_name, kernel_name) ||
+      !plat::windows::is_bluetooth_serial_device(kernel_name.data()))
+    return;
+  info.search_passes_over = true;
+  std::snprintf(info.reason.data(), info.reason.size(), BLUETOOTH_PORT_FORMAT, kernel_name.data());
+}
+
+// The prefix (any case) followed by a number alone.
+bool is_numbered(const char* name, const char* prefix) {
+  const std::size_t length = std::strlen(prefix);
+  if (_strnicmp(name, prefix, length) != 0) return false;
+  const char* digits = name + length;
   return *digits != '\0' && std::strspn(digits, "0123456789") == std::strlen(digits);
 }
+
+bool is_bare_port_name(const char* name) { return is_numbered(name, BARE_PORT_PREFIX); }
 
 // A device of the \\.\ namespace is there when the system knows its name;
 // any other path is left for the open to judge.
@@ -82,6 +119,7 @@ void judge(PortInfo& info, int port) {
       return set_state(info, PortState::no_device, NO_SUCH_DEVICE);
   }
   set_state(info, PortState::present, "");
+  judge_found_port(info, port);
 }
 
 HANDLE new_event() { return CreateEventA(nullptr, TRUE, FALSE, nullptr); }
@@ -143,6 +181,30 @@ bool device_open_name(const char* named, DevicePath& name) {
   name[0] = '\0';
   return false;
 }
+
+bool serial_map_device(const char* com_name, KernelDeviceName& kernel_name) {
+  HKEY map = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SERIAL_MAP_KEY, 0, KEY_QUERY_VALUE, &map) != ERROR_SUCCESS) return false;
+  bool found = false;
+  for (DWORD index = 0; !found; ++index) {
+    char value_name[KERNEL_DEVICE_NAME_MAX + 1];
+    DWORD name_size = sizeof value_name;
+    BYTE data[KERNEL_DEVICE_NAME_MAX + 1];
+    DWORD data_size = sizeof data - 1;  // room for a NUL the value may lack
+    DWORD type = 0;
+    const LONG result = RegEnumValueA(map, index, value_name, &name_size, nullptr, &type, data, &data_size);
+    if (result == ERROR_NO_MORE_ITEMS) break;
+    if (result != ERROR_SUCCESS || type != REG_SZ) continue;  // ERROR_MORE_DATA: no COM name is that long
+    data[data_size] = '\0';
+    if (_stricmp(reinterpret_cast<const char*>(data), com_name) != 0) continue;
+    std::snprintf(kernel_name.data(), kernel_name.size(), "%s", value_name);
+    found = true;
+  }
+  RegCloseKey(map);
+  return found;
+}
+
+bool is_bluetooth_serial_device(const char* kernel_name) { return is_numbered(kernel_name, BLUETOOTH_DEVICE_PREFIX); }
 
 SerialDevice* serial_device(int port) { return serial_ports::use_port(port) ? &port_device(port) : nullptr; }
 

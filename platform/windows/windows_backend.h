@@ -44,6 +44,19 @@ bool key_or_drop_other_input();
 // longer than DEVICE_PATH_MAX, which is refused, not cut.
 bool device_open_name(const char* named, DevicePath& name);
 
+// The system's serial device map, HKLM\HARDWARE\DEVICEMAP\SERIALCOMM: each
+// serial port's driver writes one value there, named by the port's kernel
+// device (\Device\Serial0), whose data is the port's COM name (COM1).
+constexpr std::size_t KERNEL_DEVICE_NAME_MAX = 255;
+using KernelDeviceName = std::array<char, KERNEL_DEVICE_NAME_MAX + 1>;
+// The kernel device behind a COM name (any case) as the map gives it;
+// false when the map has no such port, or cannot be read.
+bool serial_map_device(const char* com_name, KernelDeviceName& kernel_name);
+// True for the kernel device of a serial port over Bluetooth: the ports of
+// the system's Bluetooth serial driver (bthmodem.sys) are
+// \Device\BthModem0, \Device\BthModem1 and so on.
+bool is_bluetooth_serial_device(const char* kernel_name);
+
 enum class ModemLines { unknown, reported, none };
 // Whether the driver can wait for the line's events (WaitCommEvent), or
 // the line is looked at between waits on the keyboard alone.

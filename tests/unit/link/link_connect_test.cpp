@@ -202,6 +202,34 @@ TEST_F(Connect, AutoPassesOverSlotsWithoutHandshakeOrWithInvalidReplies) {
   EXPECT_EQ(fake::serial_inits(1).size(), 2u);
 }
 
+// A Bluetooth port that the system found for a slot can take seconds to
+// open: the AUTO search goes past it without opening it, while a port
+// value that names it opens it as any other.
+constexpr const char* BLUETOOTH_PORT = "a Bluetooth serial port (\\Device\\BthModem0)";
+
+TEST_F(Connect, AutoPassesOverAPortThatIsSlowToOpenWithoutOpeningIt) {
+  fake::set_present_ports({true, true, false, false});
+  fake::serial_set_search_passes_over(0, BLUETOOTH_PORT);
+  answers_ready(0, INIT_9600);
+  answers_ready(1, INIT_9600);
+  EXPECT_EQ(connect().port, 1);
+  EXPECT_TRUE(fake::serial_inits(0).empty());
+  EXPECT_TRUE(fake::serial_control_events(0).empty()) << "DTR was dropped on the port passed over";
+  EXPECT_EQ(fake::serial_sent_text(0), "");
+}
+
+TEST_F(Connect, APortThatIsSlowToOpenIsOpenedWhenNamed) {
+  fake::set_present_ports({true, true, false, false});
+  fake::serial_set_search_passes_over(0, BLUETOOTH_PORT);
+  answers_ready(0, INIT_9600);
+  for (const char* value : {"COM1,9600", "com1,AUTO"}) {
+    SCOPED_TRACE(value);
+    entry(value);
+    EXPECT_EQ(connect().port, 0);
+    EXPECT_FALSE(fake::serial_inits(0).empty());
+  }
+}
+
 // A line lost during the handshake is not a port without an instrument:
 // the search stops there, with no further slot or rate tried.
 TEST_F(Connect, LineLostDuringTheHandshakeEndsTheSearch) {

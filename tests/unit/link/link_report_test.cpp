@@ -69,6 +69,7 @@ struct DiagnosisCase {
   int status;         // -1: the connect returned
   const char* out;    // nullptr: not looked at
   std::string err;
+  std::vector<int> passed_over = {};  // ports the search passes over (Bluetooth ones)
 };
 void PrintTo(const DiagnosisCase& c, std::ostream* os) { *os << c.name; }
 
@@ -105,6 +106,7 @@ TEST_P(DiagnosisCases, EachPortLookedAtHasItsLine) {
   const DiagnosisCase& c = GetParam();
   fake::set_present_ports(c.present);
   for (const ScriptedInfo& info : c.infos) fake::serial_set_port_info(info.port, info.state, info.device, info.reason);
+  for (int port : c.passed_over) fake::serial_set_search_passes_over(port, "a Bluetooth serial port (\\Device\\BthModem3)");
   if (c.instrument.port >= 0) answers_ready(c.instrument.port, c.instrument.init_byte, c.instrument.reply);
   fake::serial_set_modem(0, c.com1_modem);
   entry(c.entry);
@@ -154,6 +156,16 @@ INSTANTIATE_TEST_SUITE_P(
                       {{0, PortState::failed, "/dev/ttyUSB0", "Input/output error"}}, {}, LINES_ON, &PULL_LIKE,
                       256 + E_NO_RESPONSE, nullptr,
                       "No response from instrument\nCOM1 /dev/ttyUSB0: Input/output error\n"},
+        DiagnosisCase{"a_port_the_search_passed_over_says_why_and_how_to_use_it", "AUTO,AUTO", {false, true, false, false},
+                      {{1, PortState::present, "\\\\.\\COM2", ""}}, {1, -1}, LINES_ON, &PULL_LIKE,
+                      256 + E_NO_INSTRUMENT, nullptr,
+                      std::string("Can't find instrument\n") +
+                          "COM1: no device (set UTILCOM1, or a UTILCOM1= line in the settings file)\n"
+                          "COM2 \\\\.\\COM2: passed over by the AUTO search: a Bluetooth serial port "
+                          "(\\Device\\BthModem3), which can take seconds to open; to use it, name COM2 in the "
+                          "settings entry, or set UTILCOM2\n" +
+                          NO_COM3 + NO_COM4,
+                      {1}},
         DiagnosisCase{"a_connect_that_succeeds_says_nothing", "AUTO,AUTO", {true, true, false, false}, {},
                       {1, INIT_9600}, LINES_ON, &PULL_LIKE, -1, nullptr, ""},
         // A device path as the port: the entry does not fit its slots, so

@@ -125,6 +125,22 @@ TEST_F(Trace, NamesTheDeviceWholeHoweverLong) {
   EXPECT_NE(events().find("COM1 port " + device + "\n"), std::string::npos) << trace();
 }
 
+TEST_F(Trace, APortPassedOverBySearchIsRecordedWithWhatItIs) {
+  fake::set_present_ports({true, true, false, false});
+  fake::serial_set_search_passes_over(0, "a Bluetooth serial port (\\Device\\BthModem0)");
+  answers_ready(1, INIT_9600);
+  fake::set_file("utilset.txt", "PULLWAVE=AUTO,9600\r\n");
+  fake::set_env("UTILTRACE", TRACE);
+  run_query("A;");
+  const std::string text = events();
+  EXPECT_EQ(text.substr(0, text.find("COM2 ")),
+            "- start of run\n"
+            "COM1 port /dev/ttyUSB0\n"
+            "COM1 passed over by the AUTO search: a Bluetooth serial port (\\Device\\BthModem0)\n")
+      << trace();
+  EXPECT_NE(text.find("COM2 connected\n"), std::string::npos) << trace();
+}
+
 TEST_F(Trace, TimesAreMillisecondsFromTheStart) {
   fake::set_env("UTILTRACE", TRACE);
   fake::advance_us(5 * SEC);  // the run starts later than the clock's zero
