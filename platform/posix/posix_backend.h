@@ -201,6 +201,7 @@ struct SerialDevice {
   ModemLines lines = ModemLines::unknown;
   uint16_t modem_bits = 0;  // last modem status read
   int64_t modem_read_us = 0;
+  bool modem_read_in_send = false;  // read while a character was on the line, for the next poll
   int64_t char_us = 0;  // line time of one character at the initialised rate; 0 before
   int64_t line_seen_us = -1;  // when a poll last found the line up, for the next line_lost; -1: ask anew
   int64_t quiet_seen_us = -1;  // when a poll or a read last left nothing waiting; -1: none
@@ -251,9 +252,13 @@ void resolve_port_devices(const char* root, const char* const (&named)[SERIAL_PO
                           DevicePath (&device)[SERIAL_PORTS]);
 
 // Modem status bits (DSR, CTS, RI, DCD); DSR and CTS on where the device
-// cannot report its lines. A fresh read, or one at most MODEM_CACHE_US old.
+// cannot report its lines. A fresh read, or one at most MODEM_CACHE_US old,
+// or the one read_modem_lines_in_send made for this poll.
 constexpr int64_t MODEM_CACHE_US = 1000;
 uint16_t modem_status(SerialDevice& device, bool fresh);
+// Reads the modem lines while a character just written is on the line, for
+// the status poll that follows the send.
+void read_modem_lines_in_send(SerialDevice& device);
 
 // True once the line is lost: the terminal was hung up (the far end of a
 // pseudo-terminal closed, a USB adapter was unplugged) or a call on it

@@ -295,6 +295,7 @@ uint16_t serial_send(int port, uint8_t ch) {
   if (n < 0) posix::note_failure(*d, errno);
   if (n == 1) {
     note_written(*d, 1);
+    posix::read_modem_lines_in_send(*d);
     wait_until_sent(*d);
   }
   uint16_t status = line_status(*d, Seen::remember);

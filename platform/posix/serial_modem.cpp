@@ -36,7 +36,9 @@ uint16_t modem_status(SerialDevice& d, bool fresh) {
   constexpr uint16_t assumed = SERIAL_DSR | SERIAL_CTS;
   if (d.lines == ModemLines::none) return assumed;
   int64_t now = monotonic_us();
-  if (!fresh && d.lines == ModemLines::reported && now - d.modem_read_us < MODEM_CACHE_US) return d.modem_bits;
+  const bool kept = d.modem_read_in_send || now - d.modem_read_us < MODEM_CACHE_US;
+  d.modem_read_in_send = false;
+  if (!fresh && d.lines == ModemLines::reported && kept) return d.modem_bits;
   int bits = 0;
   if (ioctl(d.fd, TIOCMGET, &bits) != 0) {
     note_failure(d, errno);
@@ -47,6 +49,17 @@ uint16_t modem_status(SerialDevice& d, bool fresh) {
   d.modem_read_us = now;
   d.modem_bits = serial_ports::status_word(STATUS_LINES, bits);
   return d.modem_bits;
+}
+
+// Some adapters answer each read with a transfer on the bus (FTDI's
+// ftdi_tiocmget asks the adapter by a control request, ftdi_get_modem_status:
+// about a millisecond): made while the character is on the line, the read
+// costs the line nothing. Read then, the lines are as old when the next
+// character goes as those of a poll made just before the pacing wait.
+void read_modem_lines_in_send(SerialDevice& d) {
+  if (d.lines != ModemLines::reported) return;
+  modem_status(d, true);
+  d.modem_read_in_send = d.lines == ModemLines::reported;
 }
 
 }  // namespace plat::posix

@@ -105,4 +105,35 @@ TEST_P(OverEveryAdapter, ThePlotterGetsEachCharacterOnceTheOneBeforeHasLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Drivers, OverEveryAdapter, testing::ValuesIn(PROFILES), profile_name);
 
+// An FTDI adapter answers each read of the modem lines by a control transfer
+// on the bus (a millisecond in the model): a store reads them while the
+// character it has just written is on the line, so each read costs the line
+// nothing, rather than between two characters, where it would stretch every
+// gap by as long. At 1200 baud a character is on the line for 8 ms.
+TEST(FtdiModemLines, AStoreReadsThemWhileACharacterIsOnTheLine) {
+  SimProcess sim({"--paced"});
+  TransferSession session(sim, "PUSHWAVE=COM1,1200\r\n");
+  session.set_time_limit(RUN_LIMIT_S);
+  const std::string wave = curve_of(8);
+  session.dir().write("w.wfm", wave);
+  HardwareModel model(session.dir());
+  model.uart(sim.far_end(), "uart", {"profile ftdi"});
+  RunResult push = session.run("pushwave", {"REF1", "w"}, model.env());
+  ASSERT_EQ(push.status, 0) << push.err;
+  const std::vector<ModelEvent> log = model.log("uart");
+  const std::vector<ModelEvent> written = events_of(log, "write"), sent = events_of(log, "tx");
+  const std::size_t first = std::string(HANDSHAKE).size();
+  ASSERT_GT(written.size(), first + 1);
+  ASSERT_EQ(sent.size(), written.size());
+  int reads = 0;
+  for (const ModelEvent& e : log) {
+    if (e.what != "modem-read" || e.us < written[first].us || e.us > written.back().us) continue;
+    ++reads;
+    bool on_line = false;
+    for (std::size_t i = first; i < written.size(); ++i) on_line |= written[i].us <= e.us && e.us < sent[i].us;
+    EXPECT_TRUE(on_line) << "the modem lines were read at " << e.us << " us with no character on the line";
+  }
+  EXPECT_GE(reads, static_cast<int>(written.size() - first - 1)) << "a status poll before each character";
+}
+
 }  // namespace

@@ -8,8 +8,9 @@
 #include "tests/support/temp_dir.h"
 
 // One line of a device's log: the monotonic clock in microseconds, what
-// happened ("tx", "write", "rx", "dtr", "lines", "accept", "close", the
-// answers "outq" and "temt" ...) and what follows it on the line.
+// happened ("tx", "write", "rx", "dtr", "lines", "modem-read", "accept",
+// "close", the answers "outq" and "temt" ...) and what follows it on the
+// line.
 struct ModelEvent {
   long long us;
   std::string what;

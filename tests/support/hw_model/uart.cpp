@@ -186,6 +186,7 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
   int* value = static_cast<int*>(arg);
   switch (request) {
     case TIOCMGET:
+      log_event(d, "modem-read");
       *value = profile_modem_lines(d, current_lines(d)) | d.control_lines;
       return 0;
     case TIOCMSET:

@@ -19,7 +19,12 @@
 //  - cdc_acm: drivers/usb/class/cdc-acm.c. acm_tty_chars_in_buffer counts
 //    every busy write buffer whole, (ACM_NW - free buffers) * writesize,
 //    1280 bytes on a full-speed device with 64-byte packets, "inaccurate
-//    (overcounts)" in its own comment; no TIOCSERGETLSR; acm_tty_tiocmget
+//    (overcounts)" in its own comment. acm_tty_write puts each write in a
+//    buffer of its own and submits it at once; the buffer is free again
+//    when its transfer completes (acm_write_bulk, acm_write_done). The host
+//    schedules bulk transfers in the bus's frames, 1 ms apart at full speed,
+//    so a write is counted until the frame after it has begun, and for as
+//    long as the device's own buffer has no room for it; no TIOCSERGETLSR; acm_tty_tiocmget
 //    always reports CTS, and DSR, DCD and RI from acm->ctrlin, which only
 //    the device's serial-state notifications set (acm_process_notification;
 //    it is zeroed when the device is probed): a device that never sends
@@ -28,6 +33,7 @@
 //    script says it with "notify".
 #include <time.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/support/hw_model/model.h"
@@ -40,6 +46,8 @@ constexpr std::size_t ADAPTER_BUFFER = 64;
 // cdc-acm: ACM_NW write buffers of writesize bytes (wMaxPacketSize * 20).
 constexpr int ACM_WRITE_BUFFERS = 16;
 constexpr int ACM_WRITE_SIZE = 64 * 20;
+// A full-speed bus's frame, in microseconds.
+constexpr int64_t USB_FRAME_US = 1000;
 // ftdi_sio: the latency timer's default period, in microseconds; and how
 // long one control transfer takes on a full-speed bus (one 1 ms frame).
 constexpr int64_t FTDI_LATENCY_US = 16000;
@@ -78,9 +86,13 @@ int profile_output_count(const Device& d, std::size_t not_sent) {
     case Profile::uart16550:
       return not_sent > 0 ? static_cast<int>(not_sent) - 1 : 0;  // the one on the line is the LSR's
     case Profile::cdc_acm: {
-      if (not_sent == 0) return 0;
-      std::size_t busy = (not_sent + ACM_WRITE_SIZE - 1) / ACM_WRITE_SIZE;
-      if (busy > ACM_WRITE_BUFFERS) busy = ACM_WRITE_BUFFERS;
+      // The program writes one character a call: a buffer each.
+      const int64_t frame_start = now_us() / USB_FRAME_US * USB_FRAME_US;
+      std::size_t busy = not_sent > ADAPTER_BUFFER ? not_sent - ADAPTER_BUFFER : 0;
+      std::size_t this_frame = 0;
+      for (std::size_t i = 0; i < not_sent; ++i)
+        if (d.queued_us[(d.queue_head + i) % TX_QUEUE_MAX] >= frame_start) ++this_frame;
+      busy = std::min(std::max(busy, this_frame), static_cast<std::size_t>(ACM_WRITE_BUFFERS));
       return static_cast<int>(busy) * ACM_WRITE_SIZE;
     }
     default:
