@@ -13,7 +13,8 @@
 #     link's own pacing of them, a 3 ms wait before every character sent.
 #     Goal: within 1.05 times that;
 #   - over the bare pseudo-terminal: the handshake (the pull of the empty
-#     curve less the time of its own query and reply), the CPU time (user +
+#     curve less the time of its own query, paced and on the line, and of
+#     its reply), the CPU time (user +
 #     system) over elapsed time of the 1024-sample pull and push (goal: at
 #     most 1 %), and the system calls per character received in a pull,
 #     counted with strace -c (when strace is installed).
@@ -201,7 +202,9 @@ echo "  goal: each ratio at most $transfer_goal${misses[*]:+; over it: ${misses[
 
 row() { printf '  %-50s %s\n' "$1" "$2"; }
 cpu_percent() { calc "($1 + $2) * 100 / $3"; }
-own_exchange=$(calc "$query_chars * $send_pace_ms / 1000 + $empty_reply * $char_bits / $baud")
+# Each character of the query waits the link's pacing and then its own time
+# on the line before the next is sent.
+own_exchange=$(calc "$query_chars * ($send_pace_ms / 1000 + $char_bits / $baud) + $empty_reply * $char_bits / $baud")
 handshake=$(calc "$empty_pull_pty_elapsed - $own_exchange")
 pull_cpu=$(cpu_percent "$full_pull_pty_user" "$full_pull_pty_system" "$full_pull_pty_elapsed")
 push_cpu=$(cpu_percent "$full_push_pty_user" "$full_push_pty_system" "$full_push_pty_elapsed")
@@ -209,7 +212,7 @@ push_cpu=$(cpu_percent "$full_push_pty_user" "$full_push_pty_system" "$full_push
 echo
 echo "Over the bare pseudo-terminal"
 row "pull of an empty curve ($empty_reply-character reply)" "$empty_pull_pty_elapsed s"
-row "less its query ($query_chars x $send_pace_ms ms) and its reply" "$own_exchange s"
+row "less its query ($query_chars x $send_pace_ms ms + line) and its reply" "$own_exchange s"
 row "handshake" "$handshake s   $(verdict "$handshake" "$handshake_goal") ($handshake_goal s)"
 row "whole pull; line time of its whole reply" \
   "$full_pull_pty_elapsed s; $(calc "$full_reply * $char_bits / $baud") s"
