@@ -14,10 +14,10 @@
 #     Goal: within 1.05 times that;
 #   - over the bare pseudo-terminal: the handshake (the pull of the empty
 #     curve less the time of its own query, paced and on the line, and of
-#     its reply), the CPU time (user +
-#     system) over elapsed time of the 1024-sample pull and push (goal: at
-#     most 1 %), and the system calls per character received in a pull,
-#     counted with strace -c (when strace is installed).
+#     its reply), the CPU time (user + system) over elapsed time of the
+#     1024-sample pull and push (goal: at most 1 %), and the system calls
+#     per character received in a pull, counted with strace -c (when
+#     strace is installed).
 # Every run has its error stream on a pseudo-terminal (script(1)), so the
 # progress line is drawn as a user at a terminal sees it.
 #
