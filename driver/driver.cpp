@@ -29,8 +29,6 @@ constexpr const char* INPUT_AS_OUTPUT = "one of the input files of this run";
 // The output argument that stands for the standard output, as for the tools
 // these programs run beside.
 constexpr std::string_view STANDARD_OUTPUT_ARGUMENT = "-";
-// Why plotwave -p cannot write its plot to the standard output.
-constexpr const char* PLOTTER_NEEDS_FILE = "the plotter is sent the plot from its file; name one";
 
 const ToolDescriptor* current_tool = nullptr;
 const char* current_first_argument = "";
@@ -187,6 +185,10 @@ bool argument_names_output(uint16_t flags, int first_input, int last) {
   return (flags & TOOL_WRITES_OUTPUT) && !(flags & TOOL_ONE_PER_INPUT) && (separate || !(flags & TOOL_READS_INPUT));
 }
 
+bool calls_output_end(const CommandLine& cl) {
+  return has(cl.flags, TOOL_HAS_OUTPUT_END) && (cl.options & OPT_CALL_OUTPUT_END);
+}
+
 bool is_standard_output_argument(const char* argument) {
   return argument == STANDARD_OUTPUT_ARGUMENT || plat::names_standard_output(argument);
 }
@@ -338,10 +340,9 @@ void commit_output(RunState& run) {
 
 // The end hook sees the output committed, read back through the open file.
 void end_output(RunState& run) {
-  if (run.tool.on_output_finish) run.tool.on_output_finish(run.output.get(), run.cl.options);
+  if (run.tool.on_output_before_commit) run.tool.on_output_before_commit(run.output.get(), run.cl.options);
   commit_output(run);
-  if (has(run.cl.flags, TOOL_HAS_OUTPUT_END) && (run.cl.options & OPT_OUTPUT_END) && run.tool.on_output_end)
-    run.tool.on_output_end(run.output.get());
+  if (calls_output_end(run.cl) && run.tool.on_output_end) run.tool.on_output_end(run.output.get());
   run.output.reset();
   run.output_path[0] = '\0';
 }
@@ -473,7 +474,9 @@ bool is_file_of_run(const char* path) {
 }
 
 void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
-  answer_help_or_version({tool.banner, tool.usage, tool.help}, argc, argv);
+  answer_help_or_version({tool.banner, tool.usage, tool.help, tool.option_heading, &tool.options,
+                          tool.help_after_options},
+                         argc, argv);
   current_tool = &tool;
   current_first_argument = argc > 1 ? argv[1] : "";
   // The standard output then carries the data alone.
@@ -482,8 +485,8 @@ void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
   plat::out_write(VERSION_LINE);
 
   CommandLine cl = parse_command_line(tool, argc, argv);
-  if (to_standard_output(cl) && has(cl.flags, TOOL_HAS_OUTPUT_END) && (cl.options & OPT_OUTPUT_END))
-    fatal_file_error(E_OUTPUT_OPEN, cl.argv[argc - 1], PLOTTER_NEEDS_FILE);
+  if (to_standard_output(cl) && calls_output_end(cl) && tool.output_end_needs_file)
+    fatal_file_error(E_OUTPUT_OPEN, cl.argv[argc - 1], tool.output_end_needs_file);
   refuse_waveform_output(tool, cl);
   check_inputs(cl);
   int limit = (cl.flags & TOOL_ONE_PER_INPUT) ? ONE_PER_INPUT_LIMIT : tool.max_files;

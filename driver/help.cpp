@@ -19,6 +19,10 @@ void answer_help_or_version(const ProgramHelp& program, int argc, const char* co
     plat::out_write(VERSION_LINE);
     plat::out_write(program.usage);
     for (std::string_view part : program.text) plat::out_write(part);
+    plat::out_write(program.option_heading);
+    if (program.options)
+      for (const OptionLetter& option : *program.options) plat::out_write(option.help);
+    for (std::string_view part : program.after_options) plat::out_write(part);
   } else if (argument == VERSION_ARGUMENT) {
     plat::out_write(VERSION_LINE);
   } else {

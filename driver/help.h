@@ -6,6 +6,8 @@
 #include <span>
 #include <string_view>
 
+#include "driver/options.h"
+
 inline constexpr std::string_view VERSION_LINE = "Q57 Series waveform utilities  Ver. 2.0\n";
 
 // A program's help after its usage line, in parts, so that the programs
@@ -13,11 +15,16 @@ inline constexpr std::string_view VERSION_LINE = "Q57 Series waveform utilities 
 using HelpText = std::span<const std::string_view>;
 
 // How a program introduces itself: the banner and usage line it prints on
-// every run, and the rest of its help.
+// every run, and the rest of its help: the text, then for a program with
+// option letters the heading of their list, each letter's entry and the text
+// after the list.
 struct ProgramHelp {
   std::string_view banner;
   std::string_view usage;
   HelpText text;
+  std::string_view option_heading = {};
+  const OptionTable* options = nullptr;
+  HelpText after_options = {};
 };
 
 // With "--help" alone: the banner, the version line, the usage line and the
@@ -26,8 +33,8 @@ struct ProgramHelp {
 // returns, for the program to run on it.
 void answer_help_or_version(const ProgramHelp& program, int argc, const char* const* argv);
 
-// The shared parts: the command line the driver checks, the waveform files
-// the converters read, and the instrument link of the transfer programs.
+// The shared parts: the command line the driver checks and the waveform
+// files the converters read.
 inline constexpr std::string_view HELP_AND_VERSION_OPTIONS =
     "  --help, --version  alone: this text, or the version line\n";
 
@@ -40,21 +47,6 @@ inline constexpr std::string_view WAVEFORM_FILE_STATUSES =
     "      open input file, 241 premature end of input, 243 invalid character in\n"
     "      input, 244 cannot write output file, 245 preamble never ends, 246 cannot\n"
     "      open output file\n";
-
-inline constexpr std::string_view LINK_OPTIONS =
-    "Options, in one group as the first argument (-dm):\n"
-    "  -d  warn when the instrument sent characters that the link drops\n"
-    "  -m  leave DTR up instead of dropping it for 1 ms before a port is opened\n";
-
-inline constexpr std::string_view LINK_ENVIRONMENT =
-    "Environment: UTILSET; UTILCOM1 to UTILCOM4 (the devices of COM1 to COM4;\n"
-    "  unset: a UTILCOMn= line of the settings file, else the next of ttyS*,\n"
-    "  ttyUSB*, ttyACM* found; empty: no port); UTILTRACE (a file that a trace\n"
-    "  of the line is appended to).\n";
-
-inline constexpr std::string_view LINK_STATUSES =
-    "  202 garbled data, 203 no response, 204 handshake error, 205 can't find\n"
-    "      instrument, 206 connection lost\n";
 
 inline constexpr std::string_view CONVERTER_INPUT_FILE =
     "  infile   a waveform file; \".wfm\" is added when the name matches nothing\n"

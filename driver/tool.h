@@ -3,9 +3,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "driver/help.h"
+#include "driver/options.h"
 #include "platform/files.h"
 
 // What kind of tool it is: which arguments it takes and which hooks it has.
@@ -15,34 +17,19 @@ constexpr uint16_t TOOL_READS_INPUT = 0x0008;    // waveform files as input argu
 constexpr uint16_t TOOL_ANY_LOCATION = 0x0010;   // CH1, CH2, REF1 to REF4
 constexpr uint16_t TOOL_REF_LOCATION = 0x0020;   // REF1 to REF4
 constexpr uint16_t TOOL_ONE_PER_INPUT = 0x0400;  // set by the driver only, never by a tool
-constexpr uint16_t TOOL_HAS_OUTPUT_END = 0x1000; // on_output_end with OPT_OUTPUT_END
-
-// Option bits the driver itself looks at. A tool gives a letter one of them
-// only for the driver's meaning of it; its other letters take other bits.
-constexpr uint16_t OPT_INVALID = 0x8000;     // a letter the tool does not know
-constexpr uint16_t OPT_EACH_INPUT = 0x0080;  // one output per input
-constexpr uint16_t OPT_TITLE = 0x0020;       // a title argument
-constexpr uint16_t OPT_OUTPUT_END = 0x0100;  // on_output_end for every output
+constexpr uint16_t TOOL_HAS_OUTPUT_END = 0x1000; // on_output_end with OPT_CALL_OUTPUT_END
 
 enum class UsageStream { error, output };
 
-struct OptionLetter {
-  char letter;
-  uint16_t bit;
-};
-constexpr std::size_t MAX_OPTION_LETTERS = 8;
-using OptionTable = std::array<OptionLetter, MAX_OPTION_LETTERS>;  // ends at letter 0
-
-// A form of a tool's output other than its default one, chosen by its
-// option letter or by an output argument that ends in its extension (in any
-// case).
+// A form of a tool's output, chosen by its option letter or by an output
+// argument that ends in its extension (in any case). A form without a letter
+// is the default one, which the tool's default_extension names.
 struct OutputForm {
-  char letter = '\0';               // none: a place the tool leaves unused
+  char letter = '\0';
   std::string_view extension = {};  // the default extension in this form
   std::string_view refuses = {};    // letters this form does not go with
 };
-constexpr std::size_t MAX_OUTPUT_FORMS = 2;  // besides the default form
-using OutputForms = std::array<OutputForm, MAX_OUTPUT_FORMS>;
+using OutputForms = std::span<const OutputForm>;
 
 // One call of process_file: the streams and what the command line said.
 struct FileJob {
@@ -59,8 +46,12 @@ struct ToolDescriptor {
   std::string_view usage;
   UsageStream usage_stream;
   // What --help prints after the banner, the version line and the usage
-  // line: the options, files, settings, environment and exit statuses.
+  // line: what the program does, the heading of the option list, each
+  // letter's entry (from options), then the files, settings, environment
+  // and exit statuses.
   HelpText help = {};
+  std::string_view option_heading = {};
+  HelpText help_after_options = {};
   uint16_t flags;
   int max_input_args;
   int max_files;
@@ -71,27 +62,25 @@ struct ToolDescriptor {
   void (*on_start)() = nullptr;
   void (*on_output_begin)(plat::TextFile* out, uint16_t options, const char* title) = nullptr;
   void (*process_file)(const FileJob& job) = nullptr;
-  // Every output, once its last input is done and before it is closed.
-  void (*on_output_finish)(plat::TextFile* out, uint16_t options) = nullptr;
+  // Every output, once its last input is done and before it is committed
+  // (takes its name).
+  void (*on_output_before_commit)(plat::TextFile* out, uint16_t options) = nullptr;
+  // With OPT_CALL_OUTPUT_END, every output once it is committed.
   void (*on_output_end)(plat::TextFile* out) = nullptr;
+  // Why on_output_end cannot take the standard output: a run that would
+  // call it on one is refused before any file is opened. None: it can.
+  const char* output_end_needs_file = nullptr;
   // Once the run has ended, whichever way: takes the exit status and
   // returns the one the program ends with.
   int (*on_run_end)(int status) = nullptr;
 };
 
 // The bit of one of the tool's option letters; 0 for a letter it does not have.
-constexpr uint16_t letter_bit(const ToolDescriptor& tool, char letter) {
-  for (const OptionLetter& option : tool.options)
-    if (option.letter != '\0' && option.letter == letter) return option.bit;
-  return 0;
-}
+constexpr uint16_t letter_bit(const ToolDescriptor& tool, char letter) { return letter_bit(tool.options, letter); }
 
 // The same for the tool's own code: a letter the tool does not have does not
 // compile.
-consteval uint16_t option_bit(const ToolDescriptor& tool, char letter) {
-  if (letter_bit(tool, letter) == 0) throw "not an option letter of this tool";
-  return letter_bit(tool, letter);
-}
+consteval uint16_t option_bit(const ToolDescriptor& tool, char letter) { return option_bit(tool.options, letter); }
 
 // True when no output can be asked for in two forms: of every two forms,
 // one refuses the other's letter.
@@ -107,22 +96,24 @@ consteval bool output_forms_exclude_each_other(const OutputForms& forms) {
   return true;
 }
 
-// True when every letter has a bit of its own, none is OPT_INVALID, and a
-// driver bit stands only for the driver's meaning in a tool that has it.
+// True when every letter has a bit of its own, none is OPT_INVALID, a
+// driver bit stands only for the driver's meaning in a tool that has it, and
+// every form is one of the tool's letters (or its default form).
 consteval bool options_fit_driver(const ToolDescriptor& tool) {
-  uint16_t seen = 0;
+  if (!letters_have_bits_of_their_own(tool.options)) return false;
   for (const OptionLetter& option : tool.options) {
     if (option.letter == '\0') continue;
     const uint16_t bit = option.bit;
-    if (bit == 0 || (bit & (bit - 1)) != 0 || (bit & seen) || bit == OPT_INVALID) return false;
-    seen = static_cast<uint16_t>(seen | bit);
     const bool reads_and_writes = (tool.flags & TOOL_READS_INPUT) && (tool.flags & TOOL_WRITES_OUTPUT);
     if (bit == OPT_EACH_INPUT && !reads_and_writes) return false;
     if (bit == OPT_TITLE && !(tool.flags & TOOL_HAS_START)) return false;
-    if (bit == OPT_OUTPUT_END && !(tool.flags & TOOL_HAS_OUTPUT_END)) return false;
+    if (bit == OPT_CALL_OUTPUT_END && !(tool.flags & TOOL_HAS_OUTPUT_END)) return false;
   }
   for (const OutputForm& form : tool.output_forms) {
-    if (form.letter == '\0') continue;
+    if (form.letter == '\0') {
+      if (form.extension != tool.default_extension) return false;
+      continue;
+    }
     if (letter_bit(tool, form.letter) == 0 || form.extension.empty()) return false;
     for (char refused : form.refuses)
       if (letter_bit(tool, refused) == 0) return false;

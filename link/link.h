@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "link/link_help.h"
 #include "platform/serial.h"
 
 // A reply of up to MAX_REPLY characters and its NUL; a command text lives in
@@ -30,9 +31,8 @@ constexpr uint16_t CHAR_END = 0x3B;
 // rate from the baud table is put in.
 constexpr uint8_t LINK_INIT_BYTE = plat::INIT_EIGHT_BITS | plat::INIT_PARITY_NONE;
 
-// Option letters the link reads from the tool's option word.
-constexpr uint16_t OPT_INVALID_WARNING = 0x0400;  // -d
-constexpr uint16_t OPT_KEEP_DTR = 0x0040;         // -m
+// The option bits the link reads from the tool's option word,
+// OPT_INVALID_WARNING and OPT_KEEP_DTR, come from its letters' table.
 
 // Results of link_exchange.
 constexpr int16_t EXCHANGE_CLEAN = 0;

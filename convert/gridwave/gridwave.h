@@ -10,32 +10,46 @@
 #include "driver/help.h"
 #include "driver/tool.h"
 
-// gridwave's own option bits.
-constexpr uint16_t GRID_QUOTED = 0x0001;     // -l: quoted texts, blank-separated
-constexpr uint16_t GRID_ROWS_ONLY = 0x0002;  // -h: no settings block, no heading row
-constexpr uint16_t GRID_EXPONENT = 0x0004;   // -e: numbers in exponent form
-constexpr uint16_t GRID_CSV = 0x0008;        // -c: comma-separated values
-constexpr uint16_t GRID_SESSION = 0x0010;    // -s: a sigrok session
+// gridwave's letters. The table's -a is the driver's; the others shape the
+// output.
+inline constexpr OptionTable GRIDWAVE_OPTIONS = {{
+    {'a', OPT_EACH_INPUT, OptionReader::driver,
+     "  -a  every file the pattern matches, up to 10, becomes a table of its own,\n"
+     "      named after it, in outfile's directory (else the current one)\n"},
+    {'c', 0x0008, OptionReader::tool,
+     "  -c  comma-separated values (RFC 4180): a row of column names, then the\n"
+     "      rows; also chosen by an outfile named *.csv\n"},
+    {'e', 0x0004, OptionReader::tool, "  -e  numbers in exponent form\n"},
+    {'h', 0x0002, OptionReader::tool, "  -h  the rows only: no settings block, no heading row\n"},
+    {'l', 0x0001, OptionReader::tool, "  -l  texts in double quotes, one blank between columns (nothing with -c)\n"},
+    {'s', 0x0010, OptionReader::tool,
+     "  -s  a sigrok session for PulseView and sigrok-cli: the volts at the time\n"
+     "      base's sample rate, from sample 1 on (no time axis); also chosen by an\n"
+     "      outfile named *.sr; not with -c, -l, -h or -e\n"},
+}};
+constexpr uint16_t GRID_QUOTED = option_bit(GRIDWAVE_OPTIONS, 'l');     // quoted texts, blank-separated
+constexpr uint16_t GRID_ROWS_ONLY = option_bit(GRIDWAVE_OPTIONS, 'h');  // no settings block, no heading row
+constexpr uint16_t GRID_EXPONENT = option_bit(GRIDWAVE_OPTIONS, 'e');   // numbers in exponent form
+constexpr uint16_t GRID_CSV = option_bit(GRIDWAVE_OPTIONS, 'c');        // comma-separated values
+constexpr uint16_t GRID_SESSION = option_bit(GRIDWAVE_OPTIONS, 's');    // a sigrok session
 
-// What gridwave --help prints after its banner, version and usage lines.
+inline constexpr std::string_view GRIDWAVE_OPTION_HEADING =
+    "Options, in one group as the first argument (-acehls):\n";
+static_assert(heading_names_every_letter(GRIDWAVE_OPTIONS, GRIDWAVE_OPTION_HEADING));
+
+// What gridwave --help prints after its banner, version and usage lines,
+// before the option list.
 inline constexpr auto GRIDWAVE_HELP = std::to_array<std::string_view>({
     "\n"
     "Turns a waveform file into a text table for spreadsheets: the settings the\n"
     "waveform was taken with, a heading row, then one row per sample (sample\n"
     "number, raw value, time, volts); an XY waveform gets one row per pair (raw X,\n"
     "raw Y, X volts, Y volts, time).\n"
-    "\n"
-    "Options, in one group as the first argument (-lhe):\n"
-    "  -a  every file the pattern matches, up to 10, becomes a table of its own,\n"
-    "      named after it, in outfile's directory (else the current one)\n"
-    "  -c  comma-separated values (RFC 4180): a row of column names, then the\n"
-    "      rows; also chosen by an outfile named *.csv\n"
-    "  -e  numbers in exponent form\n"
-    "  -h  the rows only: no settings block, no heading row\n"
-    "  -l  texts in double quotes, one blank between columns (nothing with -c)\n"
-    "  -s  a sigrok session for PulseView and sigrok-cli: the volts at the time\n"
-    "      base's sample rate, from sample 1 on (no time axis); also chosen by an\n"
-    "      outfile named *.sr; not with -c, -l, -h or -e\n",
+    "\n",
+});
+
+// What it prints after the option list.
+inline constexpr auto GRIDWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_view>({
     HELP_AND_VERSION_OPTIONS,
     "\n"
     "Files:\n",
@@ -56,24 +70,24 @@ inline constexpr auto GRIDWAVE_HELP = std::to_array<std::string_view>({
 
 void gridwave_process_file(const FileJob& job);
 
+// A session holds no text table: none of the letters that shape one.
+inline constexpr OutputForm GRIDWAVE_OUTPUT_FORMS[] = {{.letter = 'c', .extension = ".csv"},
+                                                       {.letter = 's', .extension = ".sr", .refuses = "clhe"}};
+
 inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .name = "gridwave",
     .banner = "GRIDWAVE - Q57 Series waveform format converter\n",
     .usage = "Usage:  gridwave [-alhe] infile [outfile]\n",
     .usage_stream = UsageStream::error,
     .help = GRIDWAVE_HELP,
+    .option_heading = GRIDWAVE_OPTION_HEADING,
+    .help_after_options = GRIDWAVE_HELP_AFTER_OPTIONS,
     .flags = TOOL_WRITES_OUTPUT | TOOL_READS_INPUT,
     .max_input_args = 1,
     .max_files = 1,
     .default_extension = ".txt",
-    .options = {{{'a', OPT_EACH_INPUT},  // a table per matching file
-                 {'c', GRID_CSV},
-                 {'e', GRID_EXPONENT},
-                 {'h', GRID_ROWS_ONLY},
-                 {'l', GRID_QUOTED},
-                 {'s', GRID_SESSION}}},
-    // A session holds no text table: none of the letters that shape one.
-    .output_forms = {{{.letter = 'c', .extension = ".csv"}, {.letter = 's', .extension = ".sr", .refuses = "clhe"}}},
+    .options = GRIDWAVE_OPTIONS,
+    .output_forms = GRIDWAVE_OUTPUT_FORMS,
     .process_file = gridwave_process_file,
 };
 

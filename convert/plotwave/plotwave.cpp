@@ -51,7 +51,7 @@ void plotwave_on_output_begin(plat::TextFile* out, uint16_t options, const char*
   plot_label(plot, TITLE_X, TITLE_Y, title);
 }
 
-void plotwave_on_output_finish(plat::TextFile* out, uint16_t options) { plot_finish(plot_of(out, options)); }
+void plotwave_on_output_before_commit(plat::TextFile* out, uint16_t options) { plot_finish(plot_of(out, options)); }
 
 // XY: X axis below, Y axis above. YT: time below, the channel's volts above.
 void draw_trace_labels(const Plot& plot, const WaveSettings& settings, const WaveRecord& record, int slot) {

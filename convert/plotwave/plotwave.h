@@ -10,11 +10,30 @@
 #include "platform/files.h"
 #include "settings/settings.h"
 
-// plotwave's own option bits.
-constexpr uint16_t PLOT_SVG = 0x0001;         // -v: a picture in SVG, not HP-GL
-constexpr uint16_t PLOT_BARE = 0x0008;        // -s: no title, labels or outer frame
-constexpr uint16_t PLOT_GRID_TICKS = 0x0010;  // -g: centre lines and ticks, no grid
-constexpr uint16_t PLOT_BOX_ONLY = 0x0200;    // -x: the graticule box only
+// plotwave's letters: -a, -p and -t are the driver's, the others shape the
+// plot.
+inline constexpr OptionTable PLOTWAVE_OPTIONS = {{
+    {'a', OPT_EACH_INPUT, OptionReader::driver,
+     "  -a  every input, up to 10, becomes a plot of its own, named after it, in\n"
+     "      outfile's directory (else the current one)\n"},
+    {'g', 0x0010, OptionReader::tool, "  -g  centre lines and ticks instead of the full grid\n"},
+    {'p', OPT_CALL_OUTPUT_END, OptionReader::driver, "  -p  send each finished plot to the plotter named by PLOTTER=\n"},
+    {'s', 0x0008, OptionReader::tool, "  -s  no title, no trace labels, no outer frame\n"},
+    {'t', OPT_TITLE, OptionReader::driver,
+     "  -t  the argument after the options is the title (at most 79 characters,\n"
+     "      a longer one is cut; control characters are dropped)\n"},
+    {'v', 0x0001, OptionReader::tool,
+     "  -v  an SVG picture instead of HP-GL; also chosen by an outfile named\n"
+     "      *.svg; with -p an invalid option (the plotter takes HP-GL)\n"},
+    {'x', 0x0200, OptionReader::tool, "  -x  the graticule box alone\n"},
+}};
+constexpr uint16_t PLOT_SVG = option_bit(PLOTWAVE_OPTIONS, 'v');         // a picture in SVG, not HP-GL
+constexpr uint16_t PLOT_BARE = option_bit(PLOTWAVE_OPTIONS, 's');        // no title, labels or outer frame
+constexpr uint16_t PLOT_GRID_TICKS = option_bit(PLOTWAVE_OPTIONS, 'g');  // centre lines and ticks, no grid
+constexpr uint16_t PLOT_BOX_ONLY = option_bit(PLOTWAVE_OPTIONS, 'x');    // the graticule box only
+
+// Why -p cannot write its plot to the standard output.
+constexpr const char* PLOTTER_NEEDS_FILE = "the plotter is sent the plot from its file; name one";
 
 constexpr int MAX_TRACES = 10;
 constexpr int LABELLED_TRACES = 5;
@@ -37,24 +56,18 @@ constexpr const char* DEFAULT_TITLE = "AMBERVALE           Q57 Series           
 // is 0.
 int slot_number(const SettingSlot& slot);
 
-// What plotwave --help prints after its banner, version and usage lines.
+// What plotwave --help prints after its banner, version and usage lines,
+// before the option list.
 inline constexpr auto PLOTWAVE_HELP = std::to_array<std::string_view>({
     "\n"
     "Draws up to ten waveforms over one graticule of 10 by 8 divisions as an\n"
     "HP-GL plot, each trace in a pen of its own and the first five labelled with\n"
     "their volts and time per division; with -p sends the plot to a pen plotter.\n"
-    "\n"
-    "Options, in one group as the first argument (-pt):\n"
-    "  -a  every input, up to 10, becomes a plot of its own, named after it, in\n"
-    "      outfile's directory (else the current one)\n"
-    "  -g  centre lines and ticks instead of the full grid\n"
-    "  -p  send each finished plot to the plotter named by PLOTTER=\n"
-    "  -s  no title, no trace labels, no outer frame\n"
-    "  -t  the argument after the options is the title (at most 79 characters,\n"
-    "      a longer one is cut; control characters are dropped)\n"
-    "  -v  an SVG picture instead of HP-GL; also chosen by an outfile named\n"
-    "      *.svg; with -p an invalid option (the plotter takes HP-GL)\n"
-    "  -x  the graticule box alone\n",
+    "\n",
+});
+
+// What it prints after the option list.
+inline constexpr auto PLOTWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_view>({
     HELP_AND_VERSION_OPTIONS,
     "\n"
     "Files:\n"
@@ -90,8 +103,11 @@ inline constexpr auto PLOTWAVE_HELP = std::to_array<std::string_view>({
 void plotwave_on_start();
 void plotwave_on_output_begin(plat::TextFile* out, uint16_t options, const char* title);
 void plotwave_process_file(const FileJob& job);
-void plotwave_on_output_finish(plat::TextFile* out, uint16_t options);
+void plotwave_on_output_before_commit(plat::TextFile* out, uint16_t options);
 void plotwave_on_output_end(plat::TextFile* out);
+
+// The plotter takes HP-GL.
+inline constexpr OutputForm PLOTWAVE_OUTPUT_FORMS[] = {{.letter = 'v', .extension = ".svg", .refuses = "p"}};
 
 inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
     .name = "plotwave",
@@ -99,21 +115,18 @@ inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
     .usage = "  Usage:  plotwave [-asgtpx] infile [infile...] [outfile]\n",
     .usage_stream = UsageStream::error,
     .help = PLOTWAVE_HELP,
+    .option_heading = "Options, in one group as the first argument (-pt):\n",
+    .help_after_options = PLOTWAVE_HELP_AFTER_OPTIONS,
     .flags = TOOL_WRITES_OUTPUT | TOOL_HAS_START | TOOL_READS_INPUT | TOOL_HAS_OUTPUT_END,
     .max_input_args = 6,
     .max_files = MAX_TRACES,
     .default_extension = ".plt",
-    .options = {{{'a', OPT_EACH_INPUT},   // a plot per input
-                 {'g', PLOT_GRID_TICKS},
-                 {'p', OPT_OUTPUT_END},   // send each plot to the plotter
-                 {'s', PLOT_BARE},
-                 {'t', OPT_TITLE},        // a title argument
-                 {'v', PLOT_SVG},
-                 {'x', PLOT_BOX_ONLY}}},
-    .output_forms = {{{.letter = 'v', .extension = ".svg", .refuses = "p"}}},  // the plotter takes HP-GL
+    .options = PLOTWAVE_OPTIONS,
+    .output_forms = PLOTWAVE_OUTPUT_FORMS,
     .on_start = plotwave_on_start,
     .on_output_begin = plotwave_on_output_begin,
     .process_file = plotwave_process_file,
-    .on_output_finish = plotwave_on_output_finish,
+    .on_output_before_commit = plotwave_on_output_before_commit,
     .on_output_end = plotwave_on_output_end,
+    .output_end_needs_file = PLOTTER_NEEDS_FILE,
 };

@@ -7,16 +7,25 @@
 #include "driver/help.h"
 #include "driver/tool.h"
 
-// What tagwave --help prints after its banner, version and usage lines.
+// tagwave's one letter, the driver's.
+inline constexpr OptionTable TAGWAVE_OPTIONS = {{
+    {'a', OPT_EACH_INPUT, OptionReader::driver,
+     "  -a  every file the pattern matches, up to 10, becomes a text of its own,\n"
+     "      named after it, in outfile's directory (else the current one)\n"},
+}};
+
+// What tagwave --help prints after its banner, version and usage lines,
+// before the option list.
 inline constexpr auto TAGWAVE_HELP = std::to_array<std::string_view>({
     "\n"
     "Turns a waveform file into tagged ADIF text: a block headed \"ADIF=\" that\n"
     "names the channel, declares the time (or X) axis and the Y axis in volts,\n"
     "and lists every value in volts on one line.\n"
-    "\n"
-    "Options:\n"
-    "  -a  every file the pattern matches, up to 10, becomes a text of its own,\n"
-    "      named after it, in outfile's directory (else the current one)\n",
+    "\n",
+});
+
+// What it prints after the option list.
+inline constexpr auto TAGWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_view>({
     HELP_AND_VERSION_OPTIONS,
     "\n"
     "Files:\n",
@@ -41,10 +50,12 @@ inline constexpr ToolDescriptor TAGWAVE_TOOL = {
     .usage = "Usage: tagwave [-a] infile [outfile]\n",
     .usage_stream = UsageStream::error,
     .help = TAGWAVE_HELP,
+    .option_heading = "Options:\n",
+    .help_after_options = TAGWAVE_HELP_AFTER_OPTIONS,
     .flags = TOOL_WRITES_OUTPUT | TOOL_READS_INPUT,
     .max_input_args = 1,
     .max_files = 1,
     .default_extension = ".adf",
-    .options = {{{'a', OPT_EACH_INPUT}}},  // an ADIF file per matching file
+    .options = TAGWAVE_OPTIONS,
     .process_file = tagwave_process_file,
 };

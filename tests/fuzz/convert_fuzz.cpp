@@ -72,7 +72,7 @@ void convert(const ConverterRun& run) {
     if (tool.on_start) tool.on_start();
     if (tool.on_output_begin) tool.on_output_begin(out, run.options, "");
     tool.process_file({in, out, run.options, "", 0});
-    if (tool.on_output_finish) tool.on_output_finish(out, run.options);
+    if (tool.on_output_before_commit) tool.on_output_before_commit(out, run.options);
   } catch (const plat::ProcessEnd&) {
     // A fatal error is an ordinary end here too.
   }

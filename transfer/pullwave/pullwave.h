@@ -6,15 +6,20 @@
 #include "driver/help.h"
 #include "driver/tool.h"
 #include "link/link.h"
+#include "link/link_help.h"
 #include "link/link_report.h"
 
-// What pullwave --help prints after its banner, version and usage lines.
+// What pullwave --help prints after its banner, version and usage lines,
+// before the option list.
 inline constexpr auto PULLWAVE_HELP = std::to_array<std::string_view>({
     "\n"
     "Fetches one waveform out of the instrument over RS-232 and stores the\n"
     "instrument's curve message, as it arrives, in a waveform file.\n"
     "\n",
-    LINK_OPTIONS,
+});
+
+// What it prints after the link's option list.
+inline constexpr auto PULLWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_view>({
     HELP_AND_VERSION_OPTIONS,
     "\n"
     "Arguments:\n"
@@ -53,11 +58,14 @@ inline constexpr ToolDescriptor PULLWAVE_TOOL = {
     .usage = "Usage: pullwave [-dm] wfm_location outfile\n",
     .usage_stream = UsageStream::output,
     .help = PULLWAVE_HELP,
+    .option_heading = LINK_OPTION_HEADING,
+    .help_after_options = PULLWAVE_HELP_AFTER_OPTIONS,
     .flags = TOOL_WRITES_OUTPUT | TOOL_ANY_LOCATION,
     .max_input_args = 1,
     .max_files = 1,
     .default_extension = ".wfm",
-    .options = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
+    .options = LINK_OPTION_LETTERS,
     .process_file = pullwave_process_file,
     .on_run_end = link_run_end,
 };
+static_assert(takes_link_letters(PULLWAVE_TOOL.options));

@@ -7,15 +7,20 @@
 #include "driver/help.h"
 #include "driver/tool.h"
 #include "link/link.h"
+#include "link/link_help.h"
 #include "link/link_report.h"
 
-// What pushwave --help prints after its banner, version and usage lines.
+// What pushwave --help prints after its banner, version and usage lines,
+// before the option list.
 inline constexpr auto PUSHWAVE_HELP = std::to_array<std::string_view>({
     "\n"
     "Sends a waveform file into one of the instrument's reference memories over\n"
     "RS-232: the file's curve, from its first \":\" on, as \"CURV REFn\".\n"
     "\n",
-    LINK_OPTIONS,
+});
+
+// What it prints after the link's option list.
+inline constexpr auto PUSHWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_view>({
     HELP_AND_VERSION_OPTIONS,
     "\n"
     "Arguments:\n"
@@ -52,11 +57,14 @@ inline constexpr ToolDescriptor PUSHWAVE_TOOL = {
     .usage = "Usage: pushwave [-dm] REF1-4 infile\n",
     .usage_stream = UsageStream::output,
     .help = PUSHWAVE_HELP,
+    .option_heading = LINK_OPTION_HEADING,
+    .help_after_options = PUSHWAVE_HELP_AFTER_OPTIONS,
     .flags = TOOL_READS_INPUT | TOOL_REF_LOCATION,
     .max_input_args = 1,
     .max_files = 1,
     .default_extension = "",
-    .options = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
+    .options = LINK_OPTION_LETTERS,
     .process_file = pushwave_process_file,
     .on_run_end = link_run_end,
 };
+static_assert(takes_link_letters(PUSHWAVE_TOOL.options));

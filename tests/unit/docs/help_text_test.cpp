@@ -29,6 +29,14 @@ std::string joined(HelpText parts) {
   return text;
 }
 
+// A tool's whole help after its usage line: the text, the option list's
+// heading and its letters' entries, the text after the list.
+std::string whole_help(const ToolDescriptor& tool) {
+  std::string text = joined(tool.help) + std::string(tool.option_heading);
+  for (const OptionLetter& option : tool.options) text += option.help;
+  return text + joined(tool.help_after_options);
+}
+
 void expect_fits_the_screen(const std::string& name, const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) EXPECT_LE(line.size(), SCREEN_COLUMNS) << name << ": " << line;
@@ -48,7 +56,7 @@ void expect_pages_exist(const std::string& name, const std::string& text) {
 
 TEST(HelpText, EveryToolNamesEachOfItsOptionsAndItsPage) {
   for (const NamedTool& t : TOOLS) {
-    const std::string text = joined(t.tool.help);
+    const std::string text = whole_help(t.tool);
     for (const OptionLetter& option : t.tool.options) {
       if (option.letter != '\0') {
         EXPECT_NE(text.find(std::string("\n  -") + option.letter + "  "), std::string::npos)
@@ -106,7 +114,7 @@ TEST(HelpAnswer, HelpIsBannerVersionUsageAndTheText) {
     Answer a = run_tool_on_fake(t.tool, {t.name, "--help"});
     EXPECT_EQ(a.status, 0) << t.name;
     EXPECT_EQ(a.out,
-              std::string(t.tool.banner) + std::string(VERSION_LINE) + std::string(t.tool.usage) + joined(t.tool.help))
+              std::string(t.tool.banner) + std::string(VERSION_LINE) + std::string(t.tool.usage) + whole_help(t.tool))
         << t.name;
     EXPECT_EQ(a.err, "") << t.name;
     EXPECT_EQ(fake::open_file_count(), 0) << t.name;

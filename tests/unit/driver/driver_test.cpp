@@ -47,7 +47,7 @@ ToolDescriptor recording(ToolDescriptor tool) {
   if (tool.on_start) tool.on_start = record_start;
   tool.on_output_begin = record_begin;
   tool.process_file = record_process;
-  if (tool.on_output_finish) tool.on_output_finish = record_finish;
+  if (tool.on_output_before_commit) tool.on_output_before_commit = record_finish;
   if (tool.on_output_end) tool.on_output_end = record_end;
   return tool;
 }
@@ -100,24 +100,28 @@ constexpr ToolDescriptor with_options(ToolDescriptor tool, OptionTable options) 
 static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', 0x0001}, {'h', 0x0001}}})));  // one bit, two letters
 static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', 0x0003}}})));                 // two bits, one letter
 static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'z', OPT_INVALID}}})));
-static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', OPT_TITLE}}})));        // no title argument
-static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'l', OPT_OUTPUT_END}}})));   // no end hook
-static_assert(!options_fit_driver(with_options(PULLWAVE_TOOL, {{{'d', OPT_EACH_INPUT}}})));  // no input files
+static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', OPT_TITLE, OptionReader::driver}}})));  // no title argument
+static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'l', OPT_CALL_OUTPUT_END, OptionReader::driver}}})));  // no end hook
+static_assert(!options_fit_driver(with_options(PULLWAVE_TOOL, {{{'d', OPT_EACH_INPUT, OptionReader::driver}}})));  // no input files
+// A driver bit is the driver's letter's, and the driver's letter has one.
+static_assert(options_fit_driver(with_options(TAGWAVE_TOOL, {{{'a', OPT_EACH_INPUT, OptionReader::driver}}})));
+static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'a', OPT_EACH_INPUT, OptionReader::tool}}})));
+static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'l', 0x0001, OptionReader::driver}}})));
 static_assert(!options_fit_driver(with_options(PUSHWAVE_TOOL, {{{'d', OPT_INVALID_WARNING}, {'m', OPT_INVALID_WARNING}}})));
 
-constexpr ToolDescriptor with_forms(ToolDescriptor tool, OutputForms forms) {
-  tool.output_forms = forms;
+constexpr ToolDescriptor with_forms(ToolDescriptor tool, std::initializer_list<OutputForm> forms) {
+  tool.output_forms = OutputForms(forms.begin(), forms.size());
   return tool;
 }
-static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'z', .extension = ".csv"}}})));  // no such letter
-static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c'}}})));                        // no extension
-static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c', .extension = ".csv", .refuses = "p"}}})));
-static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c', .extension = ".csv", .refuses = "lp"}}})));
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'z', .extension = ".csv"}})));  // no such letter
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c'}})));                        // no extension
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "p"}})));
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "lp"}})));
 // Two forms that could both be asked for at once; either refusing the other fits.
-static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c', .extension = ".csv"},
-                                                              {.letter = 's', .extension = ".sr"}}})));
-static_assert(options_fit_driver(with_forms(GRIDWAVE_TOOL, {{{.letter = 'c', .extension = ".csv", .refuses = "s"},
-                                                             {.letter = 's', .extension = ".sr"}}})));
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv"},
+                                                              {.letter = 's', .extension = ".sr"}})));
+static_assert(options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "s"},
+                                                             {.letter = 's', .extension = ".sr"}})));
 
 // The other forms of an output: by their letters or by the output's
 // extension, named with their extensions, and refused with the letters they
@@ -179,7 +183,7 @@ TEST_F(Driver, OtherOutputForms) {
 
 TEST_F(Driver, EveryOutputIsFinishedBeforeItEndsAndCloses) {
   ToolDescriptor tool = PLOT_LIKE;
-  tool.on_output_finish = record_finish;
+  tool.on_output_before_commit = record_finish;
   files({"a.wfm", "b.wfm"});
   run(tool, {"-ap", "*.wfm"});
   EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=384 title=", "process a.wfm loc= index=0",

@@ -55,7 +55,7 @@ ToolDescriptor converting(ToolDescriptor tool) {
   tool.on_start = nullptr;
   tool.on_output_begin = nullptr;
   tool.process_file = convert_input;
-  if (tool.on_output_finish) tool.on_output_finish = see_at_finish;
+  if (tool.on_output_before_commit) tool.on_output_before_commit = see_at_finish;
   if (tool.on_output_end) tool.on_output_end = see_at_end;
   return tool;
 }
@@ -104,7 +104,7 @@ class OutputFiles : public ::testing::Test {
 // the end hook the new one, read back through the open output.
 TEST_F(OutputFiles, TheEndHookSeesTheCommittedOutput) {
   ToolDescriptor tool = PLOT_LIKE;
-  tool.on_output_finish = see_at_finish;
+  tool.on_output_before_commit = see_at_finish;
   put_files({{"a.wfm", "A"}, {"b.wfm", "B"}, {"out.plt", "old plot"}});
   Outcome o = run(tool, {"-p", "a", "b", "out"});
   EXPECT_EQ(o.status, 0) << o.err;

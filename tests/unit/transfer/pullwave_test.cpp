@@ -68,8 +68,21 @@ TEST_F(Pull, InvalidCharactersWithoutDAreDroppedSilently) {
   EXPECT_EQ(fake::serial_control_events(COM1).size(), 1u);  // -m: DTR not dropped
 }
 
+// A transfer tool's table holds the link's letters with the link's bits,
+// and no letter the link would read without knowing it.
+static_assert(!takes_link_letters({{{'d', OPT_INVALID_WARNING, OptionReader::link}}}));  // no -m
+static_assert(!takes_link_letters({{{'d', OPT_KEEP_DTR, OptionReader::link}, {'m', OPT_INVALID_WARNING, OptionReader::link}}}));
+static_assert(!takes_link_letters({{{'d', OPT_INVALID_WARNING, OptionReader::link},
+                                    {'m', OPT_KEEP_DTR, OptionReader::link},
+                                    {'x', 0x0001, OptionReader::link}}}));
+static_assert(takes_link_letters({{{'d', OPT_INVALID_WARNING, OptionReader::link},
+                                   {'m', OPT_KEEP_DTR, OptionReader::link},
+                                   {'x', 0x0001, OptionReader::tool}}}));
+
 TEST_F(Pull, OptionLetters) {
   EXPECT_EQ(parse_options(PULLWAVE_TOOL, "-dm"), OPT_INVALID_WARNING | OPT_KEEP_DTR);
+  EXPECT_EQ(OPT_INVALID_WARNING, 0x0400);  // the bits the instrument's tools always had
+  EXPECT_EQ(OPT_KEEP_DTR, 0x0040);
   EXPECT_EQ(pull({"-D", "CH1", "x"}), 256 + E_INVALID_OPTION);
   EXPECT_EQ(fake::serial_sent_text(COM1), "");
 }

@@ -36,7 +36,7 @@ class PlotFixture : public ::testing::Test {
         plat::text_close(in);
         in = nullptr;
       }
-      plotwave_on_output_finish(out, options);
+      plotwave_on_output_before_commit(out, options);
       // The end hook sees the plot committed, as the driver hands it over.
       plat::text_commit(out);
       if (options & option_bit(PLOTWAVE_TOOL, 'p')) plotwave_on_output_end(out);

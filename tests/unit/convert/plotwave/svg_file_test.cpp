@@ -61,7 +61,7 @@ TEST_F(SvgFile, TheHpglFormHasNothingToFinish) {
   for (uint16_t options : {uint16_t{0}, option_bit(PLOTWAVE_TOOL, 'p'), option_bit(PLOTWAVE_TOOL, 's')}) {
     EXPECT_EQ(written([&](plat::TextFile* out) {
                 plat::text_write(out, "SP 0;\n");
-                plotwave_on_output_finish(out, options);
+                plotwave_on_output_before_commit(out, options);
               }),
               "SP 0;\r\n")
         << options;
