@@ -1,11 +1,29 @@
-#include "convert/gridwave/gridwave.h"
+#include "convert/gridwave/csv.h"
 
 #include <array>
 #include <span>
 
+#include "convert/gridwave/gridwave.h"
+#include "convert/gridwave/rows.h"
 #include "waveform/waveform.h"
 
 namespace {
+
+// A field holds the digits without the blanks that pad them to a width:
+// Python's csv module, for one, would keep the blanks as part of the field.
+constexpr NumberFormat unpadded(NumberFormat format) {
+  format.width = 0;
+  return format;
+}
+
+// No quotes and blanks as -l gives the TAB table, and times and volts that
+// read back exactly: rounded to the table's 8 decimals, the times of a fast
+// time base would run together.
+RowFormat csv_format(uint16_t options) {
+  const bool exponent = (options & GRID_EXPONENT) != 0;
+  return {"", CSV_SEPARATOR, exponent ? SHORTEST_EXPONENT_FORM : SHORTEST_ANY_FORM,
+          unpadded(exponent ? COUNT_EXPONENT : COUNT_FIXED)};
+}
 
 // Lower-case words that numpy's names=True and a spreadsheet keep as they
 // are. XY: raw X, raw Y, X volts, Y volts, time.
@@ -43,4 +61,12 @@ void write_csv_heading(TextBuffer& out, int channel) {
     write_names(out, XY_COLUMNS);
   else
     write_names(out, YT_COLUMNS);
+}
+
+void write_csv(plat::TextFile* out, uint16_t options, const WaveSettings& settings, const WaveRecord& record) {
+  VoltsBuffer volts(curve_length(record));
+  TextBuffer text(out);
+  RowWriter table(text, csv_format(options));
+  if (!(options & GRID_ROWS_ONLY)) write_csv_heading(text, record.channel);
+  write_rows(table, settings, record, volts);
 }

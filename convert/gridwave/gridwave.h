@@ -1,12 +1,13 @@
 // gridwave: a waveform file as a text table (settings block, column headings,
 // one row per sample) for spreadsheets, or with -c as comma-separated values,
-// or with -s as a sigrok session.
+// or with -s as a sigrok session: one writer a form, in GRID_FORMATS.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <string_view>
 
-#include "convert/text_output.h"
+#include "platform/files.h"
+#include "waveform/waveform.h"
 #include "driver/help.h"
 #include "driver/tool.h"
 
@@ -68,11 +69,39 @@ inline constexpr auto GRIDWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_vi
     "See gridwave(1).\n",
 });
 
-void gridwave_process_file(const FileJob& job);
+// One form of gridwave's output and its writer, which writes a whole
+// waveform into out in that form.
+using GridWriter = void (*)(plat::TextFile* out, uint16_t options, const WaveSettings& settings,
+                            const WaveRecord& record);
+struct GridFormat {
+  OutputForm form;
+  GridWriter write;
+};
 
-// A session holds no text table: none of the letters that shape one.
-inline constexpr OutputForm GRIDWAVE_OUTPUT_FORMS[] = {{.letter = 'c', .extension = ".csv"},
-                                                       {.letter = 's', .extension = ".sr", .refuses = "clhe"}};
+void write_tab_table(plat::TextFile* out, uint16_t options, const WaveSettings& settings, const WaveRecord& record);
+void write_csv(plat::TextFile* out, uint16_t options, const WaveSettings& settings, const WaveRecord& record);
+void write_session(plat::TextFile* out, uint16_t options, const WaveSettings& settings, const WaveRecord& record);
+
+// The forms, the TAB table first: the default, without a letter.
+inline constexpr GridFormat GRID_FORMATS[] = {
+    {{.extension = ".txt"}, write_tab_table},
+    {{.letter = 'c', .extension = ".csv"}, write_csv},
+    // A session holds no text table: none of the letters that shape one.
+    {{.letter = 's', .extension = ".sr", .refuses = "clhe"}, write_session},
+};
+
+// The driver's view of the forms: letters and extensions.
+template <std::size_t N>
+consteval std::array<OutputForm, N> output_forms_of(const GridFormat (&formats)[N]) {
+  std::array<OutputForm, N> forms{};
+  for (std::size_t i = 0; i < N; ++i) forms[i] = formats[i].form;
+  return forms;
+}
+inline constexpr auto GRIDWAVE_OUTPUT_FORMS = output_forms_of(GRID_FORMATS);
+
+// Reads the waveform and writes it with the writer of the form the
+// options ask for.
+void gridwave_process_file(const FileJob& job);
 
 inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .name = "gridwave",
@@ -85,22 +114,8 @@ inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .flags = TOOL_WRITES_OUTPUT | TOOL_READS_INPUT,
     .max_input_args = 1,
     .max_files = 1,
-    .default_extension = ".txt",
+    .default_extension = GRID_FORMATS[0].form.extension,
     .options = GRIDWAVE_OPTIONS,
     .output_forms = GRIDWAVE_OUTPUT_FORMS,
     .process_file = gridwave_process_file,
 };
-
-// The comma-separated form (-c, or an output named *.csv): a row of column
-// names, then the table's rows with commas between their fields. The
-// settings block belongs to the text table only.
-constexpr std::string_view CSV_SEPARATOR = ",";
-
-// One field, as it is or, when it holds a comma, a double quote, CR or LF,
-// between double quotes with each of its double quotes doubled. A line end
-// inside a field goes to disk as CR LF, as every line end of the file does.
-void write_csv_field(TextBuffer& out, std::string_view text);
-
-// The row of column names of a curve of this channel (XY or not), in the
-// order of the table's columns.
-void write_csv_heading(TextBuffer& out, int channel);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/zip_store.h"
+#include "convert/gridwave/zip_store.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/gridwave/csv.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/text_output.h"
 #include "platform/fake/fake.h"

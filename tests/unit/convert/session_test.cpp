@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "convert/gridwave/gridwave.h"
-#include "convert/gridwave/session.h"
-#include "convert/zip_store.h"
+#include "convert/gridwave/sigrok_session.h"
+#include "convert/gridwave/zip_store.h"
 #include "driver/errors.h"
 #include "platform/fake/fake.h"
 #include "tests/support/fake_tool_run.h"

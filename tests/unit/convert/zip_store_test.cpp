@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "convert/zip_store.h"
+#include "convert/gridwave/zip_store.h"
 
 namespace {
 

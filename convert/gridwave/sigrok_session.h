@@ -9,7 +9,6 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/files.h"
 #include "waveform/waveform.h"
 
 // The samples a second of a time base, when that is a whole number of hertz
@@ -23,6 +22,5 @@ std::optional<uint64_t> session_sample_rate(int time_div);
 constexpr std::string_view SESSION_X_NAME = "X_CH1";
 constexpr std::string_view SESSION_Y_NAME = "Y_CH2";
 
-// Writes the waveform's session to out. A time base without a whole sample
-// rate ends the program with E_SESSION_RATE before anything is written.
-void write_session(plat::TextFile* out, const WaveSettings& settings, const WaveRecord& record);
+// write_session (gridwave.h) ends the program with E_SESSION_RATE before
+// anything is written when the time base has no whole sample rate.

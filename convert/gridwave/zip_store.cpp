@@ -1,4 +1,4 @@
-#include "convert/zip_store.h"
+#include "convert/gridwave/zip_store.h"
 
 #include <cstring>
 

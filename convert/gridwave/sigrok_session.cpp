@@ -1,4 +1,4 @@
-#include "convert/gridwave/session.h"
+#include "convert/gridwave/sigrok_session.h"
 
 #include <array>
 #include <bit>
@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "convert/curve_values.h"
-#include "convert/zip_store.h"
+#include "convert/gridwave/gridwave.h"
+#include "convert/gridwave/zip_store.h"
 #include "driver/errors.h"
 #include "driver/tool.h"
 
@@ -135,7 +136,7 @@ std::optional<uint64_t> session_sample_rate(int time_div) {
   return static_cast<uint64_t>(whole);
 }
 
-void write_session(plat::TextFile* out, const WaveSettings& settings, const WaveRecord& record) {
+void write_session(plat::TextFile* out, uint16_t, const WaveSettings& settings, const WaveRecord& record) {
   const std::optional<uint64_t> rate = session_sample_rate(settings.time_div);
   if (!rate) refuse_time_base(settings.time_div);
   VoltsBuffer volts(curve_length(record));
