@@ -1,0 +1,220 @@
+// The run: the driver's fixed order over the command line, every input it
+// matches and every output, with the tool's hooks at their points, and the
+// answers every tool gives the same way (banner, usage line).
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "driver/command_line.h"
+#include "driver/errors.h"
+#include "driver/file_names.h"
+#include "driver/help.h"
+#include "driver/tool.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr int ONE_PER_INPUT_LIMIT = 10;
+// Why an output that names one of the run's inputs is refused.
+constexpr const char* INPUT_AS_OUTPUT = "one of the input files of this run";
+
+const ToolDescriptor* current_tool = nullptr;
+const char* current_first_argument = "";
+const char* current_input = "";
+
+// The input being read while it is handed to process_file.
+struct ReadingInput {
+  explicit ReadingInput(const char* path) { current_input = path; }
+  ~ReadingInput() { current_input = ""; }
+};
+
+struct RunState {
+  const ToolDescriptor& tool;
+  const CommandLine& cl;
+  int limit;
+  int left_out = 0;  // matches past the limit, in one-output-per-input mode
+  int count = 0;
+  plat::OwnedTextFile output{};
+  bool output_opened = false;
+  Path output_path{};  // of the open output
+};
+
+// The run under way, for is_file_of_run.
+const RunState* current_run = nullptr;
+
+struct CurrentRun {
+  explicit CurrentRun(const RunState& run) { current_run = &run; }
+  ~CurrentRun() { current_run = nullptr; }
+};
+
+// The output takes its name only once it is whole; when a write failed the
+// run ends, and the file of that name stays as it was.
+void commit_output(RunState& run) {
+  if (plat::text_commit(run.output.get())) return;
+  fatal_file_error(E_OUTPUT_WRITE, run.output_path.data(), plat::text_error(run.output.get()));
+}
+
+// The end hook sees the output committed, read back through the open file.
+void end_output(RunState& run) {
+  if (run.tool.on_output_before_commit) run.tool.on_output_before_commit(run.output.get(), run.cl.options);
+  commit_output(run);
+  if (calls_output_end(run.cl) && run.tool.on_output_end) run.tool.on_output_end(run.output.get());
+  run.output.reset();
+  run.output_path[0] = '\0';
+}
+
+// The output path for an input, named after the input's name and extension.
+void output_path_for(const RunState& run, const char* input_path, Path& output_path) {
+  PathParts input_parts;
+  split_path(input_path, input_parts);
+  Path input_name;
+  join_path("", "", input_parts.base.data(), input_parts.ext.data(), input_name);
+  name_output(run.tool, run.cl, input_name.data(), output_path);
+}
+
+// Never convert a file onto itself, by whatever name.
+bool is_own_output(const RunState& run, const char* input_path, const Path& output_path) {
+  return output_path[0] != '\0' && !to_standard_output(run.cl) && plat::same_file(input_path, output_path.data());
+}
+
+void open_output(RunState& run, const Path& output_path) {
+  const bool standard_output = to_standard_output(run.cl);
+  // An input passed over as its own output is still one the run reads: no
+  // output of the run takes its place, whatever its name.
+  if (!standard_output && is_input_of_run(run.cl, output_path.data()))
+    fatal_file_error(E_OUTPUT_OPEN, output_path.data(), INPUT_AS_OUTPUT);
+  run.output.reset(standard_output ? plat::text_create_standard_output() : plat::text_create(output_path.data()));
+  if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error(), plat::open_error_note());
+  // A replacement that is refused already fails before the work.
+  if (plat::text_failed(run.output.get()))
+    fatal_file_error(E_OUTPUT_WRITE, output_path.data(), plat::text_error(run.output.get()));
+  run.output_opened = true;
+  run.output_path = output_path;
+}
+
+// The first input of an output opens it (for a tool that writes one) and
+// begins it.
+void begin_output(RunState& run, const Path& output_path) {
+  if (run.cl.flags & TOOL_WRITES_OUTPUT) open_output(run, output_path);
+  if (run.tool.on_output_begin) run.tool.on_output_begin(run.output.get(), run.cl.options, run.cl.title.data());
+}
+
+void convert_input(RunState& run, const char* input_path, int index) {
+  const CommandLine& cl = run.cl;
+  plat::OwnedTextFile input;
+  if (cl.flags & TOOL_READS_INPUT) {
+    input.reset(plat::text_open_read(input_path));
+    if (!input) fatal_file_error(E_INPUT_OPEN, input_path, plat::open_error());
+  }
+  // A converter's messages about an input's content name the file.
+  ReadingInput reading(has(cl.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT) ? input_path : "");
+  run.tool.process_file({input.get(), run.output.get(), cl.options, cl.location, index});
+}
+
+void process_one(RunState& run, const char* input_path) {
+  const bool one_per_input = run.cl.flags & TOOL_ONE_PER_INPUT;
+  Path output_path;
+  output_path_for(run, input_path, output_path);
+  if (is_own_output(run, input_path, output_path)) return;
+  if (run.count == 0 || one_per_input) begin_output(run, output_path);
+  convert_input(run, input_path, one_per_input ? 0 : run.count);
+  ++run.count;
+  if (one_per_input) end_output(run);
+}
+
+// Matches past the limit are counted where the limit cuts a set of inputs:
+// -a, or a tool that gathers several inputs into one output. A tool of one
+// input per run takes the first match of its pattern, and that is all.
+bool counts_left_out(const RunState& run) {
+  return (run.cl.flags & TOOL_ONE_PER_INPUT) || run.tool.max_files > 1;
+}
+
+void run_inputs(RunState& run) {
+  const CommandLine& cl = run.cl;
+  for (int i = cl.first_input; i <= cl.last_input; ++i) {
+    if (!(cl.flags & TOOL_READS_INPUT)) {
+      if (run.count < run.limit) process_one(run, "");
+      continue;
+    }
+    InputMatches matches(cl.argv[i]);
+    while (matches.found && run.count < run.limit) {
+      Path input_path;
+      if (!matches.path(input_path)) too_long(E_INPUT_OPEN, matches.search.name);
+      process_one(run, input_path.data());
+      matches.next();
+    }
+    if (counts_left_out(run))
+      for (; matches.found; matches.next()) ++run.left_out;
+  }
+  // -a converts ONE_PER_INPUT_LIMIT files at most, and a tool that gathers
+  // its inputs into one output takes max_files; the user is told how many
+  // more there were, so that none is thought converted.
+  if (run.left_out > 0) {
+    std::array<char, 120> warning;
+    if (cl.flags & TOOL_ONE_PER_INPUT)
+      std::snprintf(warning.data(), warning.size(), "%d more matching files left out: -a converts %d at most\n",
+                    run.left_out, ONE_PER_INPUT_LIMIT);
+    else
+      std::snprintf(warning.data(), warning.size(), "%d more matching files left out: %.*s takes %d at most\n",
+                    run.left_out, static_cast<int>(run.tool.name.size()), run.tool.name.data(), run.limit);
+    plat::err_write(warning.data());
+  }
+}
+
+
+}  // namespace
+
+
+void print_banner(const ToolDescriptor& tool) { plat::out_write(tool.banner); }
+
+void print_usage(const ToolDescriptor& tool) {
+  if (tool.usage_stream == UsageStream::error)
+    plat::err_write(tool.usage);
+  else
+    plat::out_write(tool.usage);
+}
+
+const ToolDescriptor* running_tool() { return current_tool; }
+const char* first_argument() { return current_first_argument; }
+const char* input_being_read() { return current_input; }
+
+bool is_file_of_run(const char* path) {
+  if (current_run == nullptr || path[0] == '\0') return false;
+  const RunState& run = *current_run;
+  // The output by its place too: a file made there now would be replaced.
+  const char* output = run.output_path.data();
+  if (output[0] != '\0' && (plat::same_file(path, output) || plat::same_place(path, output))) return true;
+  return is_input_of_run(run.cl, path);
+}
+
+void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
+  answer_help_or_version({tool.banner, tool.usage, tool.help, tool.option_heading, &tool.options,
+                          tool.help_after_options},
+                         argc, argv);
+  current_tool = &tool;
+  current_first_argument = argc > 1 ? argv[1] : "";
+  // The standard output then carries the data alone.
+  if (writes_standard_output(tool, argc, argv)) plat::out_to_error_stream();
+  print_banner(tool);
+  plat::out_write(VERSION_LINE);
+
+  CommandLine cl = parse_command_line(tool, argc, argv);
+  if (to_standard_output(cl) && calls_output_end(cl) && tool.output_end_needs_file)
+    fatal_file_error(E_OUTPUT_OPEN, cl.argv[argc - 1], tool.output_end_needs_file);
+  refuse_waveform_output(tool, cl);
+  check_inputs(cl);
+  int limit = (cl.flags & TOOL_ONE_PER_INPUT) ? ONE_PER_INPUT_LIMIT : tool.max_files;
+  if ((cl.flags & TOOL_HAS_START) && tool.on_start) tool.on_start();
+
+  RunState run{tool, cl, limit};
+  CurrentRun current(run);
+  run_inputs(run);
+  if ((cl.flags & TOOL_WRITES_OUTPUT) && !(cl.flags & TOOL_ONE_PER_INPUT) && run.output_opened) end_output(run);
+  plat::exit_process(0);
+}
+
+int run_tool_program(const ToolDescriptor& tool, int argc, char** argv) {
+  const int status = plat::run_process([&] { run_tool(tool, argc, argv); });
+  return tool.on_run_end ? tool.on_run_end(status) : status;
+}
