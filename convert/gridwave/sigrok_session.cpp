@@ -10,6 +10,7 @@
 #include "convert/gridwave/zip_store.h"
 #include "driver/errors.h"
 #include "driver/tool.h"
+#include "platform/bounded_text.h"
 
 namespace {
 
@@ -79,38 +80,30 @@ std::size_t fill_channels(const WaveRecord& record, const double* volts, std::ar
   return 2;
 }
 
-// Appends text; the metadata's pieces are bounded, so it always fits.
-struct MetadataText {
-  std::array<char, METADATA_MAX> text{};
-  std::size_t used = 0;
+// The metadata's pieces are bounded: it always fits.
+using MetadataText = BoundedText<METADATA_MAX>;
 
-  void add(std::string_view piece) {
-    for (char c : piece)
-      if (used < text.size()) text[used++] = c;
-  }
-  void add_number(uint64_t value) {
-    std::array<char, 24> digits;
-    const int n = std::snprintf(digits.data(), digits.size(), "%llu", static_cast<unsigned long long>(value));
-    add(std::string_view(digits.data(), static_cast<std::size_t>(n)));
-  }
-  std::string_view view() const { return std::string_view(text.data(), used); }
-};
+void add_number(MetadataText& m, uint64_t value) {
+  std::array<char, 24> digits;
+  const int n = std::snprintf(digits.data(), digits.size(), "%llu", static_cast<unsigned long long>(value));
+  m.append(std::string_view(digits.data(), static_cast<std::size_t>(n)));
+}
 
 void write_metadata(MetadataText& m, uint64_t rate, const std::array<SessionChannel, CHANNELS_MAX>& ch,
                     std::size_t channels) {
-  m.add("[global]\nsigrok version=");
-  m.add(SIGROK_VERSION);
-  m.add("\n\n[device 1]\nsamplerate=");
-  m.add_number(rate);
-  m.add("\ntotal analog=");
-  m.add_number(channels);
-  m.add("\n");
+  m.append("[global]\nsigrok version=");
+  m.append(SIGROK_VERSION);
+  m.append("\n\n[device 1]\nsamplerate=");
+  add_number(m, rate);
+  m.append("\ntotal analog=");
+  add_number(m, channels);
+  m.append("\n");
   for (std::size_t i = 0; i < channels; ++i) {
-    m.add("analog");
-    m.add_number(i + 1);
-    m.add("=");
-    m.add(ch[i].name);
-    m.add("\n");
+    m.append("analog");
+    add_number(m, i + 1);
+    m.append("=");
+    m.append(ch[i].name);
+    m.append("\n");
   }
 }
 
