@@ -44,9 +44,9 @@ std::string find_in_path(const std::string& program) {
   return "";
 }
 
-TEST(ManPages, OneForEachProgramAndOneForTheSettingsFile) {
-  const std::vector<std::string> expected = {"gridwave.1", "plotwave.1", "pullwave.1", "pushwave.1",
-                                             "q57sim.1",   "setup.1",    "tagwave.1",  "utilset.txt.5"};
+TEST(ManPages, OneForEachProgramAndOneForEachFile) {
+  const std::vector<std::string> expected = {"gridwave.1", "plotwave.1", "pullwave.1", "pushwave.1",   "q57sim.1",
+                                             "q57wave.5",  "setup.1",    "tagwave.1",  "utilset.txt.5"};
   EXPECT_EQ(man_page_names(), expected);
 }
 
