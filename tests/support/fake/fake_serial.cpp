@@ -1,12 +1,12 @@
 // The fake serial ports: a scripted instrument per port, modem lines and
 // line-status bits that change at given times, and every byte sent,
 // initialisation and DTR or RTS change recorded with the fake clock's time.
-#include "platform/fake/fake_serial.h"
+#include "tests/support/fake/fake_serial.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "platform/terminal.h"
 
 namespace {
