@@ -136,8 +136,8 @@ bool write_now(int port, uint8_t ch);
 
 // The serial ports: the devices that settings lines name, how a port's
 // verdict is written down, and which port is open (shared/serial_ports.cpp);
-// how the modem lines a system reports make the status word. DTR and RTS
-// (serial_set_dtr, serial_set_rts) and the service calls on an open port
+// how the modem lines a system reports make the status word. DTR
+// (serial_set_dtr) and the service calls on an open port
 // are each system's own, in full.
 namespace plat::serial_ports {
 
