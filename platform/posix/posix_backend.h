@@ -143,6 +143,11 @@ unsigned char terminal_erase_char();
 int keyboard_fd();
 bool keyboard_pending();
 
+// ---- The serial and printer ports.
+
+// The state of a port whose device would not open, by the open's errno.
+PortState port_state_of_error(int error);
+
 // ---- The serial ports: the device behind each port, how it is found, and
 // the open device of the one port in use.
 
