@@ -100,8 +100,22 @@ bool same_place(const char* a, const char* b);
 // written to, before it takes the output's name.
 bool is_new_file(const char* path);
 
+// How far a replacement has gone to disk, at the least, once it has taken
+// the file's name. Either way the name holds the old file or the new one
+// whole, never a part.
+enum class ReplaceSync {
+  on_rename,  // renamed; the system writes it out in its own time
+  to_disk,    // the new file, then the directory that holds its name, written to disk
+};
+// No output is synced: a renamed file is whole, and a run of these small
+// programs is mostly its start-up.
+constexpr ReplaceSync OUTPUT_SYNC = ReplaceSync::on_rename;
+// A saved setting outlives the system going down.
+constexpr ReplaceSync SETTINGS_SYNC = ReplaceSync::to_disk;
+
 // Replacing a whole text file in one step, so that a failed or interrupted
-// rewrite leaves the old file whole.
+// rewrite leaves the old file whole: the settings file's way, synced as
+// SETTINGS_SYNC says (an output's is text_create's, OUTPUT_SYNC).
 // Makes text (every LF written as CR LF) the content of the file at path.
 // The new text goes to a new file beside the old one, which then takes the
 // old file's name, permissions and, where allowed, owner in one step; a

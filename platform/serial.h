@@ -53,20 +53,6 @@ constexpr int init_baud_field(unsigned rate) {
   return -1;
 }
 
-// The line time of one character in microseconds, rounded up: the start
-// bit, the data bits, the parity bit if any and the stop bits, at the rate
-// of the initialisation byte.
-constexpr int64_t init_char_time_us(uint8_t init_byte) {
-  constexpr unsigned FRAME_BITS = 2;  // start bit and one stop bit
-  constexpr unsigned DATA_BITS[4] = {5, 6, 7, 8};
-  constexpr int64_t US_PER_SECOND = 1000000;
-  unsigned bits = FRAME_BITS + DATA_BITS[init_byte & INIT_WORD_BITS];
-  if (init_byte & INIT_PARITY_BITS) ++bits;
-  if (init_byte & INIT_TWO_STOP_BITS) ++bits;
-  const unsigned rate = INIT_BAUD_RATES[init_byte >> INIT_BAUD_SHIFT];
-  return (static_cast<int64_t>(bits) * US_PER_SECOND + rate - 1) / rate;
-}
-
 // A line as a driver holds it: the rate in baud (0 for a rate this system
 // has no number for), the data bits, the parity ('N' none, 'O' odd, 'E'
 // even, 'M' mark, 'S' space) and the stop bits.
@@ -78,13 +64,6 @@ struct LineSettings {
 };
 constexpr bool operator==(const LineSettings& a, const LineSettings& b) {
   return a.rate == b.rate && a.data_bits == b.data_bits && a.parity == b.parity && a.stop_bits == b.stop_bits;
-}
-
-// Whether the line a driver set is the one asked for. A device with no
-// wire (a pseudo-terminal) keeps data bits and parity as it likes, which
-// mean nothing there: its rate alone is compared.
-constexpr bool line_as_asked(const LineSettings& asked, const LineSettings& given, bool no_wire) {
-  return no_wire ? given.rate == asked.rate : given == asked;
 }
 
 // The line an initialisation byte asks for.
@@ -167,11 +146,10 @@ uint16_t serial_status(int port);
 // on it is gone. An absent port is never lost.
 bool serial_line_lost(int port);
 
-// Raises (on) or drops the port's DTR or RTS line; opening a port raises
-// both. A device without modem lines (a pseudo-terminal) ignores it, and
-// so does a port that is not present.
+// Raises (on) or drops the port's DTR line; opening a port raises it and
+// RTS, which stays up. A device without modem lines (a pseudo-terminal)
+// ignores it, and so does a port that is not present.
 void serial_set_dtr(int port, bool on);
-void serial_set_rts(int port, bool on);
 
 // Length of one idle pass of a polling loop (one status poll and one key
 // test) on a quiet line.

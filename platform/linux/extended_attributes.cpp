@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-#include "platform/posix/posix_backend.h"
+#include "platform/posix/unix_hooks.h"
 
 namespace {
 

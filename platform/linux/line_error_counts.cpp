@@ -8,7 +8,7 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
-#include "platform/posix/posix_backend.h"
+#include "platform/posix/unix_hooks.h"
 
 namespace plat::posix {
 

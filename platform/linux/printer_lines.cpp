@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/posix/posix_backend.h"
+#include "platform/posix/unix_hooks.h"
 #include "platform/printer.h"
 
 namespace {

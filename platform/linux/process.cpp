@@ -8,7 +8,7 @@
 
 #include <ctime>
 
-#include "platform/posix/posix_backend.h"
+#include "platform/posix/unix_hooks.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/posix_backend.h"
+#include "platform/posix/unix_hooks.h"
 
 namespace {
 

@@ -12,26 +12,18 @@ namespace {
 
 using plat::abrupt::pending;
 
-void write_all(int fd, const char* bytes, long count) {
-  while (count > 0) {
-    ssize_t n = write(fd, bytes, static_cast<size_t>(count));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    count -= n;
-  }
-}
+using plat::posix::write_all;
 
 void write_pieces() {
   const int saved_errno = errno;
   const plat::abrupt::Piece& text = plat::abrupt::error_piece;
   const plat::abrupt::Piece& file = plat::abrupt::file_piece;
-  if (long n = pending(text); n > 0) write_all(STDERR_FILENO, text.bytes, n);
+  if (long n = pending(text); n > 0) write_all(STDERR_FILENO, text.bytes, static_cast<std::size_t>(n));
   if (long n = pending(file); n > 0 && file.path) {
     constexpr mode_t FILE_MODE = 0644;
     int fd = open(file.path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, FILE_MODE);
     if (fd >= 0) {
-      write_all(fd, file.bytes, n);
+      write_all(fd, file.bytes, static_cast<std::size_t>(n));
       close(fd);
     }
   }

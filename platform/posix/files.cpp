@@ -52,12 +52,6 @@ std::string literal_brackets(const char* pattern) {
   return result;
 }
 
-// "dir/name" as the directory ("." for none) and the name.
-void split_place(const char* path, std::string& dir, std::string& name) {
-  const char* slash = std::strrchr(path, '/');
-  dir = slash == nullptr ? "." : slash == path ? "/" : std::string(path, static_cast<std::size_t>(slash - path));
-  name = slash == nullptr ? path : slash + 1;
-}
 
 // What a path names that is no regular file, said as the reason it cannot
 // be read as one.
@@ -181,10 +175,11 @@ bool same_file(const char* a, const char* b) {
 }
 
 bool same_place(const char* a, const char* b) {
-  std::string dir_a, name_a, dir_b, name_b;
-  split_place(a, dir_a, name_a);
-  split_place(b, dir_b, name_b);
-  return !name_a.empty() && name_a == name_b && same_file(dir_a.c_str(), dir_b.c_str());
+  posix::ReplacePath dir_a, dir_b;
+  const char* name_a = posix::dir_and_name(a, dir_a.data(), dir_a.size());
+  const char* name_b = posix::dir_and_name(b, dir_b.data(), dir_b.size());
+  return name_a != nullptr && name_b != nullptr && name_a[0] != '\0' && std::strcmp(name_a, name_b) == 0 &&
+         same_file(dir_a.data(), dir_b.data());
 }
 
 FindState* find_first(const char* pattern, char (&name)[FIND_NAME_MAX + 1]) {
@@ -212,3 +207,17 @@ void find_close(FindState* state) {
 }
 
 }  // namespace plat
+
+namespace plat::posix {
+
+const char* dir_and_name(const char* path, char* dir, std::size_t size) {
+  const std::size_t start = name_start(path);
+  // Without the separator, unless it is the root.
+  const std::size_t dir_length = start == 0 ? 0 : start == 1 ? 1 : start - 1;
+  const int length = start == 0 ? std::snprintf(dir, size, ".")
+                                 : std::snprintf(dir, size, "%.*s", static_cast<int>(dir_length), path);
+  if (length < 0 || static_cast<std::size_t>(length) >= size) return nullptr;
+  return path + start;
+}
+
+}  // namespace plat::posix

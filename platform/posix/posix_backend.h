@@ -1,8 +1,5 @@
-// The POSIX backend's own declarations: first what each Unix gives it (its
-// parallel-port driver, its console, its wait finer than a millisecond, its
-// own fatal signals, how its serial devices are found: platform/linux/
-// implements these for Linux, and another Unix needs its own versions of
-// these alone), then what the backend's files share among themselves.
+// The POSIX backend's internals: what its files share among themselves,
+// over the hooks each Unix provides (platform/posix/unix_hooks.h).
 #pragma once
 #include <poll.h>
 #include <sys/types.h>
@@ -15,87 +12,13 @@
 #include <cstdio>
 
 #include "platform/files.h"
+#include "platform/posix/replace.h"
+#include "platform/posix/unix_hooks.h"
 #include "platform/serial.h"
 
 namespace plat::posix {
 
 using plat::DevicePath;
-
-// ---- What each Unix provides.
-
-// The printer status byte as the status lines of a printer device give it
-// (the time-out bit aside); false when fd is not a device that reports its
-// lines.
-bool printer_status_lines(int fd, uint8_t& status);
-// Makes a write to a printer device that is out of paper, off line or in
-// error fail at once rather than after the driver's own wait. True when
-// that setting outlives the open file and was not on before: the caller
-// then undoes it with printer_fail_as_before before the program ends.
-bool printer_fail_at_once(int fd);
-void printer_fail_as_before(int fd);
-
-// True when a character device, by its number, is one the system writes its
-// console to.
-bool is_system_console(dev_t device);
-
-// poll with a time-out in microseconds.
-int poll_us(pollfd* fds, nfds_t count, int64_t timeout_us);
-// Has every timed wait of the program (poll_us, delay_ms) end as close to
-// its time as the system can, for the rest of the run; once is enough.
-void use_fine_timer();
-
-// The signals beyond the POSIX ones whose default action ends a program on
-// this system. Writes at most room of them into signals and returns how
-// many it wrote.
-int system_fatal_signals(int* signals, int room);
-
-// The serial devices under root in the order ports take them: UARTs the
-// kernel knows a type for, then USB adapters, then USB modems (CDC ACM),
-// each by number, never the console. Returns how many, at most max.
-constexpr std::size_t FOUND_DEVICES_MAX = 16;
-std::size_t find_serial_devices(const char* root, DevicePath* found, std::size_t max);
-
-// False for a UART slot that the kernel lists with no UART behind it (a
-// port type of "unknown"); true for every other device.
-bool uart_behind(const char* root, const char* path);
-// True when the character device is a terminal by its number, found
-// without opening it.
-bool is_terminal_device(dev_t device);
-// True when it is a pseudo-terminal, by its number: a device with no wire,
-// whose character size and parity the system keeps as it likes (Linux's
-// pty forces 8 bits and no parity).
-bool is_pseudo_terminal(dev_t device);
-// A device node (st_dev, st_ino of the node) and whether some open file
-// holds an advisory lock on it, found without opening it. The system's
-// list of locks is read once for all the nodes (it is slow to read on some
-// machines: 25 ms on these).
-struct NodeLock {
-  dev_t node_fs;
-  ino_t node;
-  bool locked;
-};
-void find_locked_nodes(NodeLock* nodes, std::size_t count);
-
-// The line errors a serial device's driver has counted since it was loaded
-// (Linux: TIOCGICOUNT); false when the driver keeps no such counts or the
-// device does not answer. An overrun is the UART's or a buffer's alike.
-struct LineErrorCounts {
-  uint64_t frame = 0;
-  uint64_t parity = 0;
-  uint64_t breaks = 0;
-  uint64_t overrun = 0;
-};
-bool line_error_counts(int fd, LineErrorCounts& counts);
-
-// What a replacement could not keep of the file it replaced.
-constexpr unsigned LOST_OWNER = 0x01;
-constexpr unsigned LOST_GROUP = 0x02;
-constexpr unsigned LOST_ATTRIBUTES = 0x04;  // extended attributes
-constexpr unsigned LOST_ACL = 0x08;         // the access control list
-// Gives the new file of a replacement, open as new_fd, the extended
-// attributes and the access control list of the file at old_path; returns
-// the LOST_ bits of what could not be given.
-unsigned copy_extended_attributes(const char* old_path, int new_fd);
 
 // ---- The clock the backend's waits measure with.
 
@@ -142,6 +65,11 @@ unsigned char terminal_erase_char();
 // keyboard's own queue.
 int keyboard_fd();
 bool keyboard_pending();
+
+// ---- The serial and printer ports.
+
+// The state of a port whose device would not open, by the open's errno.
+PortState port_state_of_error(int error);
 
 // ---- The serial ports: the device behind each port, how it is found, and
 // the open device of the one port in use.
@@ -291,80 +219,20 @@ std::size_t receive_bytes(SerialDevice& device, const uint8_t* bytes, std::size_
 // a device that is gone (unplugged, hung up) make the line lost.
 void note_failure(SerialDevice& device, int error);
 
-// ---- Files that must not outlive a program that a signal ends before it
-// has finished them: the new files of replacements not yet renamed.
+// ---- Files.
 
-// Notes path for removal; the note's number, or -1 when there is no room
-// (the file is then left behind by a signal, as by a crash). The first note
-// sets up the removal on every signal that ends a program by default and
-// is not ignored.
-int note_unfinished(const char* path);
-void forget_unfinished(int note);
+// Writes all of bytes to fd, again after a signal cuts a write short; false
+// when a write fails. Async-signal-safe.
+bool write_all(int fd, const char* bytes, std::size_t length);
 
-// Removes every noted file. Async-signal-safe: a handler of a signal that
-// ends the program calls it before it lets the signal take its course.
-void remove_unfinished_files();
+// "dir/name" as its directory, into dir ("." for none, "/" for the root),
+// and where its name begins; nullptr when the directory does not fit in
+// size characters.
+const char* dir_and_name(const char* path, char* dir, std::size_t size);
 
-// ---- The steps that replace a file whole, shared by the settings save and
-// the programs' outputs: the new text goes to a new file beside the file
-// really replaced, which takes its name in one rename, so that at no moment
-// does the name hold a partly written file.
-
-// A new file is named after the one it replaces, with "." before the name
-// (hidden: the wildcard search never yields it) and ".PID.XXXXXX" after it:
-// the writer's process id, so that a later run can tell a file left behind
-// by a writer that is gone (killed, or on a crash), and six random
-// characters.
-constexpr std::size_t PID_DIGITS_MAX = 10;
-constexpr std::size_t NEW_FILE_NAME_EXTRA = 1 + 1 + PID_DIGITS_MAX + 7;
-using ReplacePath = std::array<char, PATH_MAX + NEW_FILE_NAME_EXTRA + 1>;
-
-// The new file of a replacement, from its creation until it takes the old
-// file's name or is removed.
-struct NewFile {
-  int fd = -1;
-  int note = -1;         // its place among the files a signal removes
-  bool pending = false;  // created, and neither renamed nor removed yet
-  ReplacePath path{};
-};
-
-// The file that a write to path really replaces: the target of a symbolic
-// link (of the last link of a chain), else path itself. dangling is set when
-// a link leads to no file. false when the path is too long or links loop.
-bool replaced_file(const char* path, ReplacePath& target, bool& dangling);
-// A file that exists may be replaced only when it is a regular file that
-// may be written, as opening it for writing would require.
-bool may_replace(const char* target);
-// Creates the new file beside target, noted for removal should a signal
-// end the program, once it has removed the new files of target that
-// writers which are gone left behind. false (errno says why) when it cannot
-// be created.
-bool create_new_file(const char* target, NewFile& file);
-// Removes the new files of target whose writers are gone.
-void remove_left_over_files(const char* target);
-// After create_new_file failed for target, the file path names: when the
-// file may be written but its directory may not, notes for open_error_note
-// that the directory is the reason. errno is kept.
-void note_unwritable_directory(const char* path, const char* target);
-// True when the rename over target will be refused: target is a file of
-// another user's in a directory with the sticky bit that is not this
-// user's either, and the user is not privileged.
-bool sticky_refuses(const char* target);
-// Gives the new file the mode, the group where the user is in it, the owner
-// where the user may, the extended attributes and the access control list
-// of the file it replaces, with a note line on the error stream for each
-// that it cannot keep; one that replaces nothing gets 0666 less the umask.
-bool take_old_mode(int fd, const char* target);
-// Renames the new file over target. false (errno says why) when it cannot.
-bool rename_new_file(NewFile& file, const char* target);
-// Removes the new file; the file it was to replace is untouched.
-void remove_new_file(NewFile& file);
-
-// Why the last replacement or lock of a file failed, for replace_error:
-// errno, or one of these reasons of the backend's own.
-constexpr int DANGLING_LINK = -1;  // a symbolic link that leads to no file
-constexpr int LOCK_HELD = -2;      // another program held the lock all the while
-void keep_replace_error(int error);
+// An output written where it is (a device, a FIFO, a terminal); nullptr
+// when it does not open.
+TextFile* open_in_place(const char* path);
 
 }  // namespace plat::posix
 

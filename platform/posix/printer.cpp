@@ -94,23 +94,6 @@ void restore_on_every_way_out() {
   watched = true;
 }
 
-PortState state_of_error(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-    case ENOTDIR:
-      return PortState::no_device;
-    case EACCES:
-    case EPERM:
-      return PortState::permission_denied;
-    case EBUSY:  // lp_open's busy bit, usblp_open's "used": another program has it open
-      return PortState::busy;
-    default:
-      return PortState::failed;
-  }
-}
-
 // A FIFO opened for writing without waiting fails with ENXIO while no
 // program has it open for reading.
 void note_failure(int port, const char* path, int error) {
@@ -118,7 +101,7 @@ void note_failure(int port, const char* path, int error) {
   if (error == ENXIO && stat(path, &st) == 0 && S_ISFIFO(st.st_mode))
     note_open_failure(port, PortState::failed, NO_READER);
   else
-    note_open_failure(port, state_of_error(error), std::strerror(error));
+    note_open_failure(port, posix::port_state_of_error(error), std::strerror(error));
 }
 
 }  // namespace

@@ -72,22 +72,10 @@ void hold_exclusive_use(int fd) {
 
 SerialDevice& port_device(int port) { return port_devices[static_cast<std::size_t>(port)]; }
 
+// Besides what the open says, a lock that another program holds on the
+// device (flock) makes it busy.
 PortState state_of_error(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-    case ENOTDIR:
-      return PortState::no_device;
-    case EACCES:
-    case EPERM:
-      return PortState::permission_denied;
-    case EBUSY:
-    case EWOULDBLOCK:
-      return PortState::busy;
-    default:
-      return PortState::failed;
-  }
+  return error == EWOULDBLOCK ? PortState::busy : plat::posix::port_state_of_error(error);
 }
 
 void set_error(PortInfo& info, int error) { set_state(info, state_of_error(error), std::strerror(error)); }

@@ -12,6 +12,7 @@
 #include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
 #include "platform/shared/backend.h"
+#include "platform/shared/serial_line_rules.h"
 
 namespace {
 

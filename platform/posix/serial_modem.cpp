@@ -1,5 +1,5 @@
 // The modem lines: DSR, CTS, RI and DCD read for the status word, and DTR
-// and RTS raised and dropped through the device's line controls.
+// raised and dropped through the device's line controls.
 #include <sys/ioctl.h>
 
 #include <cerrno>
@@ -67,7 +67,5 @@ void read_modem_lines_in_send(SerialDevice& d) {
 namespace plat {
 
 void serial_set_dtr(int port, bool on) { set_control_line(port, TIOCM_DTR, on); }
-
-void serial_set_rts(int port, bool on) { set_control_line(port, TIOCM_RTS, on); }
 
 }  // namespace plat

@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "platform/files.h"
+#include "platform/posix/posix_backend.h"
 
 namespace plat {
 
@@ -21,16 +22,7 @@ bool append_to_file(const char* path, std::string_view bytes) {
   // A reader that goes away shows as a failed write, not as a signal.
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) std::signal(SIGPIPE, SIG_IGN);
-  bool whole = true;
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      whole = false;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
+  const bool whole = posix::write_all(fd, bytes.data(), bytes.size());
   return close(fd) == 0 && whole;
 }
 

@@ -7,7 +7,7 @@
 // reason a file did not open, the C library's environment and streams) and
 // call the hooks below marked "each system's own"; a system's folder
 // implements those and the rest of the public headers itself.
-// platform/posix/posix_backend.h adds what each Unix gives the POSIX
+// platform/posix/unix_hooks.h adds what each Unix gives the POSIX
 // backend.
 #pragma once
 #include <array>
@@ -69,6 +69,17 @@ void note_open_error_line(const char* line);
 // wildcard; nullptr when it cannot be created, with errno set when the
 // system gave a reason.
 TextFile* create_output(const char* path);
+
+// Where the final component of path begins, after its last directory
+// separator; 0 for a path without one.
+std::size_t name_start(const char* path);
+// The name of a file beside the one path names, in out: path's directory,
+// then prefix, path's final component and suffix (".NAME.lock"). false when
+// it does not fit in size characters.
+bool sibling_name(const char* path, const char* prefix, const char* suffix, char* out, std::size_t size);
+// The lock file of a file's replacements (replace_lock), beside it.
+constexpr const char* LOCK_FILE_PREFIX = ".";
+constexpr const char* LOCK_FILE_SUFFIX = ".lock";
 
 }  // namespace plat
 
@@ -136,8 +147,8 @@ bool write_now(int port, uint8_t ch);
 
 // The serial ports: the devices that settings lines name, how a port's
 // verdict is written down, and which port is open (shared/serial_ports.cpp);
-// how the modem lines a system reports make the status word. DTR and RTS
-// (serial_set_dtr, serial_set_rts) and the service calls on an open port
+// how the modem lines a system reports make the status word. DTR
+// (serial_set_dtr) and the service calls on an open port
 // are each system's own, in full.
 namespace plat::serial_ports {
 

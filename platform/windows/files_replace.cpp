@@ -61,12 +61,7 @@ ReplaceLock* replace_lock(const char* path) {
   windows::CommitFiles files;
   if (!windows::commit_target(path, files)) return new ReplaceLock{};  // the replacement will say why
   std::array<char, windows::COMMIT_PATH_SIZE + 8> lock{};
-  const char* name = files.target.data();
-  for (const char* c = name; *c != '\0'; ++c)
-    if (*c == '\\' || *c == '/') name = c + 1;
-  const int length = std::snprintf(lock.data(), lock.size(), "%.*s.%s.lock", static_cast<int>(name - files.target.data()),
-                                   files.target.data(), name);
-  if (length < 0 || static_cast<std::size_t>(length) >= lock.size()) return new ReplaceLock{};
+  if (!sibling_name(files.target.data(), LOCK_FILE_PREFIX, LOCK_FILE_SUFFIX, lock.data(), lock.size())) return new ReplaceLock{};
   // The lock file goes when its last holder closes it.
   HANDLE handle = CreateFileA(lock.data(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/serial.h"
+#include "platform/shared/serial_line_rules.h"
 #include "platform/windows/windows_backend.h"
 
 namespace {

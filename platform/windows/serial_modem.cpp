@@ -1,5 +1,5 @@
 // The modem lines: DSR, CTS, RI and DCD read for the status word, and DTR
-// and RTS raised and dropped through the driver's line functions.
+// raised and dropped through the driver's line functions.
 #include <windows.h>
 
 #include "platform/shared/backend.h"
@@ -48,7 +48,5 @@ uint16_t modem_status(SerialDevice& d) {
 namespace plat {
 
 void serial_set_dtr(int port, bool on) { set_control_line(port, &windows::ControlLines::dtr, on, SETDTR, CLRDTR); }
-
-void serial_set_rts(int port, bool on) { set_control_line(port, &windows::ControlLines::rts, on, SETRTS, CLRRTS); }
 
 }  // namespace plat

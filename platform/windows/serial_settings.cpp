@@ -24,9 +24,9 @@ void line_settings(uint8_t init_byte, const ControlLines& control, DCB& dcb) {
   else
     dcb.StopBits = dcb.ByteSize == SHORTEST_WORD ? ONE5STOPBITS : TWOSTOPBITS;
   dcb.fBinary = TRUE;
-  // DTR and RTS stay as they were last set.
+  // DTR stays as it was last set, RTS up.
   dcb.fDtrControl = control.dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
-  dcb.fRtsControl = control.rts ? RTS_CONTROL_ENABLE : RTS_CONTROL_DISABLE;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
   // The modem lines are the link's own checks, and DC1 and DC3 reach it
   // like any other character.
   dcb.fOutxCtsFlow = FALSE;

@@ -62,10 +62,9 @@ enum class ModemLines { unknown, reported, none };
 // the line is looked at between waits on the keyboard alone.
 enum class LineWaits { unknown, driver, sliced };
 
-// DTR and RTS as last set; opening a device raises both.
+// DTR as last set; opening a device raises it, and RTS, which stays up.
 struct ControlLines {
   bool dtr = true;
-  bool rts = true;
 };
 
 struct SerialDevice {

@@ -12,7 +12,7 @@
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "tests/fuzz/fuzz_target.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "setup/setup.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/text_mode.h"

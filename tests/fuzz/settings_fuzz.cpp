@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "settings/settings.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/text_mode.h"
 

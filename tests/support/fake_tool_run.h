@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "tests/support/run_on_fake.h"
 
 // A clean fake platform for every case; files a failed run left open are

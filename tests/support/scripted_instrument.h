@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/fake/fake_serial.h"
+#include "tests/support/fake/fake_serial.h"
 
 namespace scripted {
 

@@ -12,7 +12,7 @@
 #include "convert/tagwave/tagwave.h"
 #include "convert/text_output.h"
 #include "convert/curve_values.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/support/golden_cases.h"
 #include "tests/support/golden_files.h"

@@ -14,7 +14,7 @@
 #include "convert/gridwave/csv.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/text_output.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/support/golden_files.h"
 

@@ -15,7 +15,7 @@
 #include "convert/gridwave/sigrok_session.h"
 #include "convert/gridwave/zip_store.h"
 #include "driver/errors.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/support/golden_files.h"
 

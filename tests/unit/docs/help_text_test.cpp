@@ -12,7 +12,7 @@
 
 #include "driver/tool.h"
 #include "driver/help.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "setup/setup.h"
 #include "sim/options.h"
 #include "tests/support/fake_tool_run.h"

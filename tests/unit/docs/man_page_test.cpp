@@ -18,7 +18,7 @@
 #include "driver/tool.h"
 #include "driver/help.h"
 #include "platform/process.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "setup/setup.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/unit/docs/man_pages.h"

@@ -14,7 +14,7 @@
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "tests/support/run_on_fake.h"
 #include "transfer/pullwave/pullwave.h"
 #include "transfer/pushwave/pushwave.h"

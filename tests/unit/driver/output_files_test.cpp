@@ -14,8 +14,8 @@
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
-#include "platform/fake/fake.h"
-#include "platform/fake/fake_printer.h"
+#include "tests/support/fake/fake.h"
+#include "tests/support/fake/fake_printer.h"
 #include "tests/support/run_on_fake.h"
 #include "transfer/pullwave/pullwave.h"
 

@@ -9,9 +9,9 @@
 #include "driver/errors.h"
 #include "link/link.h"
 #include "link/link_report.h"
-#include "platform/fake/fake.h"
-#include "platform/fake/fake_trace_file.h"
-#include "platform/fake/fake_serial.h"
+#include "tests/support/fake/fake.h"
+#include "tests/support/fake/fake_trace_file.h"
+#include "tests/support/fake/fake_serial.h"
 #include "tests/support/scripted_instrument.h"
 
 namespace {

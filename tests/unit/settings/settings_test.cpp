@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/settings.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 
 namespace {
 

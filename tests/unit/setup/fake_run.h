@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "tests/support/question_line.h"
 
 struct FakeRun {

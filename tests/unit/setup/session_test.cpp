@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "driver/help.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "setup/setup.h"
 #include "tests/unit/setup/fake_run.h"
 

@@ -5,9 +5,9 @@
 
 #include "link/link.h"
 #include "link/link_progress.h"
-#include "platform/fake/fake.h"
-#include "platform/fake/fake_serial.h"
-#include "platform/fake/fake_trace_file.h"
+#include "tests/support/fake/fake.h"
+#include "tests/support/fake/fake_serial.h"
+#include "tests/support/fake/fake_trace_file.h"
 #include "tests/support/scripted_instrument.h"
 #include "tests/support/screen_text.h"
 #include "tests/unit/transfer/transfer_fixture.h"

@@ -5,8 +5,8 @@
 
 #include "driver/errors.h"
 #include "link/link.h"
-#include "platform/fake/fake.h"
-#include "platform/fake/fake_serial.h"
+#include "tests/support/fake/fake.h"
+#include "tests/support/fake/fake_serial.h"
 #include "platform/terminal.h"
 #include "tests/support/scripted_instrument.h"
 #include "tests/unit/transfer/transfer_fixture.h"

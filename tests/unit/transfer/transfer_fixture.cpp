@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/fake/fake.h"
-#include "platform/fake/fake_serial.h"
+#include "tests/support/fake/fake.h"
+#include "tests/support/fake/fake_serial.h"
 #include "tests/support/scripted_instrument.h"
 
 std::string curve_message(const std::string& location, int samples) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "waveform/waveform.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "waveform/waveform.h"
 #include "convert/plotwave/plotwave.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "tests/support/wave_text.h"
 
 class PlotFixture : public ::testing::Test {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_printer.h"
-#include "platform/fake/fake_serial.h"
+#include "tests/support/fake/fake_printer.h"
+#include "tests/support/fake/fake_serial.h"
 #include "platform/terminal.h"
 #include "tests/unit/convert/plotwave/plot_fixture.h"
 

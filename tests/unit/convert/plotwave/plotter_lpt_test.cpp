@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake_printer.h"
+#include "tests/support/fake/fake_printer.h"
 #include "platform/terminal.h"
 #include "tests/unit/convert/plotwave/plot_fixture.h"
 

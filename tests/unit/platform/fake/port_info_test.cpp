@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/process.h"
-#include "platform/fake/fake.h"
-#include "platform/fake/fake_serial.h"
+#include "tests/support/fake/fake.h"
+#include "tests/support/fake/fake_serial.h"
 #include "platform/serial.h"
 
 namespace {

@@ -95,7 +95,7 @@ TEST_F(Ports, OnlyThePortInUseIsOpenAndThePortPassedOverIsClosed) {
 
 TEST_F(Ports, SettingAModemLineOpensThePortItBelongsTo) {
   table();
-  plat::serial_set_rts(1, true);
+  plat::serial_set_dtr(1, true);
   EXPECT_EQ(open_count(com2.slave), 1);
   EXPECT_EQ(open_count(com1.slave), 0);
 }

@@ -149,10 +149,8 @@ TEST_F(PtyPort, StatusWordOfADeviceWithoutModemLines) {
   EXPECT_EQ(status & LINES_ON, LINES_ON);  // cannot be reported: read as on
   EXPECT_NE(status & plat::SERIAL_TX_EMPTY, 0);
   EXPECT_NE(status & plat::SERIAL_TX_HOLDING_EMPTY, 0);
-  // DTR and RTS changes are ignored by the device: its lines still read
-  // as on.
+  // DTR changes are ignored by the device: its lines still read as on.
   plat::serial_set_dtr(PORT, false);
-  plat::serial_set_rts(PORT, false);
   EXPECT_EQ(plat::serial_status(PORT) & LINES_ON, LINES_ON);
   plat::serial_set_dtr(PORT, true);
   EXPECT_EQ(plat::serial_status(PORT) & LINES_ON, LINES_ON);
@@ -205,7 +203,7 @@ TEST_F(PtyPort, LineOfAPtyWithoutModemLinesIsNotLost) {
   // Its modem-line calls fail (ENOTTY), which is not a device that has gone.
   plat::serial_init(PORT, 0xE3);
   plat::serial_set_dtr(PORT, false);
-  plat::serial_set_rts(PORT, true);
+  plat::serial_set_dtr(PORT, true);
   plat::serial_status(PORT);
   EXPECT_EQ(plat::serial_idle_wait(PORT, 20), 20u);
   EXPECT_FALSE(plat::serial_line_lost(PORT));

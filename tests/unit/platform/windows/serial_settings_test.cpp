@@ -68,11 +68,12 @@ TEST(LineSettings, NoFlowControlAndEveryByteAsItCame) {
   EXPECT_FALSE(dcb.fAbortOnError);
 }
 
-TEST(LineSettings, DtrAndRtsStayAsTheyWereLastSet) {
-  EXPECT_EQ(settings_of(0xE3, {true, true}).fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
-  EXPECT_EQ(settings_of(0xE3, {true, true}).fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
-  EXPECT_EQ(settings_of(0xE3, {false, true}).fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
-  EXPECT_EQ(settings_of(0xE3, {true, false}).fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+TEST(LineSettings, DtrStaysAsItWasLastSetAndRtsUp) {
+  EXPECT_EQ(settings_of(0xE3, {true}).fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+  EXPECT_EQ(settings_of(0xE3, {false}).fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+  // Whatever the driver had left (handshake), and whatever DTR is.
+  EXPECT_EQ(settings_of(0xE3, {true}).fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
+  EXPECT_EQ(settings_of(0xE3, {false}).fRtsControl, static_cast<DWORD>(RTS_CONTROL_ENABLE));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "platform/files.h"
 
 struct plat::TextFile {

@@ -1,9 +1,9 @@
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 
 #include <string_view>
 
 #include "platform/terminal.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "platform/process.h"
 
 namespace {

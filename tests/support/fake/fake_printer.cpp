@@ -1,10 +1,10 @@
-#include "platform/fake/fake_printer.h"
+#include "tests/support/fake/fake_printer.h"
 
 #include <array>
 #include <cstdio>
 #include <deque>
 
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/process.h"
-#include "platform/fake/fake.h"
-#include "platform/fake/fake_trace_file.h"
+#include "tests/support/fake/fake.h"
+#include "tests/support/fake/fake_trace_file.h"
 #include "platform/terminal.h"
 
 namespace {

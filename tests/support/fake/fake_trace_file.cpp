@@ -1,10 +1,10 @@
 // The fake's appended files: kept in the fake's file store.
-#include "platform/fake/fake_trace_file.h"
+#include "tests/support/fake/fake_trace_file.h"
 
 #include <set>
 
 #include "platform/shared/backend.h"
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
 #include "platform/files.h"
 
 namespace {

@@ -1,12 +1,13 @@
 // The fake serial ports: a scripted instrument per port, modem lines and
 // line-status bits that change at given times, and every byte sent,
-// initialisation and DTR or RTS change recorded with the fake clock's time.
-#include "platform/fake/fake_serial.h"
+// initialisation and DTR change recorded with the fake clock's time.
+#include "tests/support/fake/fake_serial.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "platform/fake/fake.h"
+#include "tests/support/fake/fake.h"
+#include "platform/shared/serial_line_rules.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -394,8 +395,6 @@ bool serial_line_lost(int port) {
 }
 
 void serial_set_dtr(int port, bool on) { record_control(port, fake::ControlLine::dtr, on); }
-
-void serial_set_rts(int port, bool on) { record_control(port, fake::ControlLine::rts, on); }
 
 // Moves the clock in whole passes up to the next event, so that whatever
 // the event brings is there when the wait returns.

@@ -98,9 +98,8 @@ struct SerialInit {
   uint8_t init_byte;
   uint64_t at_us;
 };
-enum class ControlLine { dtr, rts };
-// A DTR or RTS line raised (on) or dropped, by plat::serial_set_dtr or
-// plat::serial_set_rts.
+enum class ControlLine { dtr };
+// The DTR line raised (on) or dropped, by plat::serial_set_dtr.
 struct ControlEvent {
   ControlLine line;
   bool on;
