@@ -24,6 +24,10 @@ constexpr unsigned DTR_DROP_MS = 1;
 constexpr unsigned SETTLE_MS = 250;      // after the first initialisation
 constexpr unsigned MODEM_WAIT_MS = 1;    // between polls while DSR or CTS is off
 
+// The instrument's handshake: DSR and CTS both on, before a port is tried
+// and before every character sent.
+constexpr uint16_t HANDSHAKE_LINES = plat::SERIAL_DSR | plat::SERIAL_CTS;
+
 // ";" ends a command and a reply.
 constexpr uint16_t CHAR_END = 0x3B;
 

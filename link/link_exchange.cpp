@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint16_t HANDSHAKE_LINES = plat::SERIAL_DSR | plat::SERIAL_CTS;
 constexpr uint16_t FIRST_KEPT = 0x20;  // space
 constexpr uint16_t LAST_KEPT = 0x5A;   // upper-case Z
 constexpr uint16_t CHAR_BITS = 0x7F;

@@ -46,8 +46,6 @@ int16_t opened(int16_t status) {
   return status;
 }
 
-constexpr uint16_t HANDSHAKE_LINES = plat::SERIAL_DSR | plat::SERIAL_CTS;
-
 }  // namespace
 
 int16_t link_open(int port, uint16_t options, int baud_choice, OpenAttempt* attempt) {

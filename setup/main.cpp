@@ -6,9 +6,11 @@
 #include "setup/setup.h"
 
 int main(int argc, char** argv) {
+  const ProgramName name = invoked_name(argc, argv);
   const int status = plat::run_process([&] {
-    answer_help_or_version({SETUP_BANNER, SETUP_USAGE, SETUP_HELP}, argc, argv);
-    run_setup();
+    const SetupHelp help = setup_help(name.view());
+    answer_help_or_version({SETUP_BANNER, help.usage_line(), help.text}, argc, argv);
+    run_setup(name.view());
   });
   end_screen_line();
   return status;

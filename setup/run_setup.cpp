@@ -22,8 +22,9 @@ std::size_t ask_group() {
 
 }  // namespace
 
-void run_setup() {
+void run_setup(std::string_view name) {
   if (!plat::keyboard_present()) {
+    plat::err_write(name);
     plat::err_write(SETUP_NO_TERMINAL);
     plat::exit_process(SETUP_NO_TERMINAL_STATUS);
   }

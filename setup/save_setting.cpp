@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "driver/paths.h"
 #include "settings/settings.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -16,15 +17,29 @@ constexpr int SAVE_FAILED_STATUS = 1;
 
 using SettingsText = BoundedText<SETTINGS_TEXT_MAX>;
 
+// What a save's failure is about: the file's directory when that is not
+// there (or is a file), since the new file is made in it, and else the file
+// itself.
+void write_failed_place(const char* path) {
+  PathParts parts;
+  std::array<char, PATH_SIZE> dir;
+  if (split_path(path, parts) && parts.dir[0] != '\0' &&
+      join_path(parts.drive.data(), parts.dir.data(), "", "", dir) && !plat::is_directory(dir.data())) {
+    write_text(dir.data());
+  } else {
+    write_text(path);
+  }
+}
+
 // The path goes out whole, however long it is; a reason, where there is
-// one, follows on a line of its own: "PATH: reason".
+// one, follows on a line of its own: "PLACE: reason".
 [[noreturn]] void save_failed(std::string_view form, const char* path, const char* reason = nullptr) {
   std::size_t at = form.find("%s");
   write_text(form.substr(0, at));
   write_text(path);
   write_text(form.substr(at + 2));
   if (reason != nullptr) {
-    write_text(path);
+    write_failed_place(path);
     write_text(": ");
     write_text(reason);
     write_text("\n");

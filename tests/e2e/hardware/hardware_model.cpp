@@ -61,3 +61,12 @@ void count_sent_while_held(const std::vector<ModelEvent>& log, int& held) {
   for (const ModelEvent& e : events_of(log, "tx"))
     if (e.us > xoff[0].us && e.us < xoff[1].us) ++held;
 }
+
+void expect_paced_send(const std::vector<ModelEvent>& log, std::size_t count) {
+  const std::vector<ModelEvent> handed = events_of(log, "write"), sent = events_of(log, "tx");
+  ASSERT_EQ(handed.size(), count);
+  ASSERT_EQ(sent.size(), count);
+  for (std::size_t i = 1; i < handed.size(); ++i)
+    ASSERT_GE(handed[i].us, sent[i - 1].us) << "character " << i << " was handed over before the one before had left";
+  EXPECT_EQ(log.back().arg, "dropped 0");
+}

@@ -1,6 +1,7 @@
 // The hardware model beneath a built program: its script, the environment
 // that loads it, and its log read back as events.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,3 +48,7 @@ std::string bytes_of(const std::vector<ModelEvent>& log, const std::string& what
 // How many of the sent characters left the transmitter after the first XOFF
 // the far end sent and before the XON after it; the log must hold both.
 void count_sent_while_held(const std::vector<ModelEvent>& log, int& held);
+// A paced send of count characters: each handed to the driver ("write")
+// only once the one before had left the transmitter ("tx"), every one sent,
+// and none left behind when the port was closed.
+void expect_paced_send(const std::vector<ModelEvent>& log, std::size_t count);

@@ -234,13 +234,7 @@ TEST(SerialPlotter, EachCharacterWaitsForTheTransmitterToEmpty) {
   const std::string received = plotter.received();
   const std::string expected = lf_line_ends(dir.read("a.plt"));
   EXPECT_EQ(received, expected);
-  const std::vector<ModelEvent> log = model.log("uart");
-  const std::vector<ModelEvent> handed = events_of(log, "write"), sent = events_of(log, "tx");
-  ASSERT_EQ(handed.size(), expected.size());
-  ASSERT_EQ(sent.size(), expected.size());
-  for (std::size_t i = 1; i < handed.size(); ++i)
-    ASSERT_GE(handed[i].us, sent[i - 1].us) << "character " << i << " was handed over before the one before had left";
-  EXPECT_EQ(log.back().arg, "dropped 0");
+  expect_paced_send(model.log("uart"), expected.size());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // programs run from where it put them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/install/installed_suite.h"
@@ -32,13 +33,32 @@ TEST_F(Install, PutsTheProgramsAloneInTheBinaryDirectory) {
   EXPECT_EQ(file_names(installed("/bin")), program_names());
 }
 
-// The installed q57-setup is the program setup of the build tree.
+// The installed q57-setup is the program setup of the build tree, and
+// names itself as it is installed: in its usage line, where its help names
+// the program and its message, and in the page it refers to, the page that
+// is installed.
 TEST_F(Install, SetupIsInstalledAsQ57Setup) {
   RunResult installed_run = run_program({installed("/bin/") + INSTALLED_SETUP, "--help"});
   RunResult built_run = run_program({program_path(BUILT_SETUP), "--help"});
   EXPECT_EQ(installed_run.status, 0);
-  EXPECT_EQ(installed_run.out, built_run.out);
+  std::string expected = built_run.out;
+  for (const std::string around : {"Usage: |\n", "\n| takes no arguments", "(\"| needs a terminal", "See |(1)"}) {
+    const std::size_t bar = around.find('|');
+    const std::string before = around.substr(0, bar) + BUILT_SETUP + around.substr(bar + 1);
+    const std::size_t at = expected.find(before);
+    ASSERT_NE(at, std::string::npos) << before;
+    expected.replace(at, before.size(), around.substr(0, bar) + INSTALLED_SETUP + around.substr(bar + 1));
+  }
+  EXPECT_EQ(installed_run.out, expected);
   EXPECT_EQ(installed_run.out.rfind("SETUP - Q57 Series utility software setup\n", 0), 0u);
+  EXPECT_TRUE(std::filesystem::exists(installed(MAN_DIR) + "/man1/" + INSTALLED_SETUP + ".1"));
+}
+
+// Without a terminal the installed program says so under its own name.
+TEST_F(Install, InstalledSetupWithoutATerminalNamesItself) {
+  RunResult run = run_program({installed("/bin/") + INSTALLED_SETUP});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, std::string(INSTALLED_SETUP) + " needs a terminal: its standard input is not one\n");
 }
 
 TEST_F(Install, PutsTheReadmeAndTheCopyrightInTheDocumentationDirectory) {

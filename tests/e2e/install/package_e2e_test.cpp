@@ -123,4 +123,14 @@ TEST(Package, LintianFindsNoError) {
   EXPECT_EQ(run.out.find("E: "), std::string::npos) << run.out;
 }
 
+// Every override the package ships is used: one that names a file the
+// package does not hold is told only among the checker's notes.
+TEST(Package, LintianUsesEveryOverride) {
+  if (std::string(Q57_LINTIAN).empty()) GTEST_SKIP() << "lintian is not installed";
+  RunResult run = run_program({Q57_LINTIAN, "--info", package_file()});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  for (const char* tag : {"mismatched-override", "unused-override"})
+    EXPECT_EQ(run.out.find(tag), std::string::npos) << run.out;
+}
+
 }  // namespace

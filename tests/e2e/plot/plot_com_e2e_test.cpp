@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/wave_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -34,22 +35,10 @@ constexpr int SETTLE_MS = 300;
 constexpr int PAUSED_MS = 500;
 constexpr int GIVE_UP_MS = 30000;
 
-struct Pty {
-  int master = -1;
-  int slave = -1;  // held open so that the line stays up after plotwave ends
-  std::string slave_path;
-  Pty() {
-    // Not inherited by plotwave: only closing our own master ends the line.
-    master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
-    slave_path = ptsname(master);
-    slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  }
-  ~Pty() {
-    if (slave >= 0) close(slave);
-    if (master >= 0) close(master);
-  }
-};
+// The line is held open at our end too, so that it stays up after
+// plotwave ends; neither end is inherited by plotwave, so only closing our
+// own master ends the line.
+PseudoTerminal plotter_line() { return PseudoTerminal(O_CLOEXEC, true); }
 
 // Reads what comes within ms; false when nothing came.
 bool read_for(int fd, int ms, std::string& into) {
@@ -107,8 +96,8 @@ void write_long_traces(const TempDir& dir, int count = 10) {
 }
 
 TEST(PlotCom, PausedWithXoffResumedWithXonEveryByteArrives) {
-  Pty pty;
-  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  PseudoTerminal pty = plotter_line();
+  ASSERT_TRUE(pty.ready()) << "no pseudo-terminal";
   TempDir dir;
   // The plot goes at the line's pace (about a millisecond a character at
   // 9600 baud): two traces are four times what the line holds.
@@ -118,10 +107,10 @@ TEST(PlotCom, PausedWithXoffResumedWithXonEveryByteArrives) {
 
   std::atomic<bool> done = false;
   StandIn s;
-  std::thread stand_in(plotter_stand_in, pty.master, std::cref(done), std::ref(s));
+  std::thread stand_in(plotter_stand_in, pty.master(), std::cref(done), std::ref(s));
   RunOptions opts;
   opts.cwd = dir.path();
-  opts.env = {{"UTILCOM1", pty.slave_path}, {"UTILSET", dir.file("set.txt")}};
+  opts.env = {{"UTILCOM1", pty.device()}, {"UTILSET", dir.file("set.txt")}};
   RunResult r = run_program(argv, opts);
   done = true;
   stand_in.join();
@@ -141,8 +130,8 @@ TEST(PlotCom, PausedWithXoffResumedWithXonEveryByteArrives) {
 // line is gone, which is the serial time-out, not a plot that was sent.
 TEST(PlotCom, LineThatGoesInTheMiddleOfThePlotIsATimeOut) {
   constexpr std::size_t GONE_AFTER = 2000;
-  Pty pty;
-  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  PseudoTerminal pty = plotter_line();
+  ASSERT_TRUE(pty.ready()) << "no pseudo-terminal";
   TempDir dir;
   write_long_traces(dir);
   dir.write("set.txt", "PLOTTER=2,7,0,8,1\r\n");
@@ -151,13 +140,12 @@ TEST(PlotCom, LineThatGoesInTheMiddleOfThePlotIsATimeOut) {
   std::thread plotter([&] {
     int idle_ms = 0;
     while (received.size() < GONE_AFTER && idle_ms < GIVE_UP_MS)
-      idle_ms = read_for(pty.master, 50, received) ? 0 : idle_ms + 50;
-    close(pty.master);
-    pty.master = -1;
+      idle_ms = read_for(pty.master(), 50, received) ? 0 : idle_ms + 50;
+    pty.hang_up();
   });
   RunOptions opts;
   opts.cwd = dir.path();
-  opts.env = {{"UTILCOM1", pty.slave_path}, {"UTILSET", dir.file("set.txt")}};
+  opts.env = {{"UTILCOM1", pty.device()}, {"UTILSET", dir.file("set.txt")}};
   RunResult r = run_program({PLOTWAVE, "-p", "w?.wfm", "plot"}, opts);
   plotter.join();
 
@@ -178,21 +166,21 @@ namespace {
 // plotter's 7 data bits with even parity are no line its driver refused,
 // and the plot goes out.
 TEST(PlotCom, SevenBitsWithEvenParityOnAPseudoTerminalArePlotted) {
-  Pty pty;
-  ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
+  PseudoTerminal pty = plotter_line();
+  ASSERT_TRUE(pty.ready()) << "no pseudo-terminal";
   TempDir dir;
   dir.write("a.wfm", ch1_wave({0x80, 0x90, 0xA0}));
   dir.write("set.txt", "PLOTTER=2,7,1,7,1\r\n");  // COM1, 9600 baud, 7E1
   std::string received;
   std::atomic<bool> done = false;
   std::thread plotter([&] {
-    while (!done) read_for(pty.master, 50, received);
-    while (read_for(pty.master, 50, received)) {
+    while (!done) read_for(pty.master(), 50, received);
+    while (read_for(pty.master(), 50, received)) {
     }
   });
   RunOptions opts;
   opts.cwd = dir.path();
-  opts.env = {{"UTILCOM1", pty.slave_path}, {"UTILSET", dir.file("set.txt")}};
+  opts.env = {{"UTILCOM1", pty.device()}, {"UTILSET", dir.file("set.txt")}};
   RunResult r = run_program({PLOTWAVE, "-psx", "a"}, opts);  // bare, the box alone: a short plot
   done = true;
   plotter.join();

@@ -162,7 +162,11 @@ TEST_F(SetupOnTerminal, DirectoryThatDoesNotExist) {
   std::string path = dir.file("nodir/u.txt");
   Outcome o = run("4\r\r\r" + ESC, {{"UTILSET", path}});
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.screen.find("Saving your selections...\nCan't open file: " + path + "\n"), std::string::npos);
+  // The reason is the directory's, and names it.
+  EXPECT_NE(o.screen.find("Saving your selections...\nCan't open file: " + path + "\n" + dir.file("nodir/") +
+                          ": No such file or directory\n"),
+            std::string::npos)
+      << o.screen;
   EXPECT_FALSE(dir.exists("nodir"));
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/wave_text.h"
+#include "tests/support/pseudo_terminal.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/curve_check.h"
 #include "tests/support/run_program.h"
@@ -52,22 +53,14 @@ constexpr int STAND_IN_POLL_MS = 50;
 class PlotterStandIn {
  public:
   PlotterStandIn() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    port_ = ptsname(master_);
-    slave_ = open(port_.c_str(), O_RDWR | O_NOCTTY);  // keeps the line up between programs
-    reader_ = std::thread([this] { take_all(); });
+    if (line_.ready()) reader_ = std::thread([this] { take_all(); });
   }
-  ~PlotterStandIn() {
-    finish();
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-  }
+  ~PlotterStandIn() { finish(); }
   PlotterStandIn(const PlotterStandIn&) = delete;
   PlotterStandIn& operator=(const PlotterStandIn&) = delete;
 
-  bool ready() const { return slave_ >= 0; }
-  const std::string& port() const { return port_; }
+  bool ready() const { return line_.ready(); }
+  const std::string& port() const { return line_.device(); }
   // Once the sender has ended: everything the plotter received.
   const std::string& finish() {
     done_ = true;
@@ -79,14 +72,14 @@ class PlotterStandIn {
  private:
   void take_all() {
     for (;;) {
-      pollfd p = {master_, POLLIN, 0};
+      pollfd p = {line_.master(), POLLIN, 0};
       char buf[4096];
       ssize_t n = 0;
-      if (poll(&p, 1, STAND_IN_POLL_MS) > 0 && (p.revents & POLLIN)) n = read(master_, buf, sizeof buf);
+      if (poll(&p, 1, STAND_IN_POLL_MS) > 0 && (p.revents & POLLIN)) n = read(line_.master(), buf, sizeof buf);
       if (n > 0) {
         if (received_.empty()) {
           termios t;
-          if (tcgetattr(master_, &t) == 0) speed_ = cfgetospeed(&t);
+          if (tcgetattr(line_.master(), &t) == 0) speed_ = cfgetospeed(&t);
         }
         received_.append(buf, static_cast<std::size_t>(n));
       } else if (done_) {
@@ -95,9 +88,7 @@ class PlotterStandIn {
     }
   }
 
-  int master_ = -1;
-  int slave_ = -1;
-  std::string port_;
+  PseudoTerminal line_{0, true};  // the slave held keeps the line up between programs
   std::thread reader_;
   std::atomic<bool> done_ = false;
   std::string received_;

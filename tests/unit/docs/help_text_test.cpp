@@ -72,10 +72,17 @@ TEST(HelpText, EveryToolNamesEachOfItsOptionsAndItsPage) {
 }
 
 TEST(HelpText, SetupNamesItsPages) {
-  const std::string text = joined(SETUP_HELP);
+  const std::string text = joined(setup_help(SETUP_NAME).text);
   EXPECT_NE(text.find("See setup(1)"), std::string::npos);
   expect_pages_exist("setup", text);
   expect_fits_the_screen("setup", text);
+}
+
+// Installed, setup names itself q57-setup, four characters more on three
+// of its lines.
+TEST(HelpText, InstalledSetupFitsTheScreen) {
+  const SetupHelp help = setup_help("q57-setup");
+  expect_fits_the_screen("q57-setup", std::string(help.usage_line()) + joined(help.text));
 }
 
 // q57sim keeps its own help; every option it names is in its page.

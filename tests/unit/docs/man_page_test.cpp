@@ -154,7 +154,7 @@ PageMessage setup_without_terminal() {
   fake::set_keyboard_present(false);
   int status = -1;
   try {
-    run_setup();
+    run_setup(SETUP_NAME);
   } catch (const plat::ProcessEnd& end) {
     status = end.status;
   }

@@ -138,8 +138,11 @@ TEST(SaveSetting, FailedSaveLeavesTheFileAsItWas) {
       // The message, then the system's reason on a line of its own.
       {"unreadable file", "utilset.txt", "A=1\r\nPLOTTER=2,7,0,8,1\r\n", true,
        "Can't open file: utilset.txt\nutilset.txt: Permission denied\n"},
+      // The reason is the directory's, which is named.
       {"directory that does not exist", "nodir/u.txt", std::nullopt, true,
-       "Can't open file: nodir/u.txt\nnodir/u.txt: Permission denied\n"},
+       "Can't open file: nodir/u.txt\nnodir/: Permission denied\n"},
+      {"unreadable file in a directory", "conf/u.txt", "A=1\r\n", true,
+       "Can't open file: conf/u.txt\nconf/u.txt: Permission denied\n"},
       {"path of 60 characters", path60, "A=1\r\n", false,
        "Can't save to a path of more than 59 characters: " + path60 + "\n"},
       {"text over 511 characters", "utilset.txt", full + "\r\n" + "PLOTTER=1\r\n", false,

@@ -33,7 +33,7 @@ class Session : public ::testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
   // Runs setup over the keys; the last key should end it.
-  FakeRun run(std::string_view keys) { return run_with_keys(keys, [] { run_setup(); }); }
+  FakeRun run(std::string_view keys) { return run_with_keys(keys, [] { run_setup(SETUP_NAME); }); }
   std::string file() { return fake::file("utilset.txt").value_or("(none)"); }
 };
 
@@ -85,7 +85,7 @@ void expect_entries(const std::vector<EntryCase>& cases) {
   for (const EntryCase& c : cases) {
     fake::reset();
     if (!c.before.empty()) fake::set_file("utilset.txt", c.before);
-    FakeRun r = run_with_keys(c.keys + "\x1b", [] { run_setup(); });
+    FakeRun r = run_with_keys(c.keys + "\x1b", [] { run_setup(SETUP_NAME); });
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_NE(r.out.find("Saving your selections...\n"), std::string::npos) << c.what;
     EXPECT_EQ(fake::file("utilset.txt").value_or("(none)"), c.after) << c.what;
@@ -109,7 +109,7 @@ TEST(Menus, EachItemRunsItsOwnMenu) {
   };
   for (const Item& c : items) {
     fake::reset();
-    FakeRun r = run_with_keys(c.item + "\r" + c.enters + "\x1b", [] { run_setup(); });
+    FakeRun r = run_with_keys(c.item + "\r" + c.enters + "\x1b", [] { run_setup(SETUP_NAME); });
     EXPECT_EQ(r.status, 1) << c.item;
     EXPECT_NE(r.out.find(MAIN_MENU + question_line("Default", "0") + c.item + "\n" + c.opening), std::string::npos)
         << c.item;
@@ -187,7 +187,7 @@ TEST(Menus, CurrentTextsShown) {
   for (const Shown& c : cases) {
     fake::reset();
     fake::set_file("utilset.txt", c.before);
-    FakeRun r = run_with_keys(c.keys + "\x1b", [] { run_setup(); });
+    FakeRun r = run_with_keys(c.keys + "\x1b", [] { run_setup(SETUP_NAME); });
     EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.before << " " << c.keys;
   }
 }
@@ -195,7 +195,7 @@ TEST(Menus, CurrentTextsShown) {
 TEST(Menus, ColourLineOnlyForColourDrivers) {
   for (int driver = 0; driver <= 11; ++driver) {
     fake::reset();
-    FakeRun r = run_with_keys("0\r" + std::to_string(driver) + "\r\r\r\r\x1b", [] { run_setup(); });
+    FakeRun r = run_with_keys("0\r" + std::to_string(driver) + "\r\r\r\r\x1b", [] { run_setup(SETUP_NAME); });
     bool colour = driver == 4 || driver == 5 || driver == 6 || driver == 10 || driver == 11;
     EXPECT_EQ(r.out.find("\t1 - White on black background\n\t2 - Color\n") != std::string::npos, colour) << driver;
   }
@@ -203,7 +203,7 @@ TEST(Menus, ColourLineOnlyForColourDrivers) {
 
 TEST(Menus, DriverListInItsOrder) {
   fake::reset();
-  FakeRun r = run_with_keys("0\r\x1b", [] { run_setup(); });
+  FakeRun r = run_with_keys("0\r\x1b", [] { run_setup(SETUP_NAME); });
   EXPECT_NE(r.out.find("\nThe following printer drivers are available:\n"
                        "\t0 - Epson MX series; 9 pin\n"
                        "\t1 - Epson FX, RX series, IBM Proprinter; 9 pin\n"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/posix/posix_backend.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -166,15 +167,14 @@ TEST_F(DeviceTree, UartTypeDecidesOnlyForUartSlots) {
 
 // The kernel's list of tty drivers tells a pseudo-terminal by its number.
 TEST(TtyKernel, APseudoTerminalIsKnownByItsNumber) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
   struct stat st;
-  ASSERT_EQ(stat(ptsname(master), &st), 0);
-  EXPECT_TRUE(plat::posix::is_pseudo_terminal(st.st_rdev));
-  EXPECT_TRUE(plat::posix::is_terminal_device(st.st_rdev));
-  close(master);
+  {
+    const PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ready());
+    ASSERT_EQ(stat(terminal.device().c_str(), &st), 0);
+    EXPECT_TRUE(plat::posix::is_pseudo_terminal(st.st_rdev));
+    EXPECT_TRUE(plat::posix::is_terminal_device(st.st_rdev));
+  }
   ASSERT_EQ(stat("/dev/null", &st), 0);
   EXPECT_FALSE(plat::posix::is_pseudo_terminal(st.st_rdev));
   EXPECT_FALSE(plat::posix::is_pseudo_terminal(makedev(UART_MAJOR, UART_FIRST_MINOR)));

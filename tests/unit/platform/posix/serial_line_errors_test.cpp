@@ -13,6 +13,7 @@
 
 #include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -105,12 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
 // The terminal itself doubles a 0xFF that comes as data once PARMRK is set;
 // the service word has it once, also when a read ends between the two.
 TEST(PtyLine, A0xFFDataByteIsReceivedOnce) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
+  PseudoTerminal line;
+  ASSERT_TRUE(line.ready());
+  const int master = line.master();
   for (const char* name : {"UTILCOM2", "UTILCOM3", "UTILCOM4"}) setenv(name, "", 1);
-  setenv("UTILCOM1", ptsname(master), 1);
+  setenv("UTILCOM1", line.device().c_str(), 1);
   plat::serial_close_and_find_ports();
   plat::serial_init(0, 0xE3);
   termios t;
@@ -133,7 +133,7 @@ TEST(PtyLine, A0xFFDataByteIsReceivedOnce) {
     got += static_cast<char>(word);
   }
   EXPECT_EQ(got, sent);
-  close(master);
+  line.hang_up();
   setenv("UTILCOM1", "", 1);
   plat::serial_close_and_find_ports();
 }

@@ -14,23 +14,12 @@
 #include <string>
 
 #include "platform/serial.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
 constexpr uint8_t AT_9600 = 0xE3;
 constexpr uint16_t NOBODY = 65534;
-
-struct Pty {
-  int master = -1;
-  std::string slave;
-  Pty() {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) slave = ptsname(master);
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-  }
-};
 
 // How many of this process's open files are the device.
 int open_count(const std::string& path) {
@@ -52,10 +41,10 @@ int open_count(const std::string& path) {
 class Ports : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(com1.slave.empty());
-    ASSERT_FALSE(com2.slave.empty());
-    setenv("UTILCOM1", com1.slave.c_str(), 1);
-    setenv("UTILCOM2", com2.slave.c_str(), 1);
+    ASSERT_FALSE(com1.device().empty());
+    ASSERT_FALSE(com2.device().empty());
+    setenv("UTILCOM1", com1.device().c_str(), 1);
+    setenv("UTILCOM2", com2.device().c_str(), 1);
     setenv("UTILCOM3", "", 1);
     setenv("UTILCOM4", "", 1);
   }
@@ -69,41 +58,41 @@ class Ports : public ::testing::Test {
     return plat::serial_port_present(port);
   }
 
-  Pty com1, com2;
+  PseudoTerminal com1, com2;
 };
 
 TEST_F(Ports, TableOpensNoDevice) {
   table();
   EXPECT_TRUE(plat::serial_port_present(0));
   EXPECT_TRUE(plat::serial_port_present(1));
-  EXPECT_EQ(open_count(com1.slave), 0);
-  EXPECT_EQ(open_count(com2.slave), 0);
+  EXPECT_EQ(open_count(com1.device()), 0);
+  EXPECT_EQ(open_count(com2.device()), 0);
   plat::PortInfo info = plat::serial_port_info(1);
   EXPECT_EQ(info.state, plat::PortState::present);
-  EXPECT_EQ(std::string(info.device.data()), com2.slave);
+  EXPECT_EQ(std::string(info.device.data()), com2.device());
 }
 
 TEST_F(Ports, OnlyThePortInUseIsOpenAndThePortPassedOverIsClosed) {
   table();
   plat::serial_init(0, AT_9600);
-  EXPECT_EQ(open_count(com1.slave), 1);
-  EXPECT_EQ(open_count(com2.slave), 0);
+  EXPECT_EQ(open_count(com1.device()), 1);
+  EXPECT_EQ(open_count(com2.device()), 0);
   plat::serial_init(1, AT_9600);
-  EXPECT_EQ(open_count(com1.slave), 0);
-  EXPECT_EQ(open_count(com2.slave), 1);
+  EXPECT_EQ(open_count(com1.device()), 0);
+  EXPECT_EQ(open_count(com2.device()), 1);
 }
 
 TEST_F(Ports, SettingAModemLineOpensThePortItBelongsTo) {
   table();
   plat::serial_set_dtr(1, true);
-  EXPECT_EQ(open_count(com2.slave), 1);
-  EXPECT_EQ(open_count(com1.slave), 0);
+  EXPECT_EQ(open_count(com2.device()), 1);
+  EXPECT_EQ(open_count(com1.device()), 0);
 }
 
 TEST_F(Ports, PortInUseIsLockedAgainstOtherOpensUntilTheNextTable) {
   table();
   plat::serial_init(0, AT_9600);
-  int other = open(com1.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int other = open(com1.device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(other, 0);  // as root, exclusive mode lets the open through; the lock does not
   EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(errno, EWOULDBLOCK);
@@ -113,17 +102,17 @@ TEST_F(Ports, PortInUseIsLockedAgainstOtherOpensUntilTheNextTable) {
 }
 
 TEST_F(Ports, PortThatAnotherProgramHoldsIsBusyAndNotPresent) {
-  int other = open(com1.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int other = open(com1.device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_FALSE(table(0));
   EXPECT_TRUE(plat::serial_port_present(1)) << "the other port is free";
   plat::PortInfo info = plat::serial_port_info(0);
   EXPECT_EQ(info.state, plat::PortState::busy);
-  EXPECT_EQ(std::string(info.device.data()), com1.slave);
+  EXPECT_EQ(std::string(info.device.data()), com1.device());
   EXPECT_NE(info.reason[0], '\0');
   EXPECT_EQ(plat::serial_init(0, AT_9600), plat::SERIAL_TIMEOUT);
-  EXPECT_EQ(open_count(com1.slave), 1) << "only the other program's";
+  EXPECT_EQ(open_count(com1.device()), 1) << "only the other program's";
   close(other);
   EXPECT_TRUE(table(0));
   EXPECT_EQ(plat::serial_port_info(0).state, plat::PortState::present);
@@ -131,7 +120,7 @@ TEST_F(Ports, PortThatAnotherProgramHoldsIsBusyAndNotPresent) {
 
 TEST_F(Ports, LockTakenBetweenTableAndOpenMakesThePortBusy) {
   table();
-  int other = open(com1.slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int other = open(com1.device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(plat::serial_init(0, AT_9600), plat::SERIAL_TIMEOUT);
@@ -142,7 +131,7 @@ TEST_F(Ports, LockTakenBetweenTableAndOpenMakesThePortBusy) {
 
 TEST_F(Ports, DeviceThisUserMayNotOpenIsPermissionDenied) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  ASSERT_EQ(chmod(com1.slave.c_str(), 0600), 0);
+  ASSERT_EQ(chmod(com1.device().c_str(), 0600), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -175,26 +164,25 @@ int open_as_nobody(const std::string& path) {
 
 TEST_F(Ports, PortInUseIsInExclusiveModeForUsersItDoesNotExempt) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  ASSERT_EQ(chmod(com1.slave.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(com1.device().c_str(), 0666), 0);
   table();
-  ASSERT_EQ(open_as_nobody(com1.slave), 0);
+  ASSERT_EQ(open_as_nobody(com1.device()), 0);
   plat::serial_init(0, AT_9600);
-  EXPECT_EQ(open_as_nobody(com1.slave), EBUSY) << "a further open is refused while the port is in use";
+  EXPECT_EQ(open_as_nobody(com1.device()), EBUSY) << "a further open is refused while the port is in use";
   table();
-  EXPECT_EQ(open_as_nobody(com1.slave), 0) << "and allowed again once it is closed";
+  EXPECT_EQ(open_as_nobody(com1.device()), 0) << "and allowed again once it is closed";
 }
 
 TEST_F(Ports, CharactersReadAheadGoWithALostLine) {
   table();
   plat::serial_init(0, AT_9600);
-  ASSERT_EQ(write(com1.master, "ABC", 3), 3);
+  ASSERT_EQ(write(com1.master(), "ABC", 3), 3);
   for (int i = 0; i < 200 && !(plat::serial_status(0) & plat::SERIAL_DATA_READY); ++i) usleep(1000);
   usleep(20000);  // all three are there
   EXPECT_EQ(plat::serial_receive(0), 'A');
   EXPECT_NE(plat::serial_status(0) & plat::SERIAL_DATA_READY, 0) << "B and C wait";
   EXPECT_EQ(plat::serial_receive(0), 'B');
-  close(com1.master);
-  com1.master = -1;
+  com1.hang_up();
   usleep(20000);
   plat::serial_idle_wait(0, 10);  // the wait's own poll finds the hang-up
   EXPECT_TRUE(plat::serial_line_lost(0));
@@ -205,13 +193,10 @@ TEST_F(Ports, CharactersReadAheadGoWithALostLine) {
 // The controlling terminal by its own name, and the terminal on standard
 // input, are refused without being opened (which would leave them raw).
 TEST(PortInfo, TheUsersOwnTerminalIsNoPort) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave_path = ptsname(master);
-  const int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
+  const PseudoTerminal terminal(0, true);
+  ASSERT_TRUE(terminal.ready());
+  const std::string& slave_path = terminal.device();
+  const int slave = terminal.slave();
   const int saved_stdin = dup(STDIN_FILENO);
   ASSERT_GE(dup2(slave, STDIN_FILENO), 0);
   setenv("UTILCOM1", "/dev/tty", 1);
@@ -230,8 +215,6 @@ TEST(PortInfo, TheUsersOwnTerminalIsNoPort) {
   EXPECT_STREQ(input.reason.data(), "the terminal this program runs on, not a port");
   plat::serial_close_and_find_ports();
   EXPECT_TRUE(plat::serial_port_present(1)) << "a terminal that is not the program's own is a port";
-  close(slave);
-  close(master);
 }
 
 TEST(PortInfo, WhyEachKindOfDeviceIsNotAPort) {

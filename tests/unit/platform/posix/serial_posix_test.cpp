@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/serial.h"
+#include "tests/support/pseudo_terminal.h"
 
 namespace {
 
@@ -21,18 +22,15 @@ constexpr uint16_t LINES_ON = plat::SERIAL_DSR | plat::SERIAL_CTS;
 class PtyPort : public ::testing::Test {
  protected:
   void SetUp() override {
-    master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    slave_path = ptsname(master);
+    ASSERT_TRUE(line.ready());
+    const std::string& slave_path = line.device();
     for (const char* name : {"UTILCOM1", "UTILCOM3", "UTILCOM4"}) setenv(name, "", 1);
     setenv("UTILCOM2", slave_path.c_str(), 1);
     plat::serial_close_and_find_ports();
     ASSERT_TRUE(plat::serial_port_present(PORT));
   }
   void TearDown() override {
-    if (master >= 0) close(master);
+    line.hang_up();
     for (const char* name : {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"}) setenv(name, "", 1);
     plat::serial_close_and_find_ports();  // closes the slave
   }
@@ -40,10 +38,10 @@ class PtyPort : public ::testing::Test {
   std::string read_master() {
     std::string bytes;
     char buf[64];
-    pollfd p{master, POLLIN, 0};
+    pollfd p{line.master(), POLLIN, 0};
     int timeout_ms = 200;  // the first byte; then until the line is quiet
     while (poll(&p, 1, timeout_ms) > 0 && (p.revents & POLLIN)) {
-      ssize_t n = read(master, buf, sizeof buf);
+      ssize_t n = read(line.master(), buf, sizeof buf);
       if (n <= 0) break;
       bytes.append(buf, static_cast<std::size_t>(n));
       timeout_ms = 20;
@@ -55,8 +53,7 @@ class PtyPort : public ::testing::Test {
     for (int i = 0; i < 200 && !(plat::serial_status(PORT) & plat::SERIAL_DATA_READY); ++i) usleep(1000);
   }
 
-  int master = -1;
-  std::string slave_path;
+  PseudoTerminal line;
 };
 
 TEST(PortTable, OnlyTerminalsThatAreNotTheConsoleArePresent) {
@@ -82,7 +79,7 @@ TEST_F(PtyPort, InitialisationSetsEveryRateAndRawMode) {
   for (const RateCase& r : rates) {
     plat::serial_init(PORT, static_cast<uint8_t>(r.baud_bits | 0x03));
     termios t;
-    ASSERT_EQ(tcgetattr(master, &t), 0);  // both ends share one termios
+    ASSERT_EQ(tcgetattr(line.master(), &t), 0);  // both ends share one termios
     EXPECT_EQ(cfgetospeed(&t), r.speed) << int(r.baud_bits);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF), 0u);
@@ -92,7 +89,7 @@ TEST_F(PtyPort, InitialisationSetsEveryRateAndRawMode) {
   }
   plat::serial_init(PORT, 0x47);  // 300 baud, two stop bits
   termios t;
-  ASSERT_EQ(tcgetattr(master, &t), 0);
+  ASSERT_EQ(tcgetattr(line.master(), &t), 0);
   EXPECT_NE(t.c_cflag & CSTOPB, 0u);
 }
 
@@ -101,17 +98,17 @@ TEST_F(PtyPort, InitialisationSetsEveryRateAndRawMode) {
 // and the first initialisation clears the stick parity.
 TEST_F(PtyPort, TheOpenKeepsTheLineUpBeforeDtrMoves) {
   termios t;
-  ASSERT_EQ(tcgetattr(master, &t), 0);
+  ASSERT_EQ(tcgetattr(line.master(), &t), 0);
   t.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
   t.c_cflag |= HUPCL | CMSPAR;
-  ASSERT_EQ(tcsetattr(master, TCSANOW, &t), 0);
+  ASSERT_EQ(tcsetattr(line.master(), TCSANOW, &t), 0);
   plat::serial_set_dtr(PORT, false);  // the port's first use opens it
-  ASSERT_EQ(tcgetattr(master, &t), 0);
+  ASSERT_EQ(tcgetattr(line.master(), &t), 0);
   EXPECT_NE(t.c_cflag & CLOCAL, 0u);
   EXPECT_EQ(t.c_cflag & HUPCL, 0u);
   EXPECT_NE(t.c_cflag & CMSPAR, 0u) << "left until the line is set";
   plat::serial_init(PORT, 0xE3);
-  ASSERT_EQ(tcgetattr(master, &t), 0);
+  ASSERT_EQ(tcgetattr(line.master(), &t), 0);
   EXPECT_EQ(t.c_cflag & CMSPAR, 0u);
 }
 
@@ -124,7 +121,7 @@ TEST_F(PtyPort, EveryFrameWorksOnAPseudoTerminal) {
     EXPECT_TRUE(info.no_wire);
     EXPECT_FALSE(info.line_refused) << int(init_byte);
     termios t;
-    ASSERT_EQ(tcgetattr(master, &t), 0);
+    ASSERT_EQ(tcgetattr(line.master(), &t), 0);
     EXPECT_EQ(t.c_cflag & (CSIZE | PARENB), static_cast<tcflag_t>(CS8)) << "the pty's own";
   }
 }
@@ -135,7 +132,7 @@ TEST_F(PtyPort, BytesPassBothWaysWithFlowControlCharactersIntact) {
   EXPECT_EQ(read_master(), "\x11;A");
 
   EXPECT_EQ(plat::serial_status(PORT) & plat::SERIAL_DATA_READY, 0);
-  ASSERT_EQ(write(master, "\x13Z\x11\xC1", 4), 4);
+  ASSERT_EQ(write(line.master(), "\x13Z\x11\xC1", 4), 4);
   wait_for_data();
   std::string got;
   while (plat::serial_status(PORT) & plat::SERIAL_DATA_READY) got += static_cast<char>(plat::serial_receive(PORT));
@@ -160,7 +157,7 @@ TEST_F(PtyPort, IdleWaitEndsWhenACharacterArrives) {
   constexpr unsigned TEN_SECONDS = 100000;
   plat::serial_init(PORT, 0xE3);
   EXPECT_EQ(plat::serial_idle_wait(PORT, 20), 20u);  // a quiet line: the whole wait
-  ASSERT_EQ(write(master, "A", 1), 1);
+  ASSERT_EQ(write(line.master(), "A", 1), 1);
   wait_for_data();
   // Already waiting: the wait ends on it instead of waiting out its passes.
   // The passes it counts are the time that went by, which is the
@@ -171,9 +168,8 @@ TEST_F(PtyPort, IdleWaitEndsWhenACharacterArrives) {
 
 TEST_F(PtyPort, HungUpLineIsLostAndEndsEveryWaitAtOnce) {
   plat::serial_init(PORT, 0xE3);
-  ASSERT_EQ(write(master, "AB", 2), 2);
-  close(master);
-  master = -1;
+  ASSERT_EQ(write(line.master(), "AB", 2), 2);
+  line.hang_up();
   EXPECT_TRUE(plat::serial_line_lost(PORT));
   EXPECT_EQ(plat::serial_status(PORT) & plat::SERIAL_DATA_READY, 0);
   EXPECT_EQ(plat::serial_status(PORT) & LINES_ON, LINES_ON);
@@ -190,11 +186,10 @@ TEST_F(PtyPort, HangUpDuringAWaitEndsIt) {
   ASSERT_FALSE(plat::serial_line_lost(PORT));
   std::thread far_end([this] {
     usleep(50000);
-    close(master);
+    line.hang_up();
   });
   unsigned passes = plat::serial_idle_wait(PORT, TEN_SECONDS);
   far_end.join();
-  master = -1;
   EXPECT_LT(passes, TEN_SECONDS);
   EXPECT_TRUE(plat::serial_line_lost(PORT));
 }
