@@ -47,6 +47,11 @@ inline constexpr auto PULLWAVE_HELP = std::to_array<std::string_view>({
 // The fetch: connect, query the location, check the reply, write the file.
 void pullwave_process_file(const FileJob& job);
 
+// The query of one location on a connected port and the checks of its
+// reply, which ends the program unless it is a whole curve message;
+// options as pullwave's (-d warns of invalid characters).
+void pull_curve(int port, const char* location, uint16_t options, ProgressOf shown, ReplyBuffer& reply);
+
 inline constexpr ToolDescriptor PULLWAVE_TOOL = {
     .name = "pullwave",
     .banner = "PULLWAVE - Q57 Series waveform transfer utility\n",
