@@ -44,6 +44,9 @@ struct ReadingInput {
 
 using Path = std::array<char, PATH_SIZE>;
 
+// The output last made whole, for a tool that tells where it went.
+Path written_output{};
+
 // The command line once it has been taken apart.
 struct CommandLine {
   int argc;
@@ -332,7 +335,10 @@ struct CurrentRun {
 // The output takes its name only once it is whole; when a write failed the
 // run ends, and the file of that name stays as it was.
 void commit_output(RunState& run) {
-  if (plat::text_commit(run.output.get())) return;
+  if (plat::text_commit(run.output.get())) {
+    written_output = run.output_path;
+    return;
+  }
   fatal_file_error(E_OUTPUT_WRITE, run.output_path.data(), plat::text_error(run.output.get()));
 }
 
@@ -462,6 +468,7 @@ uint16_t parse_options(const ToolDescriptor& tool, const char* arg) {
 const ToolDescriptor* running_tool() { return current_tool; }
 const char* first_argument() { return current_first_argument; }
 const char* input_being_read() { return current_input; }
+const char* output_written() { return written_output.data(); }
 
 bool is_file_of_run(const char* path) {
   if (current_run == nullptr || path[0] == '\0') return false;

@@ -74,11 +74,6 @@ void compute_rows(const WaveformData& wave, CurveRows& rows) {
   }
 }
 
-const char* source_name(const WaveformData& wave) {
-  const std::string_view preamble(wave.preamble.data());
-  for (const char* location : LOCATION_NAMES)
-    if (preamble.ends_with(location)) return location;
-  return channel_name(wave.channel);
-}
+const char* source_name(const WaveformData& wave) { return curve_source_name(wave.record()); }
 
 }  // namespace q57py

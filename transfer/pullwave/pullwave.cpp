@@ -2,6 +2,8 @@
 // reply written unchanged into the output file once every check has passed.
 #include "transfer/pullwave/pullwave.h"
 
+#include "transfer/pullwave/capture_summary.h"
+
 #include <cstring>
 
 #include "driver/errors.h"
@@ -34,6 +36,7 @@ void pullwave_process_file(const FileJob& job) {
   const int port = link_connect(PULLWAVE_KEY, job.options, PULLWAVE_REPORTS);
   ReplyBuffer reply;
   pull_curve(port, job.location, job.options, ProgressOf::reply, reply);
+  note_capture(reply);
   plat::text_write(job.out, reply.data());
 }
 

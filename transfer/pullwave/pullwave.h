@@ -7,6 +7,7 @@
 #include "driver/tool.h"
 #include "link/link.h"
 #include "link/link_report.h"
+#include "transfer/pullwave/capture_summary.h"
 
 // What pullwave --help prints after its banner, version and usage lines.
 inline constexpr auto PULLWAVE_HELP = std::to_array<std::string_view>({
@@ -64,5 +65,5 @@ inline constexpr ToolDescriptor PULLWAVE_TOOL = {
     .default_extension = ".wfm",
     .options = {{{'d', OPT_INVALID_WARNING}, {'m', OPT_KEEP_DTR}}},
     .process_file = pullwave_process_file,
-    .on_run_end = link_run_end,
+    .on_run_end = pullwave_run_end,
 };
