@@ -5,6 +5,7 @@
 #include <new>
 
 #include "driver/errors.h"
+#include "driver/tool.h"
 
 const char* channel_name(int channel) {
   switch (channel) {
@@ -15,6 +16,13 @@ const char* channel_name(int channel) {
     default:
       return "CH2";
   }
+}
+
+const char* curve_source_name(const WaveRecord& record) {
+  const std::string_view preamble(record.preamble);
+  for (const char* location : LOCATION_NAMES)
+    if (preamble.ends_with(location)) return location;
+  return channel_name(record.channel);
 }
 
 int curve_length(const WaveRecord& record) {

@@ -30,6 +30,10 @@ constexpr int ZERO_CODE = 128;
 // "XY", "CH1" or "CH2" by the record's channel.
 const char* channel_name(int channel);
 
+// The location the preamble names ("CURV REF2": "REF2"), else the
+// channel's name.
+const char* curve_source_name(const WaveRecord& record);
+
 // The number of values of the record's curve, never more than the sample
 // buffer holds.
 int curve_length(const WaveRecord& record);

@@ -40,6 +40,9 @@ struct RunState {
   Path output_path{};  // of the open output
 };
 
+// The output last made whole, for a tool that tells where it went.
+Path written_output{};
+
 // The run under way, for is_file_of_run.
 const RunState* current_run = nullptr;
 
@@ -51,7 +54,10 @@ struct CurrentRun {
 // The output takes its name only once it is whole; when a write failed the
 // run ends, and the file of that name stays as it was.
 void commit_output(RunState& run) {
-  if (plat::text_commit(run.output.get())) return;
+  if (plat::text_commit(run.output.get())) {
+    written_output = run.output_path;
+    return;
+  }
   fatal_file_error(E_OUTPUT_WRITE, run.output_path.data(), plat::text_error(run.output.get()));
 }
 
@@ -178,6 +184,7 @@ void print_usage(const ToolDescriptor& tool) {
 const ToolDescriptor* running_tool() { return current_tool; }
 const char* first_argument() { return current_first_argument; }
 const char* input_being_read() { return current_input; }
+const char* output_written() { return written_output.data(); }
 
 bool is_file_of_run(const char* path) {
   if (current_run == nullptr || path[0] == '\0') return false;

@@ -142,6 +142,8 @@ const char* first_argument();
 // The path of the input file that a converter's process_file is reading; ""
 // when none is.
 const char* input_being_read();
+// The path of the output this run last made whole; "" when none.
+const char* output_written();
 
 // True when path names the output being finished (or its place, while it
 // is not there yet) or a file that one of the run's input arguments

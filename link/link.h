@@ -153,3 +153,13 @@ constexpr std::size_t REPORT_SIZE = 160;
 // Finds the instrument from the tool's settings entry and returns its port,
 // initialised and ready for link_exchange; ends the program on any failure.
 int link_connect(const char* key, uint16_t options, const LinkReports& reports);
+// The same from a port value and a baud value given as a settings entry
+// would hold them (AUTO, COM1 to COM4; AUTO, 300, 1200, 2400, 9600).
+int link_connect_to(const char* port_value, const char* baud_value, uint16_t options, const LinkReports& reports);
+
+// The question a transfer asks wherever it polls the keyboard for ESC: a
+// caller with no console of its own (the Python module) answers whether its
+// user asked the transfer to stop, and the transfer then ends as ESC ends
+// it. nullptr: the keyboard's ESC.
+using StopCheck = bool (*)();
+void link_set_stop_check(StopCheck check);

@@ -154,13 +154,17 @@ void fail_for_status(const PortSearch& search, int port_choice, const char* port
 int link_connect(const char* key, uint16_t options, const LinkReports& reports) {
   const SettingSlots values = read_setting(key);
   check_port_field(key);
+  return link_connect_to(values[0].data(), values[1].data(), options, reports);
+}
+
+int link_connect_to(const char* port_value, const char* baud_value, uint16_t options, const LinkReports& reports) {
   const BaudTable bauds = build_baud_table();
   const PortTable ports = build_port_table();
   // The port value is judged before the baud value.
-  const int port_choice = choose_port(values[0].data(), ports, reports, bauds);
-  const int baud_choice = choose_baud(values[1].data(), bauds, reports);
+  const int port_choice = choose_port(port_value, ports, reports, bauds);
+  const int baud_choice = choose_baud(baud_value, bauds, reports);
   const PortSearch search = try_ports(port_choice, baud_choice, options, ports);
-  fail_for_status(search, port_choice, values[0].data(), options, reports, bauds);
+  fail_for_status(search, port_choice, port_value, options, reports, bauds);
 
   const OpenAttempt& found = search.log.ports[static_cast<std::size_t>(search.log.count - 1)].attempt;
   const int rate = found.tried[static_cast<std::size_t>(found.tries - 1)].baud;

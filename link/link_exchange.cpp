@@ -37,6 +37,7 @@ struct Exchange {
 };
 
 uint64_t keyboard_asked_ms = 0;
+StopCheck stop_check = nullptr;
 bool waited_since_asked = true;  // a key may have ended a wait
 
 // ESC ends the program at once and without a message; any other key is
@@ -45,7 +46,7 @@ bool waited_since_asked = true;  // a key may have ended a wait
 void check_keyboard() {
   keyboard_asked_ms = plat::monotonic_ms();
   waited_since_asked = false;
-  if (!escape_pressed()) return;
+  if (!(stop_check ? stop_check() : escape_pressed())) return;
   progress_end();
   trace_event("ESC");
   trace_flush();
@@ -181,5 +182,7 @@ int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, Progres
   trace_flush();
   return x.invalid ? EXCHANGE_INVALID : EXCHANGE_CLEAN;
 }
+
+void link_set_stop_check(StopCheck check) { stop_check = check; }
 
 bool escape_pressed() { return plat::key_waiting() && plat::read_key() == plat::KEY_ESC; }

@@ -29,6 +29,8 @@ constexpr char CURVE_COLON = ':';
 constexpr uint64_t MS_PER_SECOND = 1000;
 
 struct Progress {
+  ProgressWatcher watcher = nullptr;
+  ProgressOf counted = ProgressOf::nothing;  // what the watcher is told of
   std::array<char, NAME_SIZE> name{};
   std::array<char, plat::DEVICE_PATH_MAX + 1> device{};
   std::array<char, NAME_SIZE> rate{};
@@ -130,8 +132,12 @@ void progress_port(const char* name, const char* device, const char* rate) {
   copy_text(progress.rate, rate);
 }
 
+void progress_watch(ProgressWatcher watcher) { progress.watcher = watcher; }
+
 void progress_begin(ProgressOf what, std::size_t command_length) {
-  progress.what = what != ProgressOf::nothing && plat::err_is_terminal() ? what : ProgressOf::nothing;
+  progress.counted = what;
+  const bool line_shown = progress.watcher == nullptr && plat::err_is_terminal();
+  progress.what = what != ProgressOf::nothing && line_shown ? what : ProgressOf::nothing;
   if (progress.what != ProgressOf::nothing) erase_at_abrupt_end();
   progress.command_length = command_length;
   progress.expected = what == ProgressOf::command ? command_length : 0;
@@ -141,7 +147,25 @@ void progress_begin(ProgressOf what, std::size_t command_length) {
   progress.drawn_count = 0;
 }
 
+namespace {
+
+// The watcher's count moves as the line's would, but at every character.
+void tell_watcher(std::size_t sent, const ReplyBuffer& reply, std::size_t reply_length) {
+  const std::size_t done = progress.counted == ProgressOf::command ? sent : reply_length;
+  if (done == progress.drawn_count) return;
+  if (progress.counted == ProgressOf::reply && progress.expected == 0)
+    progress.expected = expected_reply(reply, reply_length);
+  progress.drawn_count = done;
+  progress.watcher(done, progress.expected);
+}
+
+}  // namespace
+
 void progress_update(std::size_t sent, const ReplyBuffer& reply, std::size_t reply_length) {
+  if (progress.watcher && progress.counted != ProgressOf::nothing) {
+    tell_watcher(sent, reply, reply_length);
+    return;
+  }
   if (progress.what == ProgressOf::nothing) return;
   // Only the side the line counts moves it: the query going out before a
   // reply, or an answer to a store, leaves it as it is.

@@ -19,3 +19,10 @@ void progress_begin(ProgressOf what, std::size_t command_length);
 void progress_update(std::size_t sent, const ReplyBuffer& reply, std::size_t reply_length);
 // Erases the line, if one is shown.
 void progress_end();
+
+// A caller that shows a transfer's progress its own way (the Python
+// module's callback) is told the characters counted so far and those
+// expected (0 while not known yet) at every character; the status line is
+// then never drawn. nullptr: the line as above.
+using ProgressWatcher = void (*)(std::size_t done, std::size_t expected);
+void progress_watch(ProgressWatcher watcher);

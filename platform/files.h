@@ -24,6 +24,11 @@ TextFile* text_open_read(const char* path);
 // and written in place. nullptr when it cannot be created: a path that
 // holds '*' or '?', a directory, a file that may not be written.
 TextFile* text_create(const char* path);
+// A file to read that holds text and nothing else, as text_open_read's
+// file of that content would read (a CR LF reads as one LF): a waveform
+// that lives in memory read by the same reader as a file. nullptr when no
+// room for it can be had; open_error says why.
+TextFile* text_open_string(std::string_view text);
 // The next character, CR LF read as a single LF; TEXT_EOF at the end.
 int text_getc(TextFile* file);
 // Writes text; every LF goes to disk as CR LF. A write that fails is kept

@@ -2,6 +2,7 @@
 // environment, a clock, and its exit.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace plat {
@@ -20,6 +21,11 @@ void out_to_error_stream();
 // Error messages. Standard output is flushed first, so that a log of both
 // streams shows what was printed in the order it was printed.
 void err_write(std::string_view text);
+// From now on err_write's texts are appended to sink instead of going to
+// the error stream, until this is called with nullptr: a caller that is no
+// program (the Python module) hands the message of an error to its own
+// caller, not to a console.
+void err_to_text(std::string* sink);
 // True when the error stream is a terminal a user watches (a status line
 // that is rewritten in place makes sense there, and only there).
 bool err_is_terminal();

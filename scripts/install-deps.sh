@@ -14,6 +14,9 @@ if [ "$want" != demo ]; then
   # GoogleTest; mandoc lints the manual pages; numpy reads back the CSV
   # output.
   packages+=(libgtest-dev googletest mandoc python3 python3-numpy)
+  # The Python module: pybind11 and Python's headers to build it, pytest to
+  # test it.
+  packages+=(pybind11-dev python3-dev python3-pytest)
   # clang and its runtime libraries: the sanitizer build and the fuzz targets
   # (libFuzzer); the Debian package: Debian's packaging flags and CPack's
   # dependency search (dpkg-buildflags, dpkg-shlibdeps, file) and Debian's

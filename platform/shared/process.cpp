@@ -12,6 +12,7 @@ namespace plat {
 namespace {
 
 bool out_is_error_stream = false;
+std::string* err_sink = nullptr;
 
 }  // namespace
 
@@ -29,7 +30,13 @@ void out_write(std::string_view text) {
 
 void out_flush() { std::fflush(stdout); }
 
+void err_to_text(std::string* sink) { err_sink = sink; }
+
 void err_write(std::string_view text) {
+  if (err_sink) {
+    err_sink->append(text);
+    return;
+  }
   std::fflush(stdout);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);

@@ -2,6 +2,8 @@
 // reply written unchanged into the output file once every check has passed.
 #include "transfer/pullwave/pullwave.h"
 
+#include "transfer/pullwave/capture_summary.h"
+
 #include <cstring>
 
 #include "driver/errors.h"
@@ -32,17 +34,22 @@ bool ends_with_semicolon(const ReplyBuffer& reply) {
 
 void pullwave_process_file(const FileJob& job) {
   const int port = link_connect(PULLWAVE_KEY, job.options, PULLWAVE_REPORTS);
+  ReplyBuffer reply;
+  pull_curve(port, job.location, job.options, ProgressOf::reply, reply);
+  note_capture(reply);
+  plat::text_write(job.out, reply.data());
+}
 
+void pull_curve(int port, const char* location, uint16_t options, ProgressOf shown, ReplyBuffer& reply) {
   // A location name has at most four characters, so the query always fits.
   std::array<char, COMMAND_SIZE> query{};
   std::size_t length = 0;
-  for (std::string_view part : {QUERY_HEAD, std::string_view(job.location), QUERY_END})
+  for (std::string_view part : {QUERY_HEAD, std::string_view(location), QUERY_END})
     for (char c : part)
       if (length + 1 < query.size()) query[length++] = c;
 
-  ReplyBuffer reply;
-  const int16_t result = link_exchange(query.data(), reply, port, ProgressOf::reply);
-  if (result == EXCHANGE_INVALID && (job.options & OPT_INVALID_WARNING)) plat::out_write(INVALID_WARNING);
+  const int16_t result = link_exchange(query.data(), reply, port, shown);
+  if (result == EXCHANGE_INVALID && (options & OPT_INVALID_WARNING)) plat::out_write(INVALID_WARNING);
   if (std::strstr(reply.data(), SCOPE_ERROR_MARK)) fatal_error(E_SCOPE_ERROR, reply.data());
   // When what came was all rejected characters, the line is garbled (most
   // likely the wrong rate).
@@ -51,5 +58,4 @@ void pullwave_process_file(const FileJob& job) {
   // instrument that stopped answering mid-way) would pass for a waveform
   // that was fetched whole.
   if (!ends_with_semicolon(reply)) fatal_error(E_INCOMPLETE_REPLY, "");
-  plat::text_write(job.out, reply.data());
 }

@@ -8,6 +8,7 @@
 #include "link/link.h"
 #include "link/link_help.h"
 #include "link/link_report.h"
+#include "transfer/pullwave/capture_summary.h"
 
 // What pullwave --help prints after its banner, version and usage lines,
 // before the option list.
@@ -52,6 +53,11 @@ inline constexpr auto PULLWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_vi
 // The fetch: connect, query the location, check the reply, write the file.
 void pullwave_process_file(const FileJob& job);
 
+// The query of one location on a connected port and the checks of its
+// reply, which ends the program unless it is a whole curve message;
+// options as pullwave's (-d warns of invalid characters).
+void pull_curve(int port, const char* location, uint16_t options, ProgressOf shown, ReplyBuffer& reply);
+
 inline constexpr ToolDescriptor PULLWAVE_TOOL = {
     .name = "pullwave",
     .banner = "PULLWAVE - Q57 Series waveform transfer utility\n",
@@ -66,6 +72,6 @@ inline constexpr ToolDescriptor PULLWAVE_TOOL = {
     .default_extension = ".wfm",
     .options = LINK_OPTION_LETTERS,
     .process_file = pullwave_process_file,
-    .on_run_end = link_run_end,
+    .on_run_end = pullwave_run_end,
 };
 static_assert(takes_link_letters(PULLWAVE_TOOL.options));

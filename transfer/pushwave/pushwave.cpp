@@ -48,17 +48,20 @@ void build_command(const char* target, std::string_view curve, std::array<char, 
 
 void pushwave_process_file(const FileJob& job) {
   const int port = link_connect(PUSHWAVE_KEY, job.options, PUSHWAVE_REPORTS);
+  push_curve(port, job.location, job.in, job.options, ProgressOf::command);
+}
 
+void push_curve(int port, const char* target, plat::TextFile* in, uint16_t options, ProgressOf shown) {
   Line line;
-  plat::text_rewind(job.in);
-  const std::size_t length = read_piece(job.in, line.data(), line.size());
+  plat::text_rewind(in);
+  const std::size_t length = read_piece(in, line.data(), line.size());
   const std::size_t at = std::string_view(line.data(), length).find(':');
   if (at != COLON_AFTER_CHANNEL && at != COLON_AFTER_REFERENCE) fatal_error(E_NOT_WAVEFORM, "");
 
   std::array<char, COMMAND_SIZE> command;
-  build_command(job.location, std::string_view(line.data() + at, length - at), command);
+  build_command(target, std::string_view(line.data() + at, length - at), command);
 
   ReplyBuffer reply;
-  if (link_exchange(command.data(), reply, port, ProgressOf::command) == EXCHANGE_INVALID && (job.options & OPT_INVALID_WARNING))
+  if (link_exchange(command.data(), reply, port, shown) == EXCHANGE_INVALID && (options & OPT_INVALID_WARNING))
     plat::out_write(INVALID_WARNING);
 }

@@ -51,6 +51,10 @@ inline constexpr auto PUSHWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_vi
 // the target.
 void pushwave_process_file(const FileJob& job);
 
+// The store of a waveform file's curve (in, read from its start) into the
+// reference memory target on a connected port; options as pushwave's.
+void push_curve(int port, const char* target, plat::TextFile* in, uint16_t options, ProgressOf shown);
+
 inline constexpr ToolDescriptor PUSHWAVE_TOOL = {
     .name = "pushwave",
     .banner = "PUSHWAVE - Q57 Series waveform transfer utility\n",

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -72,7 +74,23 @@ TEST(LinkReportE2e, ADeviceTheUserMayNotOpenIsPermissionDenied) {
                               ": permission denied (is the user in the dialout group?)\n");
 }
 
-TEST(LinkReportE2e, AFetchShowsItsProgressOnATerminalAndLeavesTheScreenAsItWas) {
+// The lowest and highest volts of a 1 V/div channel curve as the file holds
+// it, in the summary's form.
+std::string volts_range_of(const std::string& wfm) {
+  constexpr std::size_t SAMPLES_AT = 16;  // settings bytes, header byte, count after the ":"
+  const std::size_t first = wfm.find(':') + 1 + SAMPLES_AT;
+  int low = 255, high = 0;
+  for (std::size_t at = first; at + 4 < wfm.size(); at += 2) {  // the trailer byte and ";" end it
+    const int code = std::stoi(wfm.substr(at, 2), nullptr, 16);
+    low = std::min(low, code);
+    high = std::max(high, code);
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f V to %.3f V", (low - 128) / 25.6, (high - 128) / 25.6);
+  return text;
+}
+
+TEST(LinkReportE2e, AFetchShowsItsProgressOnATerminalAndEndsInASummaryOfTheCapture) {
   SimProcess sim({"--paced"});  // at the line's rate: about two seconds of reply
   TempDir dir;
   dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
@@ -84,8 +102,11 @@ TEST(LinkReportE2e, AFetchShowsItsProgressOnATerminalAndLeavesTheScreenAsItWas) 
   // A 1024-sample curve of a channel: 2076 characters.
   EXPECT_NE(screen.find("\rCOM1 " + sim.far_end() + " 9600 baud: "), std::string::npos) << screen;
   EXPECT_NE(screen.find(" of 2076 characters, "), std::string::npos) << screen;
-  EXPECT_EQ(as_shown(screen), pull_heading());
-  EXPECT_EQ(dir.read("t.wfm").size(), 2076u);
+  // The progress line gives way to the summary, on the line it stood on.
+  const std::string wfm = dir.read("t.wfm");
+  EXPECT_EQ(as_shown(screen),
+            pull_heading() + "CH1: 1024 samples, 1V/div, 1ms/div, " + volts_range_of(wfm) + ", written to t.wfm\n");
+  EXPECT_EQ(wfm.size(), 2076u);
 }
 
 TEST(LinkReportE2e, NoProgressWhenTheErrorStreamIsAFile) {

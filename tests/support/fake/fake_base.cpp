@@ -26,6 +26,7 @@ struct FakeBase {
   std::deque<TimedKey> keys;
   std::vector<void (*)()> reset_hooks;
   bool err_terminal = false;
+  std::string* err_sink = nullptr;
   unsigned key_polls = 0;
 };
 
@@ -51,6 +52,7 @@ void reset() {
   b.delays.clear();
   b.keys.clear();
   b.err_terminal = false;
+  b.err_sink = nullptr;
   b.key_polls = 0;
   reset_trace_file();
   for (auto hook : b.reset_hooks) hook();
@@ -103,7 +105,13 @@ void out_write(std::string_view text) {
 }
 void out_flush() {}
 bool out_is_terminal() { return base().out_terminal; }
+void err_to_text(std::string* sink) { base().err_sink = sink; }
+
 void err_write(std::string_view text) {
+  if (base().err_sink) {
+    base().err_sink->append(text);
+    return;
+  }
   base().err.append(text);
   base().both.append(text);
 }

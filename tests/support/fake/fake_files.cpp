@@ -189,6 +189,15 @@ TextFile* text_open_read(const char* path) {
   return opened(path, 0, "");
 }
 
+// A text in memory is a file of a name no test gives a file, gone when it
+// is closed.
+constexpr const char* STRING_FILE = "(text in memory)";
+
+TextFile* text_open_string(std::string_view text) {
+  put_file(STRING_FILE, std::string(text));
+  return opened(STRING_FILE, 0, "");
+}
+
 TextFile* text_create(const char* path) {
   if (fs().refused.count(path)) return failed(REFUSED);
   if (std::strpbrk(path, "*?")) return failed("a file name cannot hold * or ?");
@@ -255,7 +264,7 @@ const char* text_error(const TextFile* file) { return file->error.c_str(); }
 bool text_failed(const TextFile* file) { return !file->error.empty(); }
 
 void text_close(TextFile* file) {
-  if (!file->final_path.empty()) erase_file(file->path);
+  if (!file->final_path.empty() || file->path == STRING_FILE) erase_file(file->path);
   fs().open.erase(file);
   delete file;
 }
