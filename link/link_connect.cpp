@@ -135,6 +135,8 @@ void fail_for_status(const PortSearch& search, int port_choice, const char* port
   switch (search.status) {
     case LINK_LINE_REFUSED:
       report_port_not_present(reports, port_value, search.log, bauds);
+    case LINK_TALKS:
+      fail_connect(E_NO_INSTRUMENT, "", search.log, bauds);
     case LINK_NO_HANDSHAKE:
       fail_connect(E_HANDSHAKE, "", search.log, bauds);
     case LINK_INVALID:

@@ -149,6 +149,8 @@ ReportLine port_report_line(const PortProbe& probe, const BaudTable& bauds) {
     describe_state(what.data(), what.size(), info, probe.slot);
   else if (probe.status == LINK_LINE_REFUSED)
     describe_refused_line(what.data(), what.size(), info);
+  else if (probe.status == LINK_TALKS)
+    std::snprintf(what.data(), what.size(), "talks without pause at every rate (another device?)");
   else
     describe_answers(what.data(), what.size(), probe, bauds);
   ReportLine line{};
@@ -196,5 +198,6 @@ int link_run_end(int status) {
 
 void link_report_reset() {
   pending = Pending{};
+  link_forget_lines();
   trace_reset();
 }
