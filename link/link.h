@@ -25,7 +25,12 @@ constexpr uint32_t IDLE_LIMIT = 5000;
 // a system can take as long again to hand it on).
 constexpr int64_t QUIET_CHARS = 3;
 constexpr int64_t ADAPTER_LATENCY_MS = 40;
-constexpr unsigned SEND_PACE_MS = 3;     // before every character sent
+// A character sent every SEND_PACE_MS at the most, from the start of the
+// one before (or from the start of sending, or from the XON that let it go
+// on): the pause runs while the character before is on the line, and a
+// slow line paces the sending by itself.
+constexpr unsigned SEND_PACE_MS = 3;
+constexpr unsigned SEND_PACE_US = SEND_PACE_MS * 1000;
 constexpr unsigned DTR_DROP_MS = 1;
 constexpr unsigned SETTLE_MS = 250;      // after the first initialisation
 constexpr unsigned MODEM_WAIT_MS = 1;    // between polls while DSR or CTS is off

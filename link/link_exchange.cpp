@@ -38,6 +38,7 @@ struct Exchange {
   ReplyWindow window;
   bool heard;       // a character of a reply came in: the quiet window applies
   uint64_t out_ms;  // when the command was all out
+  uint64_t pace_from_us;  // the pause before the next character runs from here
 };
 
 uint32_t quiet_limit(const Exchange& x) { return x.heard ? x.window.quiet_passes : x.window.first_passes; }
@@ -101,6 +102,7 @@ void store_char(Exchange& x, uint16_t word, ReplyBuffer& reply) {
   if (word == plat::XOFF) {
     x.may_send = false;
   } else if (word == plat::XON) {
+    if (!x.may_send) x.pace_from_us = plat::monotonic_us();
     x.may_send = true;
   } else if (word >= FIRST_KEPT && word <= LAST_KEPT) {
     if (x.reply_length < MAX_REPLY)
@@ -135,7 +137,10 @@ bool receive_phase(Exchange& x, ReplyBuffer& reply, int port) {
 
 bool send_phase(Exchange& x, const ReplyBuffer& reply, int port) {
   if (x.sent >= x.length || !x.may_send) return false;
-  plat::delay_ms(SEND_PACE_MS);
+  const uint64_t due_us = x.pace_from_us + SEND_PACE_US;
+  const uint64_t now_us = plat::monotonic_us();
+  if (due_us > now_us) plat::delay_us(static_cast<unsigned>(due_us - now_us));
+  x.pace_from_us = plat::monotonic_us();
   plat::serial_send(port, static_cast<uint8_t>(x.command[x.sent]));
   trace_sent(static_cast<uint8_t>(x.command[x.sent]));
   check_line(port);
@@ -175,7 +180,8 @@ void quiet_pass(Exchange& x, int port) {
 }  // namespace
 
 int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, ProgressOf shown, ExchangeEnd* end) {
-  Exchange x{command, std::strlen(command), 0, 0, 0, false, true, 0, reply_window(port), false, plat::monotonic_ms()};
+  Exchange x{command, std::strlen(command), 0, 0, 0, false, true, 0, reply_window(port), false, plat::monotonic_ms(),
+             plat::monotonic_us()};
   progress_begin(shown, x.length);
   bool bounded = false;
   while ((x.last != CHAR_END || x.sent < x.length) && x.idle < quiet_limit(x)) {

@@ -23,6 +23,7 @@ struct FakeBase {
   std::map<std::string, std::string> env;
   uint64_t now_us = 0;
   std::vector<unsigned> delays;
+  std::vector<unsigned> delays_us;
   std::deque<TimedKey> keys;
   std::vector<void (*)()> reset_hooks;
   bool err_terminal = false;
@@ -49,6 +50,7 @@ void reset() {
   b.env.clear();
   b.now_us = 0;
   b.delays.clear();
+  b.delays_us.clear();
   b.keys.clear();
   b.err_terminal = false;
   b.key_polls = 0;
@@ -74,6 +76,7 @@ void unset_env(const std::string& name) { base().env.erase(name); }
 uint64_t now_us() { return base().now_us; }
 void advance_us(uint64_t us) { base().now_us += us; }
 const std::vector<unsigned>& delays() { return base().delays; }
+const std::vector<unsigned>& delays_us() { return base().delays_us; }
 
 void push_keys(std::string_view keys) {
   for (char c : keys) base().keys.push_back({0, static_cast<unsigned char>(c)});
@@ -115,6 +118,13 @@ const char* get_env(const char* name) {
 }
 
 uint64_t monotonic_ms() { return base().now_us / 1000; }
+
+uint64_t monotonic_us() { return base().now_us; }
+
+void delay_us(unsigned us) {
+  base().delays_us.push_back(us);
+  base().now_us += us;
+}
 
 void delay_ms(unsigned ms) {
   base().delays.push_back(ms);

@@ -35,7 +35,7 @@ TEST_F(Exchange, SendsEachCharacterAfterThreeMillisecondsThenListens) {
   EXPECT_EQ(fake::serial_sent_text(PORT), "CURV? CH1;");
   const auto& sent = fake::serial_sent(PORT);
   for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].at_us, (i + 1) * SEND_PACE_MS * MS) << i;
-  EXPECT_EQ(fake::delays(), std::vector<unsigned>(10, SEND_PACE_MS));
+  EXPECT_EQ(fake::delays_us(), std::vector<unsigned>(10, SEND_PACE_US));
   // Silence: the idle count starts once the command is out, and the quiet
   // end is waited out, not polled pass by pass.
   EXPECT_EQ(fake::now_us(), sent.back().at_us + QUIET_END);
