@@ -81,8 +81,12 @@ int16_t link_open(int port, uint16_t options, int baud_choice, OpenAttempt* atte
   // Nothing goes over the line at this first rate (110 baud), which many
   // adapters raise: only the candidates' lines must be as asked.
   init_port(port, init_byte);
-  if (plat::serial_port_info(port).no_wire) trace_event(NO_WIRE_NOTE);
-  plat::delay_ms(SETTLE_MS);
+  const plat::PortInfo info = plat::serial_port_info(port);
+  if (info.no_wire) trace_event(NO_WIRE_NOTE);
+  // A port whose device would not open has nothing to settle.
+  const bool open_failed = info.state == plat::PortState::failed || info.state == plat::PortState::busy ||
+                           info.state == plat::PortState::permission_denied;
+  if (!open_failed) plat::delay_ms(SETTLE_MS);
   found.modem = plat::serial_status(port);
   if ((found.modem & HANDSHAKE_LINES) != HANDSHAKE_LINES) return opened(LINK_NO_HANDSHAKE);
 
