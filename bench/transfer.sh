@@ -9,9 +9,10 @@
 #     make the difference (the query is the same in both). Goal: within
 #     1.05 times the line time;
 #   - the push: a push of that curve less a push of the empty one, against
-#     the line time of the characters that make the difference plus the
-#     link's own pacing of them, a 3 ms wait before every character sent.
-#     Goal: within 1.05 times that;
+#     the link's pace for the characters that make the difference: one
+#     every 3 ms or every character time, whichever is longer (the pause
+#     runs while the character before is on the line). Goal: within 1.05
+#     times that;
 #   - over the bare pseudo-terminal: the handshake (the pull of the empty
 #     curve less the time of its own query, paced and on the line, and of
 #     its reply), the CPU time (user + system) over elapsed time of the
@@ -33,7 +34,7 @@ model=${2:-$bin/../tests/support/libq57_hw_model.so}
 baud=9600
 char_bits=10
 runs=${RUNS:-1}
-send_pace_ms=3     # the link waits this long before every character it sends
+send_pace_ms=3     # the link sends a character every 3 ms, or every character time if longer
 quiet_end_ms=500   # 5000 idle passes: how an exchange without a reply ends
 query_chars=10     # CURV? CH1;
 handshake_goal=0.8
@@ -172,17 +173,17 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 extra=$((full_reply - empty_reply))
 char_ms=$(calc "$char_bits * 1000 / $baud")
 line_s=$(calc "$extra * $char_bits / $baud")
-pace_s=$(calc "$extra * $send_pace_ms / 1000")
-push_target_s=$(calc "$line_s + $pace_s")
+pace_ms=$(awk -v p="$send_pace_ms" -v c="$char_ms" 'BEGIN { printf("%.3f", p > c ? p : c) }')
+push_target_s=$(calc "$extra * $pace_ms / 1000")
 
 echo "q57sim --paced --baud $baud, PULLWAVE=COM1,$baud; $runs run(s) of each; $(nproc) processors," \
   "load average $load_before before, $load_after after; $(($(date +%s) - start_time)) s in all"
 echo
 echo "The curve of 1024 samples less the empty one: $extra characters, $char_ms ms each on the line"
 echo "  pull: line time $line_s s"
-echo "  push: line time $line_s s + the link's $send_pace_ms ms before each = $push_target_s s"
+echo "  push: the link's pace, one every $pace_ms ms = $push_target_s s"
 echo
-printf '  %-8s %9s %9s %7s   %9s %9s %7s\n' profile "line s" "pull s" ratio "line+3ms" "push s" ratio
+printf '  %-8s %9s %9s %7s   %9s %9s %7s\n' profile "line s" "pull s" ratio "pace s" "push s" ratio
 misses=()
 for profile in "${profiles[@]}"; do
   k=$(key "$profile")
@@ -202,9 +203,9 @@ echo "  goal: each ratio at most $transfer_goal${misses[*]:+; over it: ${misses[
 
 row() { printf '  %-50s %s\n' "$1" "$2"; }
 cpu_percent() { calc "($1 + $2) * 100 / $3"; }
-# Each character of the query waits the link's pacing and then its own time
-# on the line before the next is sent.
-own_exchange=$(calc "$query_chars * ($send_pace_ms / 1000 + $char_bits / $baud) + $empty_reply * $char_bits / $baud")
+# The query goes out at the link's pace, its last character then on the
+# line, and its reply comes back on the line.
+own_exchange=$(calc "$query_chars * $pace_ms / 1000 + $char_bits / $baud + $empty_reply * $char_bits / $baud")
 handshake=$(calc "$empty_pull_pty_elapsed - $own_exchange")
 pull_cpu=$(cpu_percent "$full_pull_pty_user" "$full_pull_pty_system" "$full_pull_pty_elapsed")
 push_cpu=$(cpu_percent "$full_push_pty_user" "$full_push_pty_system" "$full_push_pty_elapsed")
@@ -212,7 +213,7 @@ push_cpu=$(cpu_percent "$full_push_pty_user" "$full_push_pty_system" "$full_push
 echo
 echo "Over the bare pseudo-terminal"
 row "pull of an empty curve ($empty_reply-character reply)" "$empty_pull_pty_elapsed s"
-row "less its query ($query_chars x $send_pace_ms ms + line) and its reply" "$own_exchange s"
+row "less its query ($query_chars x $pace_ms ms) and its reply" "$own_exchange s"
 row "handshake" "$handshake s   $(verdict "$handshake" "$handshake_goal") ($handshake_goal s)"
 row "whole pull; line time of its whole reply" \
   "$full_pull_pty_elapsed s; $(calc "$full_reply * $char_bits / $baud") s"

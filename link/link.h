@@ -17,9 +17,21 @@ constexpr std::size_t MAX_REPLY = REPLY_SIZE - 1;
 constexpr std::size_t COMMAND_SIZE = REPLY_SIZE;
 using ReplyBuffer = std::array<char, REPLY_SIZE>;
 
-// Quiet passes in a row that end an exchange once the command is out.
+// Quiet passes in a row, once the command is out, that end an exchange
+// before the first character of a reply: the instrument's answer time.
 constexpr uint32_t IDLE_LIMIT = 5000;
-constexpr unsigned SEND_PACE_MS = 3;     // before every character sent
+// After a reply's first character, a quiet line ends it once it outlasts
+// QUIET_CHARS character times at the rate in use and a USB adapter's
+// latency on top (an FTDI adapter holds what it received up to 16 ms, and
+// a system can take as long again to hand it on).
+constexpr int64_t QUIET_CHARS = 3;
+constexpr int64_t ADAPTER_LATENCY_MS = 40;
+// A character sent every SEND_PACE_MS at the most, from the start of the
+// one before (or from the start of sending, or from the XON that let it go
+// on): the pause runs while the character before is on the line, and a
+// slow line paces the sending by itself.
+constexpr unsigned SEND_PACE_MS = 3;
+constexpr unsigned SEND_PACE_US = SEND_PACE_MS * 1000;
 constexpr unsigned DTR_DROP_MS = 1;
 constexpr unsigned SETTLE_MS = 250;      // after the first initialisation
 constexpr unsigned MODEM_WAIT_MS = 1;    // between polls while DSR or CTS is off
@@ -51,6 +63,9 @@ constexpr int16_t LINK_NOT_READY = 4;
 // The port's driver set another line than a baud candidate asks for (an
 // adapter that cannot set that rate): the port cannot be used as asked.
 constexpr int16_t LINK_LINE_REFUSED = 5;
+// The line talked on without pause for longer than the longest reply: the
+// port holds some other device (a GPS receiver, a modem) and no instrument.
+constexpr int16_t LINK_TALKS = 6;
 
 // Port choice or baud choice meaning "try them all".
 constexpr int CHOICE_AUTO = -1;
@@ -95,6 +110,28 @@ bool names_file_of_run(const char* path);
 // waiting and it was ESC; any other waiting key is read and thrown away.
 bool escape_pressed();
 
+// Initialises the port (serial service 0) and keeps its line for the
+// windows of the exchanges on it; returns the status word.
+uint16_t link_set_line(int port, uint8_t init_byte);
+// Every port as not yet set: they have been closed.
+void link_forget_lines();
+
+// The windows of an exchange on a port at the line it was last set to (the
+// slowest rate of the baud table before it was set to one): the quiet
+// passes that end it before the reply's first character and after it, and
+// its bound, from the moment the command is out: the longest reply the
+// buffer holds, at that rate, after the wait for the first character. A
+// line that talks on for longer has no end of its own.
+struct ReplyWindow {
+  uint32_t first_passes;
+  uint32_t quiet_passes;
+  uint64_t bound_ms;
+};
+ReplyWindow reply_window(int port);
+
+// How an exchange ended.
+enum class ExchangeEnd { semicolon, quiet, bound };
+
 // What the progress line of an exchange counts, when the error stream is a
 // terminal: nothing, the reply as it comes in, or the command as it goes out.
 enum class ProgressOf { nothing, reply, command };
@@ -103,7 +140,9 @@ enum class ProgressOf { nothing, reply, command };
 // interleaved in one polling loop. Returns EXCHANGE_INVALID when an invalid
 // character came in (or a character that no longer fitted the reply). A
 // line that is lost meanwhile ends the program at once (E_CONNECTION_LOST).
-int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, ProgressOf shown = ProgressOf::nothing);
+// How it ended goes to end, if given.
+int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, ProgressOf shown = ProgressOf::nothing,
+                      ExchangeEnd* end = nullptr);
 
 // How the instrument answered the READY query at one baud rate.
 enum class Answer { none, ready, garbled, invalid };

@@ -84,7 +84,9 @@ int choose_baud(const char* value, const BaudTable& bauds, const LinkReports& re
 // when the entry is missing or does not hold both.
 SettingSlots read_setting(const char* key) {
   SettingSlots slots{};
-  if (get_setting(key, slots, SETTING_FIELDS, SETTING_FIELDS) != SETTING_OK) {
+  SettingField too_long{};
+  if (get_setting(key, slots, SETTING_FIELDS, SETTING_FIELDS, &too_long) != SETTING_OK) {
+    if (too_long[0] != '\0') note_unused_entry(key, too_long.data());
     std::snprintf(slots[0].data(), slots[0].size(), "%s", AUTO_VALUE);
     std::snprintf(slots[1].data(), slots[1].size(), "%s", AUTO_VALUE);
   }
@@ -135,6 +137,8 @@ void fail_for_status(const PortSearch& search, int port_choice, const char* port
   switch (search.status) {
     case LINK_LINE_REFUSED:
       report_port_not_present(reports, port_value, search.log, bauds);
+    case LINK_TALKS:
+      fail_connect(E_NO_INSTRUMENT, "", search.log, bauds);
     case LINK_NO_HANDSHAKE:
       fail_connect(E_HANDSHAKE, "", search.log, bauds);
     case LINK_INVALID:

@@ -34,7 +34,19 @@ struct Exchange {
   bool invalid;
   bool may_send;  // XON state
   std::size_t reply_length;
+  ReplyWindow window;
+  bool heard;       // a character of a reply came in: the quiet window applies
+  uint64_t out_ms;  // when the command was all out
+  uint64_t pace_from_us;  // the pause before the next character runs from here
 };
+
+uint32_t quiet_limit(const Exchange& x) { return x.heard ? x.window.quiet_passes : x.window.first_passes; }
+
+// Once the command is out, a line that talks on for longer than the
+// longest reply takes ends the exchange all the same.
+bool past_bound(const Exchange& x) {
+  return x.sent >= x.length && plat::monotonic_ms() - x.out_ms >= x.window.bound_ms;
+}
 
 uint64_t keyboard_asked_ms = 0;
 StopCheck stop_check = nullptr;
@@ -90,6 +102,7 @@ void store_char(Exchange& x, uint16_t word, ReplyBuffer& reply) {
   if (word == plat::XOFF) {
     x.may_send = false;
   } else if (word == plat::XON) {
+    if (!x.may_send) x.pace_from_us = plat::monotonic_us();
     x.may_send = true;
   } else if (word >= FIRST_KEPT && word <= LAST_KEPT) {
     if (x.reply_length < MAX_REPLY)
@@ -99,12 +112,13 @@ void store_char(Exchange& x, uint16_t word, ReplyBuffer& reply) {
   } else if (word != CHAR_LF && word != CHAR_FF && word != CHAR_CR) {
     x.invalid = true;
   }
+  if (word != plat::XOFF && word != plat::XON) x.heard = true;
 }
 
 // Takes every waiting character; true when anything was received.
 bool receive_phase(Exchange& x, ReplyBuffer& reply, int port) {
   bool received = false;
-  while (x.last != CHAR_END) {
+  while (x.last != CHAR_END && !past_bound(x)) {
     uint16_t status = poll_until_ready(port, received);
     if (!(status & plat::SERIAL_DATA_READY)) break;
     uint16_t word = plat::serial_receive(port);
@@ -123,11 +137,14 @@ bool receive_phase(Exchange& x, ReplyBuffer& reply, int port) {
 
 bool send_phase(Exchange& x, const ReplyBuffer& reply, int port) {
   if (x.sent >= x.length || !x.may_send) return false;
-  plat::delay_ms(SEND_PACE_MS);
+  const uint64_t due_us = x.pace_from_us + SEND_PACE_US;
+  const uint64_t now_us = plat::monotonic_us();
+  if (due_us > now_us) plat::delay_us(static_cast<unsigned>(due_us - now_us));
+  x.pace_from_us = plat::monotonic_us();
   plat::serial_send(port, static_cast<uint8_t>(x.command[x.sent]));
   trace_sent(static_cast<uint8_t>(x.command[x.sent]));
   check_line(port);
-  ++x.sent;
+  if (++x.sent == x.length) x.out_ms = plat::monotonic_ms();
   progress_update(x.sent, reply, x.reply_length);
   return true;
 }
@@ -139,7 +156,7 @@ bool send_phase(Exchange& x, const ReplyBuffer& reply, int port) {
 // the idle count can end the exchange.
 void quiet_pass(Exchange& x, int port) {
   if (x.sent >= x.length) {
-    x.idle += plat::serial_idle_wait(port, IDLE_LIMIT - x.idle);
+    x.idle += plat::serial_idle_wait(port, quiet_limit(x) - x.idle);
     waited_since_asked = true;
     check_line(port);
     return;
@@ -162,10 +179,16 @@ void quiet_pass(Exchange& x, int port) {
 
 }  // namespace
 
-int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, ProgressOf shown) {
-  Exchange x{command, std::strlen(command), 0, 0, 0, false, true, 0};
+int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, ProgressOf shown, ExchangeEnd* end) {
+  Exchange x{command, std::strlen(command), 0, 0, 0, false, true, 0, reply_window(port), false, plat::monotonic_ms(),
+             plat::monotonic_us()};
   progress_begin(shown, x.length);
-  while ((x.last != CHAR_END || x.sent < x.length) && x.idle < IDLE_LIMIT) {
+  bool bounded = false;
+  while ((x.last != CHAR_END || x.sent < x.length) && x.idle < quiet_limit(x)) {
+    if (past_bound(x)) {
+      bounded = true;
+      break;
+    }
     bool received = receive_phase(x, reply, port);
     bool sent = send_phase(x, reply, port);
     if (!received && !sent) {
@@ -177,7 +200,9 @@ int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, Progres
   }
   reply[x.reply_length] = '\0';
   progress_end();
-  if (x.idle >= IDLE_LIMIT) trace_idle_end(x.idle);
+  if (bounded) trace_bound_end(x.window.bound_ms);
+  else if (x.idle >= quiet_limit(x)) trace_idle_end(x.idle);
+  if (end) *end = bounded ? ExchangeEnd::bound : x.last == CHAR_END ? ExchangeEnd::semicolon : ExchangeEnd::quiet;
   trace_event(x.invalid ? "exchange result 2 (invalid characters)" : "exchange result 0");
   trace_flush();
   return x.invalid ? EXCHANGE_INVALID : EXCHANGE_CLEAN;

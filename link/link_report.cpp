@@ -25,6 +25,7 @@ constexpr std::size_t NOTE_SIZE = NOTE_TEXT_SIZE + 2 * FIELD_MAX;  // two copies
 
 struct Pending {
   std::array<char, NOTE_SIZE> field_note{};
+  std::array<char, NOTE_SIZE> entry_note{};
 };
 Pending pending;
 
@@ -149,6 +150,8 @@ ReportLine port_report_line(const PortProbe& probe, const BaudTable& bauds) {
     describe_state(what.data(), what.size(), info, probe.slot);
   else if (probe.status == LINK_LINE_REFUSED)
     describe_refused_line(what.data(), what.size(), info);
+  else if (probe.status == LINK_TALKS)
+    std::snprintf(what.data(), what.size(), "talks without pause at every rate (another device?)");
   else
     describe_answers(what.data(), what.size(), probe, bauds);
   ReportLine line{};
@@ -181,9 +184,19 @@ void check_port_field(const char* key) {
                 static_cast<int>(name_length), key, field.data(), field.data());
 }
 
+void note_unused_entry(const char* key, const char* too_long) {
+  SettingLine value{};
+  get_setting_line(key, value);
+  std::snprintf(pending.entry_note.data(), pending.entry_note.size(),
+                "%s%s: not used, since its field \"%s\" is longer than %zu characters; the port and the baud rate "
+                "are searched, as for %s,%s\n",
+                key, value.data(), too_long, SLOT_SIZE, AUTO_VALUE, AUTO_VALUE);
+}
+
 int link_run_end(int status) {
   trace_end(status);
   if (pending.field_note[0] != '\0') plat::err_write(pending.field_note.data());
+  else if (pending.entry_note[0] != '\0') plat::err_write(pending.entry_note.data());
   if (trace_failed()) {
     std::array<char, NOTE_SIZE> note{};
     std::snprintf(note.data(), note.size(), "%s: the trace file %s could not be written\n", TRACE_ENV,
@@ -196,5 +209,6 @@ int link_run_end(int status) {
 
 void link_report_reset() {
   pending = Pending{};
+  link_forget_lines();
   trace_reset();
 }

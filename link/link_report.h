@@ -38,6 +38,11 @@ ReportLines report_lines(const ConnectLog& log, const BaudTable& bauds);
 // neither AUTO nor COM1 to COM4 is noted for the end of the run.
 void check_port_field(const char* key);
 
+// An entry under key that was not used, as its field too_long does not fit
+// a value slot: noted for the end of the run, unless its port field is
+// noted already.
+void note_unused_entry(const char* key, const char* too_long);
+
 // The end of a run of a transfer tool: the trace gets the exit status and
 // is written out, then what was noted for the end is written on the error
 // stream. Returns status.

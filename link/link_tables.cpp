@@ -56,6 +56,7 @@ void load_port_devices() {
 PortTable build_port_table() {
   load_port_devices();
   plat::serial_close_and_find_ports();
+  link_forget_lines();
   PortTable table{};
   for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) table[slot] = {plat::serial_port_present(slot), port_name(slot)};
   return table;

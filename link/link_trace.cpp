@@ -197,6 +197,14 @@ void trace_idle_end(uint32_t passes) {
   record(text.data());
 }
 
+void trace_bound_end(uint64_t bound_ms) {
+  if (!on()) return;
+  std::array<char, RECORD_MAX> text{};
+  std::snprintf(text.data(), text.size(), "bound end: no pause within %llu ms",
+                static_cast<unsigned long long>(bound_ms));
+  record(text.data());
+}
+
 void trace_passed_over(const char* what) {
   if (!on()) return;
   begin_record();

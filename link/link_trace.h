@@ -20,6 +20,8 @@ void trace_line_refused(const plat::LineSettings& given);
 void trace_sent(uint8_t ch);
 void trace_received(uint16_t word);
 void trace_idle_end(uint32_t passes);
+// An exchange that its bound ended, the line still talking.
+void trace_bound_end(uint64_t bound_ms);
 // The port of trace_port was passed over by the AUTO search, unopened, for
 // being what `what` says.
 void trace_passed_over(const char* what);

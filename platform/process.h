@@ -38,8 +38,15 @@ const char* get_env(const char* name);
 // Millisecond delay.
 void delay_ms(unsigned ms);
 
-// Milliseconds on a clock that only goes forward, from an arbitrary start.
+// Microsecond delay, for a wait of a few milliseconds that must end close
+// to its time (where the system's timer allows: a whole millisecond on
+// Windows, rounded up).
+void delay_us(unsigned us);
+
+// Milliseconds on a clock that only goes forward, from an arbitrary start,
+// and microseconds on the same clock.
 uint64_t monotonic_ms();
+uint64_t monotonic_us();
 
 // Ends the program with the low 8 bits of status. It unwinds to the
 // program's main, which returns the status, so a program ends the same way

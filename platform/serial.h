@@ -75,6 +75,17 @@ constexpr LineSettings init_line_settings(uint8_t init_byte) {
           (init_byte & INIT_TWO_STOP_BITS) ? 2u : 1u};
 }
 
+// The line time of one character in microseconds, rounded up: the start
+// bit, the data bits, the parity bit if any and the stop bits, at the rate
+// of the initialisation byte. The backends pace by it, the link sizes its
+// reply windows by it.
+constexpr int64_t init_char_time_us(uint8_t init_byte) {
+  constexpr int64_t US_PER_SECOND = 1000000;
+  const LineSettings line = init_line_settings(init_byte);
+  const unsigned bits = 1 + line.data_bits + (line.parity != 'N' ? 1u : 0u) + line.stop_bits;
+  return (static_cast<int64_t>(bits) * US_PER_SECOND + line.rate - 1) / line.rate;
+}
+
 // Software flow control: the peer sends XOFF to hold the sender, XON to let
 // it go on. The service passes both through like any other character.
 constexpr uint8_t XON = 0x11;   // DC1

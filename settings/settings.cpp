@@ -53,8 +53,9 @@ const char* settings_path() {
   return path ? path : DEFAULT_SETTINGS_FILE;
 }
 
-int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int max_fields) {
+int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int max_fields, SettingField* too_long) {
   for (auto& slot : slots) slot[0] = '\0';
+  if (too_long) (*too_long)[0] = '\0';
 
   char piece[SETTINGS_PIECE + 1];
   FileCloser closer{nullptr};
@@ -68,7 +69,7 @@ int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int ma
   bool field_too_long = false;
   if (max_fields > static_cast<int>(SETTING_SLOTS)) max_fields = static_cast<int>(SETTING_SLOTS);
   while (*cursor != '\0' && count < max_fields) {
-    char field[SETTINGS_PIECE + 1];
+    SettingField field;
     std::size_t length = 0;
     // The first character of a field is copied or dropped whatever it is,
     // so a comma that begins a field does not end it.
@@ -83,10 +84,11 @@ int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int ma
     if (length > SLOT_SIZE) {
       // Cutting "COM10" to "COM1" would pick the wrong port: a field that
       // does not fit its slot leaves the slot empty and the entry incomplete.
+      if (too_long && !field_too_long) *too_long = field;
       field_too_long = true;
       continue;
     }
-    std::memcpy(slot.data(), field, length + 1);
+    std::memcpy(slot.data(), field.data(), length + 1);
   }
   if (field_too_long || count < min_fields) return SETTING_TOO_FEW;
   return SETTING_OK;

@@ -25,8 +25,14 @@ constexpr int16_t SETTING_NO_KEY = -2;
 constexpr int16_t SETTING_EMPTY = -3;
 constexpr int16_t SETTING_TOO_FEW = -4;
 
-// Looks up key (with its "=") and fills the slots with its fields.
-int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int max_fields);
+// A field as read from the entry, however long.
+using SettingField = std::array<char, SETTINGS_PIECE + 1>;
+
+// Looks up key (with its "=") and fills the slots with its fields. The
+// first field too long for its slot, which leaves it empty and the entry
+// incomplete, goes to too_long when given ("" when there is none).
+int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int max_fields,
+                    SettingField* too_long = nullptr);
 
 // A value that does not fit the value slots (a device path): the rest of
 // the line after the first "=", at most SETTING_LINE_MAX characters, with

@@ -32,6 +32,15 @@ void delay_ms(unsigned ms) {
   }
 }
 
+void delay_us(unsigned us) {
+  posix::use_fine_timer();
+  timespec left{static_cast<time_t>(us / US_PER_SECOND), static_cast<long>(us % US_PER_SECOND) * NS_PER_US};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
 uint64_t monotonic_ms() { return static_cast<uint64_t>(posix::monotonic_us() / US_PER_MS); }
+
+uint64_t monotonic_us() { return static_cast<uint64_t>(posix::monotonic_us()); }
 
 }  // namespace plat

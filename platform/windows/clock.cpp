@@ -49,7 +49,16 @@ void delay_ms(unsigned ms) {
   Sleep(ms);
 }
 
+// Sleep counts whole milliseconds: rounded up, so that a pause is never
+// shorter than asked.
+void delay_us(unsigned us) {
+  windows::use_fine_timer();
+  Sleep(static_cast<DWORD>((us + US_PER_MS - 1) / US_PER_MS));
+}
+
 // The same clock as the backend's waits.
 uint64_t monotonic_ms() { return static_cast<uint64_t>(windows::monotonic_us() / US_PER_MS); }
+
+uint64_t monotonic_us() { return static_cast<uint64_t>(windows::monotonic_us()); }
 
 }  // namespace plat

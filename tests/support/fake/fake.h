@@ -62,8 +62,9 @@ void unset_env(const std::string& name);
 // Clock, in microseconds since reset.
 uint64_t now_us();
 void advance_us(uint64_t us);
-// Every plat::delay_ms call, in order.
+// Every plat::delay_ms call, in order, and every plat::delay_us call.
 const std::vector<unsigned>& delays();
+const std::vector<unsigned>& delays_us();
 
 // Keyboard. A key pushed with a time becomes waiting once the clock reaches it.
 void push_keys(std::string_view keys);

@@ -23,6 +23,7 @@ struct FakeBase {
   std::map<std::string, std::string> env;
   uint64_t now_us = 0;
   std::vector<unsigned> delays;
+  std::vector<unsigned> delays_us;
   std::deque<TimedKey> keys;
   std::vector<void (*)()> reset_hooks;
   bool err_terminal = false;
@@ -50,6 +51,7 @@ void reset() {
   b.env.clear();
   b.now_us = 0;
   b.delays.clear();
+  b.delays_us.clear();
   b.keys.clear();
   b.err_terminal = false;
   b.err_sink = nullptr;
@@ -76,6 +78,7 @@ void unset_env(const std::string& name) { base().env.erase(name); }
 uint64_t now_us() { return base().now_us; }
 void advance_us(uint64_t us) { base().now_us += us; }
 const std::vector<unsigned>& delays() { return base().delays; }
+const std::vector<unsigned>& delays_us() { return base().delays_us; }
 
 void push_keys(std::string_view keys) {
   for (char c : keys) base().keys.push_back({0, static_cast<unsigned char>(c)});
@@ -123,6 +126,13 @@ const char* get_env(const char* name) {
 }
 
 uint64_t monotonic_ms() { return base().now_us / 1000; }
+
+uint64_t monotonic_us() { return base().now_us; }
+
+void delay_us(unsigned us) {
+  base().delays_us.push_back(us);
+  base().now_us += us;
+}
 
 void delay_ms(unsigned ms) {
   base().delays.push_back(ms);

@@ -282,4 +282,49 @@ TEST_F(Connect, PortKeepsTheRateAtWhichTheInstrumentAnswered) {
   EXPECT_TRUE(last.on);
 }
 
+// Another device on a port: one that talks without pause (a modem's
+// diagnostics port) holds the drain only for the bound of one reply at the
+// first rate, and one that sends a sentence now and then (a GPS receiver)
+// falls quiet between them; either way the search ends.
+constexpr const char* NMEA_SENTENCE = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+constexpr uint64_t TALK_GAP_US = 1 * MS;
+constexpr uint64_t TALK_FOR_US = 60 * SEC;
+
+void talks_without_pause(int port) {
+  fake::serial_arrive(port, 0, std::string(TALK_FOR_US / TALK_GAP_US, 'X'), TALK_GAP_US);
+}
+
+TEST_F(Connect, AutoPassesOverAPortThatTalksWithoutPause) {
+  fake::set_present_ports({true, true, false, false});
+  fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyUSB2");
+  fake::serial_set_port_info(1, plat::PortState::present, "/dev/ttyUSB0");
+  talks_without_pause(0);
+  answers_ready(1, INIT_9600);
+  EXPECT_EQ(connect().port, 1);
+  // One rate tried on the talker, its drain ended at the bound of a reply
+  // at 9600 baud.
+  EXPECT_EQ(fake::serial_inits(0).size(), 2u);
+  EXPECT_EQ(fake::serial_sent_text(0), "\x11;");
+  EXPECT_LT(fake::serial_inits(1).front().at_us, (DTR_DROP_MS + SETTLE_MS) * MS + 2 * 2665 * MS);
+}
+
+TEST_F(Connect, AFixedPortThatTalksWithoutPauseFindsNoInstrument) {
+  fake::set_present_ports({true, false, false, false});
+  fake::serial_set_port_info(0, plat::PortState::present, "/dev/ttyUSB2");
+  entry("COM1,AUTO");
+  talks_without_pause(0);
+  EXPECT_EQ(connect().status, 256 + E_NO_INSTRUMENT);
+  EXPECT_EQ(fake::err_text(),
+            "Can't find instrument\n"
+            "COM1 /dev/ttyUSB2: talks without pause at every rate (another device?)\n");
+}
+
+TEST_F(Connect, APortThatSendsASentenceEverySecondIsSearchedToItsEnd) {
+  fake::set_present_ports({true, true, false, false});
+  for (uint64_t at = 0; at < TALK_FOR_US; at += SEC) fake::serial_arrive(0, at, NMEA_SENTENCE, CHAR_GAP_US);
+  answers_ready(1, INIT_300);
+  EXPECT_EQ(connect().port, 1);
+  EXPECT_EQ(fake::serial_inits(0).size(), 1u + BAUD_ENTRIES);
+}
+
 }  // namespace

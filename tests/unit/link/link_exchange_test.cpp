@@ -35,7 +35,7 @@ TEST_F(Exchange, SendsEachCharacterAfterThreeMillisecondsThenListens) {
   EXPECT_EQ(fake::serial_sent_text(PORT), "CURV? CH1;");
   const auto& sent = fake::serial_sent(PORT);
   for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i].at_us, (i + 1) * SEND_PACE_MS * MS) << i;
-  EXPECT_EQ(fake::delays(), std::vector<unsigned>(10, SEND_PACE_MS));
+  EXPECT_EQ(fake::delays_us(), std::vector<unsigned>(10, SEND_PACE_US));
   // Silence: the idle count starts once the command is out, and the quiet
   // end is waited out, not polled pass by pass.
   EXPECT_EQ(fake::now_us(), sent.back().at_us + QUIET_END);
@@ -91,30 +91,108 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"semicolon_with_error", {'A', plat::SERIAL_OVERRUN | ';', 'B', ';'}, "AB;", EXCHANGE_INVALID}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Exchange, GapShorterThanTheIdleLimitIsBridged) {
-  fake::serial_arrive(PORT, 0, "AB");
-  fake::serial_arrive(PORT, 400 * MS, "C;");
-  exchange("");
-  EXPECT_EQ(text(), "ABC;");
+// Quiet passes after a reply's first character that end it on a port at
+// the window's rate; as with the wait for that character, the pass that
+// took the last one counts one.
+uint64_t quiet_end_us() { return (reply_window(PORT).quiet_passes - 1) * PASS; }
+
+// The windows at each rate of the link: three character times and the
+// adapter's latency for the quiet end, the longest reply and the answer
+// time for the bound.
+struct WindowCase {
+  const char* name;
+  int init_byte;  // -1: the port not set yet, counted as at 300 baud
+  uint32_t quiet_passes;
+  uint64_t bound_ms;
+};
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.name; }
+
+class Window : public Exchange, public ::testing::WithParamInterface<WindowCase> {
+ protected:
+  void SetUp() override {
+    Exchange::SetUp();
+    link_forget_lines();
+    if (GetParam().init_byte >= 0) link_set_line(PORT, static_cast<uint8_t>(GetParam().init_byte));
+  }
+};
+
+TEST_P(Window, FollowsTheLine) {
+  const ReplyWindow window = reply_window(PORT);
+  EXPECT_EQ(window.first_passes, IDLE_LIMIT);
+  EXPECT_EQ(window.quiet_passes, GetParam().quiet_passes);
+  EXPECT_EQ(window.bound_ms, GetParam().bound_ms);
 }
 
-TEST_F(Exchange, GapLongerThanTheIdleLimitEndsTheReply) {
+TEST_P(Window, AGapWithinTheQuietEndIsBridged) {
   fake::serial_arrive(PORT, 0, "AB");
-  fake::serial_arrive(PORT, 600 * MS, "C;");
-  exchange("");
+  fake::serial_arrive(PORT, quiet_end_us() - PASS, "C;");
+  ExchangeEnd end = ExchangeEnd::quiet;
+  link_exchange("", reply, PORT, ProgressOf::nothing, &end);
+  EXPECT_EQ(text(), "ABC;");
+  EXPECT_EQ(end, ExchangeEnd::semicolon);
+}
+
+TEST_P(Window, ALongerGapEndsTheReply) {
+  fake::serial_arrive(PORT, 0, "AB");
+  fake::serial_arrive(PORT, quiet_end_us() + PASS, "C;");
+  ExchangeEnd end = ExchangeEnd::semicolon;
+  link_exchange("", reply, PORT, ProgressOf::nothing, &end);
   EXPECT_EQ(text(), "AB");
-  EXPECT_EQ(fake::now_us(), QUIET_END);
+  EXPECT_EQ(end, ExchangeEnd::quiet);
+  EXPECT_EQ(fake::now_us(), quiet_end_us());
   EXPECT_EQ(fake::serial_untaken(PORT), 2u);
+}
+
+// A line that never pauses and never sends a semicolon: the exchange ends
+// at its bound, the reply cut at the buffer.
+TEST_P(Window, ALineThatTalksOnEndsAtTheBound) {
+  constexpr uint64_t TALK_CHARS = 3000;  // more than the buffer holds
+  const uint64_t bound_us = GetParam().bound_ms * MS;
+  const uint64_t talk_gap_us = bound_us / TALK_CHARS;
+  fake::serial_arrive(PORT, 0, std::string(TALK_CHARS + 100, 'X'), talk_gap_us);
+  ExchangeEnd end = ExchangeEnd::quiet;
+  EXPECT_EQ(link_exchange("", reply, PORT, ProgressOf::nothing, &end), EXCHANGE_INVALID);
+  EXPECT_EQ(end, ExchangeEnd::bound);
+  // As the first character after the bound comes in.
+  EXPECT_GE(fake::now_us(), bound_us);
+  EXPECT_LE(fake::now_us(), bound_us + talk_gap_us);
+  EXPECT_EQ(text().size(), MAX_REPLY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Window,
+                         ::testing::Values(WindowCase{"not_set", -1, 1401, 69735},
+                                           WindowCase{"at_300", 0x43, 1401, 69735},
+                                           WindowCase{"at_1200", 0x83, 651, 17810},
+                                           WindowCase{"at_2400", 0xA3, 526, 9155},
+                                           WindowCase{"at_9600", 0xE3, 432, 2665}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Exchange, TheFirstCharacterIsAwaitedForTheWholeAnswerTime) {
+  fake::serial_arrive(PORT, QUIET_END, "OK;");
+  exchange("");
+  EXPECT_EQ(text(), "OK;");
+  fake::reset();
+  fake::serial_arrive(PORT, QUIET_END + PASS, "OK;");
+  exchange("");
+  EXPECT_EQ(text(), "");
+  EXPECT_EQ(fake::now_us(), IDLE_LIMIT * PASS);
+}
+
+TEST_F(Exchange, FlowControlAloneIsNoReplyAndLeavesTheAnswerTime) {
+  fake::serial_arrive(PORT, 0, "\x13\x11");
+  fake::serial_arrive(PORT, QUIET_END - PASS, "OK;");
+  exchange("");
+  EXPECT_EQ(text(), "OK;");
 }
 
 TEST_F(Exchange, NulBytesDoNotResetTheIdleCount) {
   fake::serial_arrive(PORT, 0, "A");
-  fake::serial_arrive(PORT, 200 * MS, std::string(1, '\0'));
-  fake::serial_arrive(PORT, 400 * MS, std::string(1, '\0'));
+  fake::serial_arrive(PORT, 20 * MS, std::string(1, '\0'));
+  fake::serial_arrive(PORT, 40 * MS, std::string(1, '\0'));
   exchange("");
   EXPECT_EQ(text(), "A");
   // Each pass that took a NUL still counts as one idle pass.
-  EXPECT_EQ(fake::now_us(), QUIET_END - 2 * PASS);
+  EXPECT_EQ(fake::now_us(), quiet_end_us() - 2 * PASS);
 }
 
 TEST_F(Exchange, SemicolonEndsReadingButTheCommandGoesOutInFull) {
@@ -153,13 +231,13 @@ TEST_F(Exchange, XoffHoldsSendingWithoutTimeLimit) {
 
 TEST_F(Exchange, DsrOrCtsOffHoldsTheExchangeAndKeepsTheIdleCount) {
   fake::serial_arrive(PORT, 0, "A");
-  fake::serial_modem_at(PORT, 100 * MS, plat::SERIAL_DSR);  // CTS off
+  fake::serial_modem_at(PORT, 50 * MS, plat::SERIAL_DSR);  // CTS off
   fake::serial_modem_at(PORT, 3 * SEC, plat::SERIAL_DSR | plat::SERIAL_CTS);
   exchange("");
   EXPECT_EQ(text(), "A");
   // The passes before the drop still count: the exchange ends the rest of
   // the limit after the lines come back, not a whole limit later.
-  EXPECT_EQ(fake::now_us(), 3 * SEC + QUIET_END - 100 * MS);
+  EXPECT_EQ(fake::now_us(), 3 * SEC + quiet_end_us() - 50 * MS);
   for (unsigned d : fake::delays()) EXPECT_EQ(d, MODEM_WAIT_MS);
 }
 

@@ -178,6 +178,16 @@ TEST_F(Open, OnAPseudoTerminalTheRateAloneCounts) {
   EXPECT_EQ(open(2), LINK_LINE_REFUSED);
 }
 
+TEST_F(Open, APortWhoseDeviceWouldNotOpenCostsNoSettlingTime) {
+  for (plat::PortState state : {plat::PortState::failed, plat::PortState::busy, plat::PortState::permission_denied}) {
+    fake::reset();
+    fake::serial_set_port_info(PORT, state, "/dev/ttyUSB1", "Input/output error");
+    fake::serial_set_modem(PORT, 0);  // as a port that is not open reads
+    EXPECT_EQ(open(CHOICE_AUTO), LINK_NO_HANDSHAKE);
+    EXPECT_EQ(fake::delays(), std::vector<unsigned>{DTR_DROP_MS});
+  }
+}
+
 TEST_F(Open, ReadyWithInvalidCharactersStillStopsTheSearch) {
   answers_ready(PORT, INIT_9600, "READYx;");
   EXPECT_EQ(open(CHOICE_AUTO), LINK_INVALID);

@@ -180,6 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
                       {0, INIT_9600}, LINES_ON, &PULL_LIKE, -1, "", DEVICE_PATH_NOTE},
         DiagnosisCase{"a_long_device_path_as_the_port_is_noted_whole", BY_ID_PATH ",9600", COM1_PRESENT, {},
                       {0, INIT_9600}, LINES_ON, &PULL_LIKE, -1, "", BY_ID_NOTE},
+        // A rate the link has not: the entry is not used, and the note
+        // says so once the run that searched in its place is over.
+        DiagnosisCase{"a_rate_too_long_for_its_slot_is_noted_at_the_end", "COM1,19200", COM1_PRESENT, {},
+                      {0, INIT_2400}, LINES_ON, &PULL_LIKE, -1, "",
+                      "PULLWAVE=COM1,19200: not used, since its field \"19200\" is longer than 4 characters; the "
+                      "port and the baud rate are searched, as for AUTO,AUTO\n"},
+        DiagnosisCase{"a_port_too_long_for_its_slot_is_named_in_the_note", "COM10,9600", COM1_PRESENT, {},
+                      {0, INIT_9600}, LINES_ON, &PULL_LIKE, -1, "",
+                      "PULLWAVE: the port \"COM10\" is not AUTO or COM1 to COM4; to use that device, set "
+                      "UTILCOM1=COM10 (or put a UTILCOM1= line in the settings file) and name COM1\n"},
+        DiagnosisCase{"an_entry_with_one_field_is_searched_without_a_note", "COM1", COM1_PRESENT, {},
+                      {0, INIT_9600}, LINES_ON, &PULL_LIKE, -1, "", ""},
         DiagnosisCase{"a_short_unknown_port_follows_the_tools_message", "LPT1,9600", COM1_PRESENT, {}, {},
                       LINES_ON, &PULL_LIKE, 1, "port LPT1 absent\n",
                       "PULLWAVE: the port \"LPT1\" is not AUTO or COM1 to COM4; to use that device, set "

@@ -74,6 +74,27 @@ TEST(GetSetting, FieldSplitting) {
   }
 }
 
+// The first field too long for its slot, as the entry holds it.
+TEST(GetSetting, NamesTheFirstFieldTooLongForItsSlot) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"PULLWAVE=COM1,19200\r\n", "19200"},
+      {"PULLWAVE=COM10,19200\r\n", "COM10"},
+      {"PULLWAVE=CO\tM1,96000\r\n", "96000"},  // the TAB is dropped, so COM1 fits
+      {"PULLWAVE=COM1,9600\r\n", ""},
+      {"PULLWAVE=COM1\r\n", ""},
+      {"PULLWAVE=COM1,9600,AUTOMATIC\r\n", ""},  // beyond the fields read
+  };
+  for (const auto& [file, field] : cases) {
+    fake::reset();
+    fake::set_file("utilset.txt", file);
+    SettingSlots slots{};
+    SettingField too_long{};
+    too_long.fill('?');
+    get_setting("PULLWAVE=", slots, 2, 2, &too_long);
+    EXPECT_EQ(std::string(too_long.data()), field) << file;
+  }
+}
+
 TEST(GetSetting, LinesLongerThanOnePiece) {
   // The key stands in the second 79-character piece of a long line.
   fake::reset();

@@ -175,7 +175,8 @@ TEST_F(Pull, WithoutSettingsFileThePortAndRateAreSearched) {
 }
 
 TEST_F(Pull, EscDuringTheQueryEndsWithStatusZeroAndNoFile) {
-  fake::SerialRule slow{"CURV? CH1;", "CURV CH1:0", ANSWER_DELAY_US, 100 * MS};
+  // Its characters come slowly, but each within the quiet window at 9600.
+  fake::SerialRule slow{"CURV? CH1;", "CURV CH1:0", ANSWER_DELAY_US, 30 * MS};
   slow.whole = true;
   fake::serial_add_rule(COM1, slow);
   fake::push_key_at(1 * SEC, plat::KEY_ESC);

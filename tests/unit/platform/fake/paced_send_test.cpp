@@ -100,4 +100,59 @@ TEST_F(PacedSend, IdleCountStartsWhenTheLastCharacterHasLeft) {
   EXPECT_GE(fake::now_us(), last_gone + QUIET_END);
 }
 
+// One character every SEND_PACE_MS or every character time, whichever is
+// longer, each from the start of the one before: the pause runs while the
+// character before is on the line. XOFF still holds the sending within
+// one more character.
+struct PaceCase {
+  const char* name;
+  uint8_t init_byte;
+  uint64_t period_us;
+};
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
+
+class PacedRate : public PacedSend, public ::testing::WithParamInterface<PaceCase> {
+ protected:
+  void SetUp() override {
+    PacedSend::SetUp();
+    link_set_line(PORT, GetParam().init_byte);
+  }
+};
+
+TEST_P(PacedRate, EachCharacterStartsAPeriodAfterTheOneBefore) {
+  const std::string command = "CURV REF1:" + std::string(40, '5') + ";";
+  link_exchange(command.c_str(), reply, PORT);
+  const auto& sent = fake::serial_sent(PORT);
+  ASSERT_EQ(fake::serial_sent_text(PORT), command);
+  EXPECT_EQ(sent[0].at_us, SEND_PACE_US);
+  for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_EQ(sent[i].at_us - sent[i - 1].at_us, GetParam().period_us) << i;
+}
+
+TEST_P(PacedRate, AfterAnXoffAtMostOneMoreCharacterLeaves) {
+  const std::string command = "CURV REF1:" + std::string(60, '7') + ";";
+  const uint64_t xoff_at = 20 * GetParam().period_us + GetParam().period_us / 2;
+  const uint64_t xon_at = xoff_at + 1 * SEC;
+  fake::serial_arrive(PORT, xoff_at, std::string(1, static_cast<char>(plat::XOFF)));
+  fake::serial_arrive(PORT, xon_at, std::string(1, static_cast<char>(plat::XON)));
+  link_exchange(command.c_str(), reply, PORT);
+  unsigned during_hold = 0;
+  const fake::SerialSent* first_after = nullptr;
+  for (const auto& sent : fake::serial_sent(PORT)) {
+    if (sent.at_us > xoff_at && sent.at_us < xon_at) ++during_hold;
+    if (!first_after && sent.at_us >= xon_at) first_after = &sent;
+  }
+  EXPECT_LE(during_hold, 1u);
+  ASSERT_NE(first_after, nullptr);
+  // The pause runs from the XON, taken at the end of the idle pass it came in.
+  EXPECT_GE(first_after->at_us, xon_at + SEND_PACE_US);
+  EXPECT_LT(first_after->at_us, xon_at + SEND_PACE_US + plat::IDLE_PASS_US);
+  EXPECT_EQ(fake::serial_sent_text(PORT), command);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PacedRate,
+                         ::testing::Values(PaceCase{"at_9600_the_pause", 0xE0 | plat::INIT_EIGHT_BITS, SEND_PACE_US},
+                                           PaceCase{"at_2400_the_line", 0xA0 | plat::INIT_EIGHT_BITS, 4167},
+                                           PaceCase{"at_300_the_line", AT_300_8N1, CHAR_AT_300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
