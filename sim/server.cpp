@@ -128,6 +128,12 @@ void hang_up(Session& s) {
   s.held = false;
   s.line_open = false;
   discard_unread_output(s.pty);
+  if (!s.pty.device.empty()) {
+    // A device hangs up when it goes away: it is looked for again.
+    close_pty(s.pty);
+    trace_text("device gone");
+    return;
+  }
   trace_text("far end closed");
 }
 
@@ -152,6 +158,12 @@ timespec to_timespec(int64_t ns) { return timespec{static_cast<time_t>(ns / 1'00
 bool wait_for_far_end(Session& s) {
   timespec pause = to_timespec(CLOSED_LINE_RECHECK_NS);
   if (ppoll(nullptr, 0, &pause, &s.waiting_mask) < 0 && errno != EINTR) return false;
+  // A device has no far end to open: it serves whenever it is there.
+  if (!s.pty.device.empty()) {
+    s.line_open = s.pty.master >= 0 || reopen_device(s.pty, s.options.baud);
+    if (s.line_open) trace_text("device open");
+    return true;
+  }
   pollfd pfd{s.pty.master, POLLIN, 0};
   if (poll(&pfd, 1, 0) < 0) return errno == EINTR;
   // Bytes left by a program that has already closed again are still read.
