@@ -85,8 +85,11 @@ void handle_command(Session& s) {
   trace_bytes("command", s.assembler.text);
   Command command = s.assembler.overflowed ? Command{} : parse_command(s.assembler.text);
   LineSettings line;
-  // The computer may have changed the line since the last command.
-  if (!read_line_settings(s.pty.master, line) || !line_matches(line, s.options.baud)) {
+  // The computer may have changed the line since the last command. A
+  // device's settings are our own, not the far end's: there a mismatch is
+  // the wire's to garble.
+  bool shared_line = s.pty.device.empty();
+  if (shared_line && (!read_line_settings(s.pty.master, line) || !line_matches(line, s.options.baud))) {
     char note[TRACE_NOTE_SIZE];
     std::snprintf(note, sizeof note, "line at %d baud%s, instrument at %d: garbled", line.baud,
                   line.eight_bits && !line.parity ? "" : " (not 8N1)", s.options.baud);

@@ -14,6 +14,8 @@ wanted=(virtio_pci virtio_console xhci-pci usbserial ftdi_sio parport_pc lp
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+# The guest's root as every user may pass it (mktemp makes it root's alone).
+chmod 755 "$root"
 mkdir -p "$root"/{bin,usr/bin,lib/modules,etc,vm,proc,sys,dev,tmp}
 cp /bin/busybox "$root"/bin/busybox
 for p in "${programs[@]}"; do
@@ -43,6 +45,11 @@ printf '%s\n' "${loaded[@]}" >"$root"/lib/modules/order
 
 cp "$here"/guest/init "$root"/init
 cp "$here"/guest/*.sh "$root"/vm/
+# The curve that the plotter scenarios plot: the example sine's first 16
+# samples (the preamble and settings, the header byte, the count 0010, the
+# samples, a trailer byte 00), so that a plot at 2400 baud stays short.
+sine=$(cat "$here"/../../examples/sine_ch1.wfm)
+printf '%s0010%s00;' "${sine:0:21}" "${sine:25:32}" >"$root"/vm/plot.wfm
 # The users of the scenarios: one in the device groups, one outside them.
 cat >"$root"/etc/passwd <<'PASSWD'
 root:x:0:0:root:/root:/bin/sh

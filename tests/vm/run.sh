@@ -10,7 +10,9 @@ bin=$(cd "${1:-$here/build/default/bin}" && pwd)
 work=$here/build/vm
 missing=""
 command -v qemu-system-x86_64 >/dev/null || missing="qemu-system-x86_64 (package qemu-system-x86)"
-[[ -x /bin/busybox ]] && /bin/busybox --list 2>/dev/null | grep -qx insmod || missing="${missing:+$missing, }/bin/busybox (package busybox-static)"
+# The static busybox has insmod among its commands; the dynamic one has not.
+applets=$(/bin/busybox --list 2>/dev/null || true)
+grep -qx insmod <<<"$applets" || missing="${missing:+$missing, }/bin/busybox with insmod (package busybox-static)"
 if [[ -n $missing ]]; then
   if [[ ${CI:-} == true ]]; then
     echo "vm-test: FAILED: not installed: $missing (scripts/install-deps.sh installs it)" >&2

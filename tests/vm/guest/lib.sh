@@ -5,8 +5,9 @@
 # out of it by its log level).
 say() { echo "Q57VM $*" >/dev/console; }
 
-# A case's result: `case_result DRIVER SCENARIO pass|fail|cannot DETAIL`.
-case_result() { say CASE "$1" "$2" "$3" "${4:-}"; }
+# A case's result: `case_result DRIVER SCENARIO pass|fail|cannot DETAIL`,
+# with the seconds it took since fresh_case.
+case_result() { say CASE "$1" "$2" "$3" "${4:-}" "($(( ($(now_cs) - ${CASE_STARTED:-0}) / 100 )) s)"; }
 
 # Asks the host to give QEMU's monitor a command (device_del, device_add).
 monitor() { say MONITOR "$*"; }
