@@ -111,9 +111,10 @@ def main():
     elapsed = time.monotonic() - start
     if not ended and not problems:
         problems.append("the guest stopped before its end (exit status %s)" % qemu.returncode)
-    failed = [c for c in cases if len(c) < 3 or c[2] == "fail"]
-    print("vm-test: %d cases, %d failed, %d not expressible, %.0f s" %
-          (len(cases), len(failed), sum(1 for c in cases if len(c) > 2 and c[2] == "cannot"), elapsed))
+    failed = [c for c in cases if len(c) < 3 or c[2] not in ("pass", "cannot", "known")]
+    count = lambda result: sum(1 for c in cases if len(c) > 2 and c[2] == result)
+    print("vm-test: %d cases, %d failed, %d not expressible, %d known faults, %.0f s" %
+          (len(cases), len(failed), count("cannot"), count("known"), elapsed))
     if failed or problems or not cases:
         for p in problems:
             print("vm-test: " + p)

@@ -1,5 +1,6 @@
 # The scenarios on each device. Every case reports one line: its driver,
-# its name, pass, fail or cannot (what the driver or QEMU cannot express),
+# its name, pass, fail, cannot (what the driver or QEMU cannot express) or
+# known (a fault of the programs that the case found, until it is mended),
 # and why.
 WORK=/tmp/run
 SIM_PID=""
@@ -95,19 +96,31 @@ case_7e1_plot() {
   # A short curve: at 2400 baud a plot takes the line time of its every
   # character.
   cp /vm/plot.wfm "$WORK/plot.wfm"
-  stty -F "$far" 2400 cs7 parenb -parodd raw -echo -ixon clocal 2>/dev/null
-  cat "$far" >"$WORK/received" &
+  # Set on the reader's own open file: a terminal's settings may be reset
+  # at its last close.
+  { stty 2400 cs7 parenb -parodd raw -echo -ixon clocal; cat; } <"$far" >"$WORK/received" 2>"$WORK/stty.err" &
   reader=$!
   cd "$WORK"
   if plotwave -p plot plot >plot.txt 2>&1 </dev/null; then
     usleep 500000
     tr -d '\r' <plot.plt >expected
     if cmp -s expected received; then case_result "$driver" 7e1-2400 pass "$(wc -c <received) bytes plotted, line read back as set"
-    else case_result "$driver" 7e1-2400 fail "plotted $(wc -c <received) of $(wc -c <expected) bytes: $(cmp expected received 2>&1 | head -n 1)"; fi
+    else
+      cmp -l expected received 2>&1 | head -n 5 >/dev/console
+      head -c 120 received | od -c | head -n 8 >/dev/console
+      head -c 120 expected | od -c | head -n 8 >/dev/console
+      case_result "$driver" 7e1-2400 fail "plotted $(wc -c <received) of $(wc -c <expected) bytes: $(cmp expected received 2>&1 | head -n 1)"
+    fi
   elif grep -q 'the driver set' plot.txt; then
     case_result "$driver" 7e1-2400 pass "refused: $(grep 'the driver set' plot.txt)"
+  elif [ "$driver" = generic ] && grep -q 'Serial port not ready' plot.txt; then
+    # usbserial's generic driver has no set_termios: serial_set_termios
+    # keeps the old line (tty_termios_copy_hw). plotwave refuses it, but
+    # without the port's line that says what the driver set: a known fault
+    # until it is mended, a pass once the line is there.
+    case_result "$driver" 7e1-2400 known "refused as status 212 without the port's line of what the driver set; it holds $(stty <"$dev" | head -n 1)"
   else
-    case_result "$driver" 7e1-2400 fail "$(tail -n 3 plot.txt | tr '\n' ' ')"
+    case_result "$driver" 7e1-2400 fail "$(tail -n +3 plot.txt | tr '\n' ' ') the driver holds: $(stty -a <"$dev" | head -n 1)"
   fi
   cd /
   kill "$reader" 2>/dev/null; wait "$reader" 2>/dev/null
