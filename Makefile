@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`.
-.PHONY: all deps deps-demo deps-windows build build-asan windows demo test test-default test-asan windows-test fuzz bench clean \
+.PHONY: all deps deps-demo deps-windows build build-asan windows demo test test-default test-asan windows-test vm-test fuzz bench clean \
   install package
 
 all: build
@@ -77,6 +77,12 @@ fuzz: deps
 windows-test: windows build
 	cmake --build --preset default --target wine_e2e_test -j $(JOBS)
 	ctest --preset windows -j $(TEST_JOBS)
+
+# The transfers and the plotter under the kernel's own drivers (8250,
+# ftdi_sio, cdc-acm, usbserial's generic driver, lp, usblp): Debian's kernel
+# in QEMU, fetched into build/vm, never installed here.
+vm-test: build
+	./tests/vm/run.sh build/default/bin
 
 bench: build
 	./bench/run-all.sh build/default/bin

@@ -30,6 +30,9 @@ if [ "$want" != demo ]; then
   # A browser: headless Chromium's screenshot of an SVG picture is held
   # against rsvg-convert's rendering of it.
   packages+=(chromium)
+  # The real drivers' stage: QEMU runs Debian's own kernel (fetched into the
+  # build tree, never installed here) over a busybox userland.
+  packages+=(qemu-system-x86 busybox-static cpio)
 fi
 # With "windows": the cross compiler of the Windows programs (its POSIX-threads
 # variant) and Wine to run their tests; wine64 is Wine's loader, wine gives

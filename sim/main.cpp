@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
   ByteLog log;
   if (!open_byte_log(log, options.log_path, error)) return fail(error, EXIT_FAILURE_TO_START);
   Pty pty;
-  if (!open_pty(pty, options.baud, error)) return fail(error, EXIT_FAILURE_TO_START);
+  bool opened = options.device_path.empty() ? open_pty(pty, options.baud, error)
+                                            : open_device(pty, options.device_path, options.baud, error);
+  if (!opened) return fail(error, EXIT_FAILURE_TO_START);
   if (!options.link_path.empty() && !make_link(options.link_path, pty.far_end, error)) {
     close_pty(pty);
     return fail(error, EXIT_FAILURE_TO_START);

@@ -16,6 +16,9 @@ const char* const HELP_TEXT =
     "                    9600); at any other line speed every reply is garbage\n"
     "  --paced           send at the line's pace (10 bits per character)\n"
     "  --link PATH       make PATH a symbolic link to the far end (removed at exit)\n"
+    "  --device PATH     serve on the serial device PATH (the far end of a\n"
+    "                    null-modem cable, a USB gadget's port) instead of a\n"
+    "                    pseudo-terminal; the first line printed is then PATH\n"
     "Waveforms:\n"
     "  --samples N       samples per live curve (0 to 4096, default 1024)\n"
     "  --ref1 FILE ... --ref4 FILE\n"
@@ -48,8 +51,8 @@ const char* const HELP_TEXT =
     "  --version         the version line (as the only argument)\n"
     "\n"
     "Exit status: 0 stopped by a signal, also after --help and --version; 1 it\n"
-    "could not start (the terminal, the link or the log) or the line failed;\n"
-    "2 a bad option, or a --ref1 to --ref4 file that cannot be used.\n"
+    "could not start (the terminal, the device, the link or the log) or the line\n"
+    "failed; 2 a bad option, or a --ref1 to --ref4 file that cannot be used.\n"
     "\n"
     "See q57sim(1).\n";
 
@@ -128,6 +131,8 @@ std::string apply_value(std::string_view name, std::string_view value, SimOption
     options.faults.xoff_ms = static_cast<int>(number);
   } else if (value.empty()) {
     return "empty path for " + std::string(name);
+  } else if (name == "--device") {
+    options.device_path = value;
   } else if (name == "--link") {
     options.link_path = value;
   } else if (name == "--log") {
@@ -141,7 +146,7 @@ std::string apply_value(std::string_view name, std::string_view value, SimOption
 
 constexpr std::string_view VALUE_OPTIONS[] = {
     "--baud", "--samples", "--seed", "--xoff-after", "--xoff-ms", "--cut-after", "--vanish-after", "--vanish-receiving",
-    "--link", "--log",     "--ref1", "--ref2",       "--ref3",    "--ref4"};
+    "--link", "--device",  "--log",     "--ref1", "--ref2",       "--ref3",    "--ref4"};
 
 }  // namespace
 

@@ -50,6 +50,11 @@ void close_pty(Pty& pty) {
 }
 
 void discard_unread_output(const Pty& pty) {
+  // A device's queue is ours: what the far end missed is gone with the cable.
+  if (!pty.device.empty()) {
+    if (pty.master >= 0) tcflush(pty.master, TCOFLUSH);
+    return;
+  }
   // What we wrote waits in the far end's input queue; only a flush through
   // the far end itself empties it.
   int fd = open(pty.far_end.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -59,6 +64,12 @@ void discard_unread_output(const Pty& pty) {
 }
 
 void wait_until_read(const Pty& pty, int timeout_ms) {
+  // On a device nothing tells what the far end has read: what has left the
+  // line is all we can wait for.
+  if (!pty.device.empty()) {
+    if (pty.master >= 0) tcdrain(pty.master);
+    return;
+  }
   int fd = open(pty.far_end.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return;
   const timespec pause{0, READ_CHECK_NS};

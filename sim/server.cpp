@@ -85,8 +85,11 @@ void handle_command(Session& s) {
   trace_bytes("command", s.assembler.text);
   Command command = s.assembler.overflowed ? Command{} : parse_command(s.assembler.text);
   LineSettings line;
-  // The computer may have changed the line since the last command.
-  if (!read_line_settings(s.pty.master, line) || !line_matches(line, s.options.baud)) {
+  // The computer may have changed the line since the last command. A
+  // device's settings are our own, not the far end's: there a mismatch is
+  // the wire's to garble.
+  bool shared_line = s.pty.device.empty();
+  if (shared_line && (!read_line_settings(s.pty.master, line) || !line_matches(line, s.options.baud))) {
     char note[TRACE_NOTE_SIZE];
     std::snprintf(note, sizeof note, "line at %d baud%s, instrument at %d: garbled", line.baud,
                   line.eight_bits && !line.parity ? "" : " (not 8N1)", s.options.baud);
@@ -128,6 +131,12 @@ void hang_up(Session& s) {
   s.held = false;
   s.line_open = false;
   discard_unread_output(s.pty);
+  if (!s.pty.device.empty()) {
+    // A device hangs up when it goes away: it is looked for again.
+    close_pty(s.pty);
+    trace_text("device gone");
+    return;
+  }
   trace_text("far end closed");
 }
 
@@ -152,6 +161,12 @@ timespec to_timespec(int64_t ns) { return timespec{static_cast<time_t>(ns / 1'00
 bool wait_for_far_end(Session& s) {
   timespec pause = to_timespec(CLOSED_LINE_RECHECK_NS);
   if (ppoll(nullptr, 0, &pause, &s.waiting_mask) < 0 && errno != EINTR) return false;
+  // A device has no far end to open: it serves whenever it is there.
+  if (!s.pty.device.empty()) {
+    s.line_open = s.pty.master >= 0 || reopen_device(s.pty, s.options.baud);
+    if (s.line_open) trace_text("device open");
+    return true;
+  }
   pollfd pfd{s.pty.master, POLLIN, 0};
   if (poll(&pfd, 1, 0) < 0) return errno == EINTR;
   // Bytes left by a program that has already closed again are still read.

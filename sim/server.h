@@ -15,15 +15,25 @@
 #include "sim/options.h"
 
 // The pseudo-terminal: we keep the master end; the computer side opens the
-// far end by its path.
+// far end by its path. On a serial device (--device) the device is our end
+// and the far end is whatever the cable reaches: `master` is the device,
+// -1 while it is gone.
 struct Pty {
   int master = -1;
   std::string far_end;  // path of the slave device, e.g. /dev/pts/3
+  std::string device;   // --device: the device we serve on, else empty
 };
 
 // Opens a new pseudo-terminal whose line starts raw at `baud`.
 bool open_pty(Pty& pty, int baud, std::string& error);
 void close_pty(Pty& pty);
+
+// Opens `device` as our end of the line, locked against every other user
+// (as the programs lock their ports), raw at `baud`, with DCD ignored.
+bool open_device(Pty& pty, const std::string& device, int baud, std::string& error);
+// Looks for the device again after it went away (a USB adapter unplugged,
+// a gadget unbound): true once it is back and open.
+bool reopen_device(Pty& pty, int baud);
 
 // Drops what we sent that the far end never read, so the next program that
 // opens the line does not find the last one's leftovers.
