@@ -28,6 +28,10 @@ struct OutputForm {
   char letter = '\0';
   std::string_view extension = {};  // the default extension in this form
   std::string_view refuses = {};    // letters this form does not go with
+  // The most input arguments the form gathers into one output, each giving
+  // what the tool takes of one (max_files matches); 0: the tool's
+  // max_input_args, as every form without -a has.
+  int gathers = 0;
 };
 using OutputForms = std::span<const OutputForm>;
 

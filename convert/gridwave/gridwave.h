@@ -4,8 +4,10 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "convert/gridwave/sigrok_session.h"
 #include "platform/files.h"
 #include "waveform/waveform.h"
 #include "driver/help.h"
@@ -70,12 +72,16 @@ inline constexpr auto GRIDWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_vi
 });
 
 // One form of gridwave's output and its writer, which writes a whole
-// waveform into out in that form.
+// waveform into out in that form; a form that gathers several inputs into
+// one output also has a writer of the waveforms gathered, all at once, in
+// the order of the input arguments.
 using GridWriter = void (*)(plat::TextFile* out, uint16_t options, const WaveSettings& settings,
                             const WaveRecord& record);
+using GatheredWriter = void (*)(plat::TextFile* out, std::span<const SessionWave> waves);
 struct GridFormat {
   OutputForm form;
   GridWriter write;
+  GatheredWriter write_gathered = nullptr;
 };
 
 void write_tab_table(plat::TextFile* out, uint16_t options, const WaveSettings& settings, const WaveRecord& record);
@@ -87,7 +93,9 @@ inline constexpr GridFormat GRID_FORMATS[] = {
     {{.extension = ".txt"}, write_tab_table},
     {{.letter = 'c', .extension = ".csv"}, write_csv},
     // A session holds no text table: none of the letters that shape one.
-    {{.letter = 's', .extension = ".sr", .refuses = "clhe"}, write_session},
+    // Its waveforms lie over each other, as plotwave's traces do.
+    {{.letter = 's', .extension = ".sr", .refuses = "clhe", .gathers = SESSION_WAVES_MAX}, write_session,
+     write_session_waves},
 };
 
 // The driver's view of the forms: letters and extensions.
@@ -100,8 +108,10 @@ consteval std::array<OutputForm, N> output_forms_of(const GridFormat (&formats)[
 inline constexpr auto GRIDWAVE_OUTPUT_FORMS = output_forms_of(GRID_FORMATS);
 
 // Reads the waveform and writes it with the writer of the form the
-// options ask for.
+// options ask for; a form that gathers keeps a copy of it instead, for
+// gridwave_on_output_before_commit to write with the others.
 void gridwave_process_file(const FileJob& job);
+void gridwave_on_output_before_commit(plat::TextFile* out, uint16_t options);
 
 inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .name = "gridwave",
@@ -118,4 +128,5 @@ inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .options = GRIDWAVE_OPTIONS,
     .output_forms = GRIDWAVE_OUTPUT_FORMS,
     .process_file = gridwave_process_file,
+    .on_output_before_commit = gridwave_on_output_before_commit,
 };
