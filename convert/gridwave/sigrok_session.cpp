@@ -170,21 +170,31 @@ void describe(const SessionWave& wave, std::size_t place, BoundedText<MAX_PATH_T
   fatal_error(E_SESSION_RATE, detail.data());
 }
 
-// The wave at w is not as the first: their rates, or their channels'
-// lengths, differ.
-[[noreturn]] void refuse_mismatch(std::span<const SessionWave> waves, std::size_t w, std::size_t first_length,
-                                  std::size_t length) {
+// The first wave and the one at w, which is not as the first, as a
+// refusal names them.
+struct TwoWaves {
   BoundedText<MAX_PATH_TEXT> first, other;
-  describe(waves[0], 1, first);
-  describe(waves[w], w + 1, other);
+  TwoWaves(std::span<const SessionWave> waves, std::size_t w) {
+    describe(waves[0], 1, first);
+    describe(waves[w], w + 1, other);
+  }
+};
+
+[[noreturn]] void refuse_other_rate(std::span<const SessionWave> waves, std::size_t w) {
+  const TwoWaves two(waves, w);
   RefusalDetail detail;
-  if (length == 0)
-    std::snprintf(detail.data(), detail.size(), "%s is at %s per division, %s at %s", first.c_str(),
-                  time_div_entry(waves[0].settings->time_div).name, other.c_str(),
-                  time_div_entry(waves[w].settings->time_div).name);
-  else
-    std::snprintf(detail.data(), detail.size(), "%s has %zu samples a channel, %s %zu", first.c_str(), first_length,
-                  other.c_str(), length);
+  std::snprintf(detail.data(), detail.size(), "%s is at %s per division, %s at %s per division", two.first.c_str(),
+                time_div_entry(waves[0].settings->time_div).name, two.other.c_str(),
+                time_div_entry(waves[w].settings->time_div).name);
+  fatal_error(E_SESSION_MISMATCH, detail.data());
+}
+
+[[noreturn]] void refuse_other_length(std::span<const SessionWave> waves, std::size_t w, std::size_t first_length,
+                                      std::size_t length) {
+  const TwoWaves two(waves, w);
+  RefusalDetail detail;
+  std::snprintf(detail.data(), detail.size(), "%s has %zu samples a channel, %s %zu", two.first.c_str(), first_length,
+                two.other.c_str(), length);
   fatal_error(E_SESSION_MISMATCH, detail.data());
 }
 
@@ -205,7 +215,7 @@ void write_session_waves(plat::TextFile* out, std::span<const SessionWave> waves
   for (std::size_t w = 0; w < waves.size(); ++w) {
     const std::optional<uint64_t> own = session_sample_rate(waves[w].settings->time_div);
     if (!own) refuse_time_base(waves, w);
-    if (rate && *own != *rate) refuse_mismatch(waves, w, 0, 0);
+    if (rate && *own != *rate) refuse_other_rate(waves, w);
     rate = own;
   }
 
@@ -222,7 +232,7 @@ void write_session_waves(plat::TextFile* out, std::span<const SessionWave> waves
     const std::size_t first_of_wave = channels.count;
     fill_channels(record, volts.data(), w + 1, channels);
     if (channels.length(first_of_wave) != channels.length(0))
-      refuse_mismatch(waves, w, channels.length(0), channels.length(first_of_wave));
+      refuse_other_length(waves, w, channels.length(0), channels.length(first_of_wave));
   }
   MetadataText metadata;
   write_metadata(metadata, *rate, channels);
