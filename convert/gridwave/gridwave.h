@@ -28,7 +28,9 @@ inline constexpr OptionTable GRIDWAVE_OPTIONS = {{
     {'s', 0x0010, OptionReader::tool,
      "  -s  a sigrok session for PulseView and sigrok-cli: the volts at the time\n"
      "      base's sample rate, from sample 1 on (no time axis); also chosen by an\n"
-     "      outfile named *.sr; not with -c, -l, -h or -e\n"},
+     "      outfile named *.sr; not with -c, -l, -h or -e. Several infiles before\n"
+     "      the outfile (up to 10, a channel each, in their order) lie in one\n"
+     "      session; they must have one rate and one length\n"},
 }};
 constexpr uint16_t GRID_QUOTED = option_bit(GRIDWAVE_OPTIONS, 'l');     // quoted texts, blank-separated
 constexpr uint16_t GRID_ROWS_ONLY = option_bit(GRIDWAVE_OPTIONS, 'h');  // no settings block, no heading row
@@ -59,13 +61,16 @@ inline constexpr auto GRIDWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_vi
     CONVERTER_INPUT_FILE,
     "  outfile  the table; \".txt\" (\".csv\" with -c, \".sr\" with -s) is added\n"
     "           when it has no extension. Left out: infile's name in the\n"
-    "           current directory.\n",
+    "           current directory. With two file arguments the second is\n"
+    "           always outfile; a third is refused but for a session:\n"
+    "           gridwave -s IN1 IN2 ... OUT, or gridwave IN1 IN2 ... OUT.sr.\n",
     CONVERTER_OUTPUT_FILE,
     "gridwave reads no settings file and no environment variable.\n"
     "\n"
     "Exit status: 0 done, else\n",
     COMMAND_LINE_STATUSES,
     WAVEFORM_FILE_STATUSES,
+    "  233 waveforms of differing rates or lengths for one session\n"
     "  234 no whole sample rate for a session (-s at 0.5 s/div or slower)\n",
     "\n"
     "See gridwave(1).\n",
