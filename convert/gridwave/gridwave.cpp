@@ -39,8 +39,12 @@ Gathered& gathered() {
   return g;
 }
 
-void keep(const WaveSettings& settings, const WaveRecord& record, const char* file) {
+// The first input of an output begins its waveforms anew: a run that ended
+// before its output was written leaves none behind for the next run of the
+// same process.
+void keep(const WaveSettings& settings, const WaveRecord& record, const char* file, int index) {
   Gathered& g = gathered();
+  if (index == 0) g.count = 0;
   // The driver hands an output no more inputs than the form gathers.
   if (g.count == g.waves.size()) return;
   KeptWave& kept = g.waves[g.count++];
@@ -62,7 +66,7 @@ void gridwave_process_file(const FileJob& job) {
   read_waveform(job.in, wave.settings, wave.record);
   const GridFormat& format = chosen_format(job.options);
   if (format.write_gathered)
-    keep(wave.settings, wave.record, input_being_read());
+    keep(wave.settings, wave.record, input_being_read(), job.index);
   else
     format.write(job.out, job.options, wave.settings, wave.record);
 }

@@ -291,6 +291,20 @@ TEST(GatheredSessionRefusal, NamesBothFilesAndLeavesTheOldFile) {
   fake::reset();
 }
 
+// A run that ends on its second input leaves nothing of its first for the
+// next run.
+TEST(GatheredSessionRefusal, LeavesNoWaveformForTheNextRun) {
+  fake::reset();
+  fake::set_file("a.wfm", test_waveform("ch1_four"));
+  fake::set_file("short.wfm", "CURV CH1:01010D48");
+  EXPECT_EQ(run_on_fake(GRIDWAVE_TOOL, {"gridwave", "a", "short", "out.sr"}), E_PREMATURE_END & 0xFF);
+  fake::reset();
+  fake::set_file("b.wfm", CH2_FOUR);
+  ASSERT_EQ(run_on_fake(GRIDWAVE_TOOL, {"gridwave", "-s", "b"}), 0) << fake::err_text();
+  expect_session(fake::file("b.sr").value_or(""), 51'200, {"CH2"}, {CH1_FOUR_VOLTS});
+  fake::reset();
+}
+
 // Waveforms of no file, as a caller other than the driver hands them, are
 // named by their place.
 TEST(SessionWaves, NamesAWaveWithoutAFileByItsPlace) {
