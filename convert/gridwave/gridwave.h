@@ -1,6 +1,7 @@
 // gridwave: a waveform file as a text table (settings block, column headings,
 // one row per sample) for spreadsheets, or with -c as comma-separated values,
-// or with -s as a sigrok session: one writer a form, in GRID_FORMATS.
+// or with -s as a sigrok session, which may hold several waveforms: one
+// writer a form, in GRID_FORMATS.
 #pragma once
 #include <array>
 #include <cstdint>

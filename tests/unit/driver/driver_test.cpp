@@ -117,6 +117,12 @@ static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'z', .ex
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c'}})));                        // no extension
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "p"}})));
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "lp"}})));
+// A form gathers two inputs or more, and only a converter's.
+static_assert(options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 's', .extension = ".sr", .gathers = 2}})));
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 's', .extension = ".sr", .gathers = 1}})));
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 's', .extension = ".sr", .gathers = -1}})));
+static_assert(options_fit_driver(with_forms(PULLWAVE_TOOL, {{.letter = 'm', .extension = ".sr"}})));
+static_assert(!options_fit_driver(with_forms(PULLWAVE_TOOL, {{.letter = 'm', .extension = ".sr", .gathers = 2}})));
 // Two forms that could both be asked for at once; either refusing the other fits.
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv"},
                                                               {.letter = 's', .extension = ".sr"}})));
