@@ -1,5 +1,6 @@
 #include "driver/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -30,18 +31,36 @@ bool asks_for(const ToolDescriptor& tool, const CommandLine& cl, const OutputFor
 }
 
 // An output argument of its own that ends in a form's extension asks for
-// that form as its letter does; a form given with a letter it refuses is an
-// invalid option.
-void choose_output_form(const ToolDescriptor& tool, CommandLine& cl) {
+// that form as its letter does.
+void add_form_of_output_name(const ToolDescriptor& tool, CommandLine& cl) {
   const bool separate_output = (cl.flags & TOOL_WRITES_OUTPUT) && cl.argc - 1 > cl.first_input;
   for (const OutputForm& form : tool.output_forms)
     if (form.letter != '\0' && separate_output && ends_with_ignoring_case(cl.argv[cl.argc - 1], form.extension))
       cl.options |= letter_bit(tool, form.letter);
+}
+
+// A form given with a letter it refuses is an invalid option.
+void refuse_letters_of_form(const ToolDescriptor& tool, const CommandLine& cl) {
   for (const OutputForm& form : tool.output_forms) {
     if (!asks_for(tool, cl, form)) continue;
     for (char refused : form.refuses)
       if (cl.options & letter_bit(tool, refused)) fatal_error(E_INVALID_OPTION, "");
   }
+}
+
+int form_input_args(const ToolDescriptor& tool, const OutputForm& form) {
+  return form.gathers > 0 ? form.gathers : tool.max_input_args;
+}
+
+// The most input arguments the run takes: with -a, or a form that gathers
+// none, the tool's; else what every form asked for takes, so that two forms
+// asked at once (which the form refuses next) are no more than one of them.
+int input_args_max(const ToolDescriptor& tool, const CommandLine& cl) {
+  if (cl.flags & TOOL_ONE_PER_INPUT) return tool.max_input_args;
+  int most = 0;
+  for (const OutputForm& form : tool.output_forms)
+    if (asks_for(tool, cl, form)) most = most == 0 ? form_input_args(tool, form) : std::min(most, form_input_args(tool, form));
+  return most > 0 ? most : tool.max_input_args;
 }
 
 // A title is cut, not refused. Control characters are dropped: the plot
@@ -87,6 +106,10 @@ std::string_view output_extension(const ToolDescriptor& tool, const CommandLine&
   return tool.default_extension;
 }
 
+bool gathers_input_arguments(const ToolDescriptor& tool, const CommandLine& cl) {
+  return input_args_max(tool, cl) > tool.max_input_args;
+}
+
 bool argument_names_output(uint16_t flags, int first_input, int last) {
   bool separate = last > first_input;
   return (flags & TOOL_WRITES_OUTPUT) && !(flags & TOOL_ONE_PER_INPUT) && (separate || !(flags & TOOL_READS_INPUT));
@@ -126,9 +149,10 @@ CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv
   cl.first_input = first_file_argument(cl.flags, cl.options, last);
   cl.last_input = (cl.flags & TOOL_WRITES_OUTPUT) ? last - 1 : last;
   if (cl.last_input < cl.first_input) cl.last_input = cl.first_input;
-  if (cl.last_input - cl.first_input + 1 > tool.max_input_args) fatal_error(E_TOO_MANY_PARAMETERS, "");
   cl.flags = run_flags(tool, cl.options);
-  choose_output_form(tool, cl);
+  add_form_of_output_name(tool, cl);
+  if (cl.last_input - cl.first_input + 1 > input_args_max(tool, cl)) fatal_error(E_TOO_MANY_PARAMETERS, "");
+  refuse_letters_of_form(tool, cl);
   cl.location = match_location(cl);
   return cl;
 }

@@ -33,6 +33,10 @@ CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv
 // The extension of the output in the form the command line asks for.
 std::string_view output_extension(const ToolDescriptor& tool, const CommandLine& cl);
 
+// The output's form gathers several input arguments into it: the run takes
+// of each what the tool takes of one.
+bool gathers_input_arguments(const ToolDescriptor& tool, const CommandLine& cl);
+
 // The output argument names the output itself, not a directory and base name
 // for outputs named after their inputs.
 bool argument_names_output(uint16_t flags, int first_input, int last);

@@ -16,7 +16,7 @@ struct ErrorMessage {
   bool usage;          // the tool's usage line follows
 };
 
-constexpr std::array<ErrorMessage, 35> ERROR_MESSAGES = {{
+constexpr std::array<ErrorMessage, 36> ERROR_MESSAGES = {{
     {E_USER_ABORT, "%s\n", false},
     {E_OUTPUT_OPEN, "Cannot open output file: %s\n", false},
     {E_PREAMBLE_NEVER_ENDS, "Error in input - Preamble never ends", false},
@@ -28,6 +28,7 @@ constexpr std::array<ErrorMessage, 35> ERROR_MESSAGES = {{
     {E_OUT_OF_MEMORY, "Out of memory\n", false},
     {E_NO_CHANNEL, "Can't determine orig. acquisition channel\n", false},
     {E_SESSION_RATE, "No whole sample rate for a session: %s\n", false},
+    {E_SESSION_MISMATCH, "Waveforms differ for one session: %s\n", false},
     {E_MISSING_INPUT, "Missing input file\n", true},
     {E_MISSING_OUTPUT, "Missing output file\n", true},
     {E_TOO_MANY_PARAMETERS, "Too many parameters\n", true},

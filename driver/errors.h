@@ -16,6 +16,7 @@ enum ErrorCode : int16_t {
   E_OUT_OF_MEMORY = -20,
   E_NO_CHANNEL = -21,
   E_SESSION_RATE = -22,          // a time base that gives no whole sample rate
+  E_SESSION_MISMATCH = -23,      // waveforms of differing rates or lengths for one session
   E_MISSING_INPUT = -30,
   E_MISSING_OUTPUT = -31,
   E_TOO_MANY_PARAMETERS = -32,

@@ -33,6 +33,7 @@ struct RunState {
   const ToolDescriptor& tool;
   const CommandLine& cl;
   int limit;
+  int per_argument;  // inputs taken of one input argument
   int left_out = 0;  // matches past the limit, in one-output-per-input mode
   int count = 0;
   plat::OwnedTextFile output{};
@@ -144,7 +145,8 @@ void run_inputs(RunState& run) {
       continue;
     }
     InputMatches matches(cl.argv[i]);
-    while (matches.found && run.count < run.limit) {
+    const int before = run.count;
+    while (matches.found && run.count < run.limit && run.count - before < run.per_argument) {
       Path input_path;
       if (!matches.path(input_path)) too_long(E_INPUT_OPEN, matches.search.name);
       process_one(run, input_path.data());
@@ -212,9 +214,14 @@ void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
   refuse_waveform_output(tool, cl);
   check_inputs(cl);
   int limit = (cl.flags & TOOL_ONE_PER_INPUT) ? ONE_PER_INPUT_LIMIT : tool.max_files;
+  int per_argument = limit;
+  if (gathers_input_arguments(tool, cl)) {
+    per_argument = tool.max_files;
+    limit = tool.max_files * (cl.last_input - cl.first_input + 1);
+  }
   if ((cl.flags & TOOL_HAS_START) && tool.on_start) tool.on_start();
 
-  RunState run{tool, cl, limit};
+  RunState run{tool, cl, limit, per_argument};
   CurrentRun current(run);
   run_inputs(run);
   if ((cl.flags & TOOL_WRITES_OUTPUT) && !(cl.flags & TOOL_ONE_PER_INPUT) && run.output_opened) end_output(run);

@@ -28,6 +28,10 @@ struct OutputForm {
   char letter = '\0';
   std::string_view extension = {};  // the default extension in this form
   std::string_view refuses = {};    // letters this form does not go with
+  // The most input arguments the form gathers into one output, each giving
+  // what the tool takes of one (max_files matches); 0: the tool's
+  // max_input_args, as every form without -a has.
+  int gathers = 0;
 };
 using OutputForms = std::span<const OutputForm>;
 
@@ -82,6 +86,8 @@ constexpr uint16_t letter_bit(const ToolDescriptor& tool, char letter) { return 
 // compile.
 consteval uint16_t option_bit(const ToolDescriptor& tool, char letter) { return option_bit(tool.options, letter); }
 
+constexpr bool has_flags(const ToolDescriptor& tool, uint16_t flags) { return (tool.flags & flags) == flags; }
+
 // True when no output can be asked for in two forms: of every two forms,
 // one refuses the other's letter.
 consteval bool output_forms_exclude_each_other(const OutputForms& forms) {
@@ -97,8 +103,9 @@ consteval bool output_forms_exclude_each_other(const OutputForms& forms) {
 }
 
 // True when every letter has a bit of its own, none is OPT_INVALID, a
-// driver bit stands only for the driver's meaning in a tool that has it, and
-// every form is one of the tool's letters (or its default form).
+// driver bit stands only for the driver's meaning in a tool that has it,
+// every form is one of the tool's letters (or its default form), and only a
+// converter's forms gather inputs.
 consteval bool options_fit_driver(const ToolDescriptor& tool) {
   if (!letters_have_bits_of_their_own(tool.options)) return false;
   for (const OptionLetter& option : tool.options) {
@@ -115,6 +122,9 @@ consteval bool options_fit_driver(const ToolDescriptor& tool) {
       continue;
     }
     if (letter_bit(tool, form.letter) == 0 || form.extension.empty()) return false;
+    // Several inputs gathered into one output: a converter's, and at least two.
+    if (form.gathers != 0 && (form.gathers < 2 || !has_flags(tool, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT)))
+      return false;
     for (char refused : form.refuses)
       if (letter_bit(tool, refused) == 0) return false;
   }

@@ -81,6 +81,11 @@ void save_file(const WaveformData& wave, const py::object& path) {
   q57py::call_suite([&] { q57py::save_waveform(wave, text.c_str(), *form); });
 }
 
+void save_session_file(const std::vector<const WaveformData*>& waves, const py::object& path) {
+  const std::string text = path_text(path);
+  q57py::call_suite([&] { q57py::save_session(waves, text.c_str()); });
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_q57, m) {
@@ -152,6 +157,11 @@ time axis, an XY curve cut at the same end marker.)")
 sigrok session (gridwave -s), .adf tagwave's tagged text. The file is
 whole or not there: a failure leaves a file of that name as it was.)");
 
+  m.def("save_session", save_session_file, py::arg("waveforms"), py::arg("path"),
+        R"(Writes one sigrok session at path with a channel for each waveform, in
+order, as gridwave -s does of several files: PulseView lays them over one
+another. The waveforms must share one sample rate and one length, else
+q57.Error (status 233) names the two that differ, and nothing is written.)");
   m.def("read", read_file, py::arg("path"), "The waveform file at path, as gridwave reads it.");
   m.def("_decode", [](const std::string& text) {
     WaveformData wave;

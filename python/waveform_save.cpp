@@ -1,6 +1,9 @@
 #include "python/waveform_save.h"
 
+#include <array>
+
 #include "convert/gridwave/gridwave.h"
+#include "convert/gridwave/sigrok_session.h"
 #include "convert/tagwave/tagwave.h"
 #include "driver/errors.h"
 #include "driver/paths.h"
@@ -19,26 +22,37 @@ constexpr NamedForm NAMED_FORMS[] = {
     {".sr", SavedForm::session},   {".adf", SavedForm::tagged},
 };
 
+// gridwave's writer of a form: that of its letter in gridwave's table.
+const GridFormat& grid_format(SavedForm form) {
+  const char letter = form == SavedForm::csv ? 'c' : form == SavedForm::session ? 's' : '\0';
+  for (const GridFormat& format : GRID_FORMATS)
+    if (format.form.letter == letter) return format;
+  return GRID_FORMATS[0];
+}
+
 // The writer of each form but the waveform file itself, which is its text:
-// the converter's process_file over the text as its input, with the option
-// bits that choose the form.
+// gridwave's writers with no option letters, and tagwave over the text as
+// its input.
 void convert(const WaveformData& wave, plat::TextFile* out, SavedForm form) {
-  plat::OwnedTextFile in = open_waveform_text(wave.text);
-  FileJob job{in.get(), out, 0, "", 0};
-  switch (form) {
-    case SavedForm::tagged:
-      tagwave_process_file(job);
-      return;
-    case SavedForm::csv:
-      job.options = GRID_CSV;
-      break;
-    case SavedForm::session:
-      job.options = GRID_SESSION;
-      break;
-    default:
-      break;
+  if (form == SavedForm::tagged) {
+    plat::OwnedTextFile in = open_waveform_text(wave.text);
+    tagwave_process_file(FileJob{in.get(), out, 0, "", 0});
+    return;
   }
-  gridwave_process_file(job);
+  const WaveRecord record = wave.record();
+  grid_format(form).write(out, 0, wave.settings, record);
+}
+
+// An output at path as the programs make one: whole once write has filled
+// it, or not there; every failure ends as a program's output fails.
+template <typename Write>
+void write_output(const char* path, Write write) {
+  plat::OwnedTextFile out(plat::text_create(path));
+  if (!out) fatal_file_error(E_OUTPUT_OPEN, path, plat::open_error(), plat::open_error_note());
+  // A replacement that is refused already fails before the work.
+  if (plat::text_failed(out.get())) fatal_file_error(E_OUTPUT_WRITE, path, plat::text_error(out.get()));
+  write(out.get());
+  if (!plat::text_commit(out.get())) fatal_file_error(E_OUTPUT_WRITE, path, plat::text_error(out.get()));
 }
 
 }  // namespace
@@ -52,15 +66,25 @@ std::optional<SavedForm> form_of_name(std::string_view path) {
 }
 
 void save_waveform(const WaveformData& wave, const char* path, SavedForm form) {
-  plat::OwnedTextFile out(plat::text_create(path));
-  if (!out) fatal_file_error(E_OUTPUT_OPEN, path, plat::open_error(), plat::open_error_note());
-  // A replacement that is refused already fails before the work.
-  if (plat::text_failed(out.get())) fatal_file_error(E_OUTPUT_WRITE, path, plat::text_error(out.get()));
-  if (form == SavedForm::waveform)
-    plat::text_write(out.get(), wave.text);
-  else
-    convert(wave, out.get(), form);
-  if (!plat::text_commit(out.get())) fatal_file_error(E_OUTPUT_WRITE, path, plat::text_error(out.get()));
+  write_output(path, [&](plat::TextFile* out) {
+    if (form == SavedForm::waveform)
+      plat::text_write(out, wave.text);
+    else
+      convert(wave, out, form);
+  });
+}
+
+void save_session(std::span<const WaveformData* const> waves, const char* path) {
+  // More waveforms than a session holds are refused by its writer, as
+  // gridwave refuses them; one more is enough to be told so.
+  const std::size_t count = std::min(waves.size(), SESSION_WAVES_MAX + 1);
+  std::array<WaveRecord, SESSION_WAVES_MAX + 1> records{};
+  std::array<SessionWave, SESSION_WAVES_MAX + 1> session{};
+  for (std::size_t i = 0; i < count; ++i) {
+    records[i] = waves[i]->record();
+    session[i] = {&waves[i]->settings, &records[i], ""};
+  }
+  write_output(path, [&](plat::TextFile* out) { write_session_waves(out, std::span(session.data(), count)); });
 }
 
 }  // namespace q57py

@@ -2,6 +2,7 @@
 // programs' own writers and the same whole-or-nothing output.
 #pragma once
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "python/waveform_data.h"
@@ -16,5 +17,10 @@ std::optional<SavedForm> form_of_name(std::string_view path);
 // Writes wave to path in the form; every failure ends as a program's output
 // fails (fatal_error), and the file of that name is then as it was.
 void save_waveform(const WaveformData& wave, const char* path, SavedForm form);
+
+// Writes one sigrok session with a channel for each waveform, in order, as
+// gridwave -s does of several files; waveforms of other rates or lengths
+// are refused, and nothing is written.
+void save_session(std::span<const WaveformData* const> waves, const char* path);
 
 }  // namespace q57py

@@ -1,11 +1,14 @@
 // gridwave: a waveform file as a text table (settings block, column headings,
 // one row per sample) for spreadsheets, or with -c as comma-separated values,
-// or with -s as a sigrok session: one writer a form, in GRID_FORMATS.
+// or with -s as a sigrok session, which may hold several waveforms: one
+// writer a form, in GRID_FORMATS.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "convert/gridwave/sigrok_session.h"
 #include "platform/files.h"
 #include "waveform/waveform.h"
 #include "driver/help.h"
@@ -26,7 +29,9 @@ inline constexpr OptionTable GRIDWAVE_OPTIONS = {{
     {'s', 0x0010, OptionReader::tool,
      "  -s  a sigrok session for PulseView and sigrok-cli: the volts at the time\n"
      "      base's sample rate, from sample 1 on (no time axis); also chosen by an\n"
-     "      outfile named *.sr; not with -c, -l, -h or -e\n"},
+     "      outfile named *.sr; not with -c, -l, -h or -e. Several infiles before\n"
+     "      the outfile (up to 10, a channel each, in their order) lie in one\n"
+     "      session; they must have one rate and one length\n"},
 }};
 constexpr uint16_t GRID_QUOTED = option_bit(GRIDWAVE_OPTIONS, 'l');     // quoted texts, blank-separated
 constexpr uint16_t GRID_ROWS_ONLY = option_bit(GRIDWAVE_OPTIONS, 'h');  // no settings block, no heading row
@@ -57,25 +62,32 @@ inline constexpr auto GRIDWAVE_HELP_AFTER_OPTIONS = std::to_array<std::string_vi
     CONVERTER_INPUT_FILE,
     "  outfile  the table; \".txt\" (\".csv\" with -c, \".sr\" with -s) is added\n"
     "           when it has no extension. Left out: infile's name in the\n"
-    "           current directory.\n",
+    "           current directory. With two file arguments the second is\n"
+    "           always outfile; a third is refused but for a session:\n"
+    "           gridwave -s IN1 IN2 ... OUT, or gridwave IN1 IN2 ... OUT.sr.\n",
     CONVERTER_OUTPUT_FILE,
     "gridwave reads no settings file and no environment variable.\n"
     "\n"
     "Exit status: 0 done, else\n",
     COMMAND_LINE_STATUSES,
     WAVEFORM_FILE_STATUSES,
+    "  233 waveforms of differing rates or lengths for one session\n"
     "  234 no whole sample rate for a session (-s at 0.5 s/div or slower)\n",
     "\n"
     "See gridwave(1).\n",
 });
 
 // One form of gridwave's output and its writer, which writes a whole
-// waveform into out in that form.
+// waveform into out in that form; a form that gathers several inputs into
+// one output also has a writer of the waveforms gathered, all at once, in
+// the order of the input arguments.
 using GridWriter = void (*)(plat::TextFile* out, uint16_t options, const WaveSettings& settings,
                             const WaveRecord& record);
+using GatheredWriter = void (*)(plat::TextFile* out, std::span<const SessionWave> waves);
 struct GridFormat {
   OutputForm form;
   GridWriter write;
+  GatheredWriter write_gathered = nullptr;
 };
 
 void write_tab_table(plat::TextFile* out, uint16_t options, const WaveSettings& settings, const WaveRecord& record);
@@ -87,7 +99,9 @@ inline constexpr GridFormat GRID_FORMATS[] = {
     {{.extension = ".txt"}, write_tab_table},
     {{.letter = 'c', .extension = ".csv"}, write_csv},
     // A session holds no text table: none of the letters that shape one.
-    {{.letter = 's', .extension = ".sr", .refuses = "clhe"}, write_session},
+    // Its waveforms lie over each other, as plotwave's traces do.
+    {{.letter = 's', .extension = ".sr", .refuses = "clhe", .gathers = SESSION_WAVES_MAX}, write_session,
+     write_session_waves},
 };
 
 // The driver's view of the forms: letters and extensions.
@@ -100,8 +114,10 @@ consteval std::array<OutputForm, N> output_forms_of(const GridFormat (&formats)[
 inline constexpr auto GRIDWAVE_OUTPUT_FORMS = output_forms_of(GRID_FORMATS);
 
 // Reads the waveform and writes it with the writer of the form the
-// options ask for.
+// options ask for; a form that gathers keeps a copy of it instead, for
+// gridwave_on_output_before_commit to write with the others.
 void gridwave_process_file(const FileJob& job);
+void gridwave_on_output_before_commit(plat::TextFile* out, uint16_t options);
 
 inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .name = "gridwave",
@@ -118,4 +134,5 @@ inline constexpr ToolDescriptor GRIDWAVE_TOOL = {
     .options = GRIDWAVE_OPTIONS,
     .output_forms = GRIDWAVE_OUTPUT_FORMS,
     .process_file = gridwave_process_file,
+    .on_output_before_commit = gridwave_on_output_before_commit,
 };

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-constexpr std::size_t ZIP_ARCHIVE_MAX = 16384;  // bytes of a whole archive
-constexpr std::size_t ZIP_ENTRIES_MAX = 4;
+constexpr std::size_t ZIP_ARCHIVE_MAX = 49152;  // bytes of a whole archive
+constexpr std::size_t ZIP_ENTRIES_MAX = 24;
 constexpr std::size_t ZIP_NAME_MAX = 32;
 
 // Fixed parts of the records, without the name that follows each header.

@@ -6,6 +6,7 @@ volt or a second:
 
     q57.read(path)              a waveform file, as gridwave reads it
     Waveform.save(path)         .wfm, .txt, .csv, .sr or .adf by the suffix
+    q57.save_session([w1, w2], path)  one sigrok session, a channel each
     q57.Instrument(port, baud)  fetch("CH1"), fetch(["CH1", "CH2"]) in one
                                 connection, store("REF2", waveform)
     q57.Error                   every failure: .status, .message
@@ -23,9 +24,9 @@ import os
 
 from .errors import Error
 from . import _q57
-from ._q57 import Waveform, read
+from ._q57 import Waveform, read, save_session
 
-__all__ = ["Error", "Instrument", "Waveform", "read"]
+__all__ = ["Error", "Instrument", "Waveform", "read", "save_session"]
 
 # A port named by its device goes in the first port's place, where a
 # UTILCOM1 variable would put it.

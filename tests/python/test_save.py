@@ -73,3 +73,30 @@ def test_an_unknown_suffix_is_refused(tmp_path):
     with pytest.raises(ValueError):
         q57.read(SOURCE_DIR / "examples/sine_ch1.wfm").save(tmp_path / "out.png")
     assert list(tmp_path.iterdir()) == []
+
+
+def test_a_session_of_several_waveforms_is_gridwaves(tmp_path):
+    from conftest import SOURCE_DIR
+
+    # The examples' other waveforms are at other time bases: the one
+    # sine twice, whose second channel takes a name of its own.
+    files = [SOURCE_DIR / "examples/sine_ch1.wfm", SOURCE_DIR / "examples/sine_ch1.wfm"]
+    expected = tmp_path / "program.sr"
+    result = run_program("gridwave", "-s", *files, expected)
+    assert result.returncode == 0, result.stderr
+    saved = tmp_path / "module.sr"
+    q57.save_session([q57.read(f) for f in files], saved)
+    assert saved.read_bytes() == expected.read_bytes()
+
+
+def test_a_session_of_waveforms_that_differ_is_refused(tmp_path):
+    from conftest import SOURCE_DIR
+
+    # Four samples against 1024: no one length for the session's channels.
+    short = q57.read(SOURCE_DIR / "tests/support/waveforms/ch1_four.wfm")
+    long = q57.read(SOURCE_DIR / "examples/sine_ch1.wfm")
+    target = tmp_path / "both.sr"
+    with pytest.raises(q57.Error) as failure:
+        q57.save_session([long, short], target)
+    assert failure.value.status == 233
+    assert not target.exists()

@@ -176,12 +176,16 @@ const std::array<SessionCase, 7> SESSION_CASES = {{
 
 void PrintTo(const SessionCase& c, std::ostream* os) { *os << "gridwave -s " << c.waveform << " at " << c.rate; }
 
-class SessionReadBack : public testing::TestWithParam<SessionCase> {
+// Cases that need sigrok-cli and Python to read the sessions back.
+template <class Case>
+class ReadBack : public testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
     if (!readers_missing().empty()) GTEST_SKIP() << readers_missing();
   }
 };
+
+class SessionReadBack : public ReadBack<SessionCase> {};
 
 TEST_P(SessionReadBack, GivesTheRateTheNamesAndTheTablesVolts) {
   const SessionCase& c = GetParam();
@@ -274,6 +278,99 @@ TEST_F(SessionFiles, EveryMatchOfAllGetsASessionOfItsOwn) {
     ASSERT_EQ(run_program({gridwave(), "-s", w, "alone.sr"}, here_).status, 0) << w;
     EXPECT_EQ(dir_.read("sessions/" + w + ".sr"), dir_.read("alone.sr")) << w;
     EXPECT_EQ(show_with_sigrok(dir_.file("sessions/" + w + ".sr")).names, names[i]) << w;
+  }
+}
+
+// The waveform as taken on channel 2: the preamble's CH1 made CH2 and
+// channel 1's volts per division (settings byte 1) given to channel 2.
+std::string as_channel_2(std::string wfm) {
+  const std::size_t colon = wfm.find(':');
+  wfm.replace(colon - 3, 3, "CH2");
+  wfm.replace(colon + 1 + 2, 2, wfm.substr(colon + 1, 2));
+  return wfm;
+}
+
+struct TwoChannelCase {
+  const char* label;
+  std::string first, second;  // the waveforms' texts
+  const char* rate;
+  Fields names;
+};
+
+void PrintTo(const TwoChannelCase& c, std::ostream* os) { *os << c.label; }
+
+std::vector<TwoChannelCase> two_channel_cases() {
+  return {
+      {"sine_on_both", example_file("sine_ch1"), as_channel_2(example_file("sine_ch1")), "51200", {"CH1", "CH2"}},
+      {"square_and_ref", example_file("square_ch2"), with_time_base(example_file("ref1_from_ch1"), 12), "102400",
+       {"CH2", "REF1"}},
+  };
+}
+
+class TwoChannelSession : public ReadBack<TwoChannelCase> {};
+
+// gridwave -s A B OUT and gridwave A B OUT.sr: one session, a channel a
+// file, in order; sigrok-cli reads both channels, each with the volts of
+// its file's own table.
+TEST_P(TwoChannelSession, HoldsBothFilesVoltsAsSigrokCliReadsThem) {
+  const TwoChannelCase& c = GetParam();
+  TempDir dir;
+  RunOptions here;
+  here.cwd = dir.path();
+  dir.write("first.wfm", c.first);
+  dir.write("second.wfm", c.second);
+  std::vector<std::vector<double>> tables;
+  for (const char* name : {"first", "second"}) {
+    ASSERT_EQ(run_program({gridwave(), "-h", name, "table.txt"}, here).status, 0) << name;
+    tables.push_back(table_volts(dir.read("table.txt"), false)[0]);
+  }
+  ASSERT_EQ(tables[0].size(), tables[1].size());
+  for (const Fields& args : {Fields{gridwave(), "-s", "first", "second", "both"},
+                             Fields{gridwave(), "first.wfm", "second", "both.sr"}}) {
+    std::filesystem::remove(dir.file("both.sr"));
+    RunResult session = run_program(args, here);
+    ASSERT_EQ(session.status, 0) << session.err;
+    EXPECT_EQ(session.err, "");
+
+    const Shown shown = show_with_sigrok(dir.file("both.sr"));
+    EXPECT_EQ(shown.samplerate, c.rate);
+    EXPECT_EQ(shown.names, c.names);
+    EXPECT_EQ(shown.count, std::to_string(tables[0].size()));
+    const std::vector<std::vector<double>> csv = csv_with_sigrok(dir.file("both.sr"), 2);
+    for (std::size_t ch = 0; ch < 2; ++ch)
+      expect_volts(csv[ch], tables[ch], SIGROK_CSV_ROUNDING, "sigrok-cli " + c.names[ch]);
+    const ZipReading zip = read_with_zipfile(dir.file("both.sr"));
+    EXPECT_EQ(zip.entries, "version|metadata|analog-1-1-1|analog-1-2-1");
+    ASSERT_EQ(zip.channels.size(), 2u);
+    for (std::size_t ch = 0; ch < 2; ++ch)
+      expect_volts(zip.channels[ch], tables[ch], FLOAT_ROUNDING, "zipfile " + c.names[ch]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, TwoChannelSession, testing::ValuesIn(two_channel_cases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Files of differing rates or lengths: status 233, both files named, the old
+// session kept and no other file made.
+TEST_F(SessionFiles, WaveformsOfAnotherRateOrLengthAreRefusedByName) {
+  struct Mismatch {
+    Fields inputs;
+    const char* detail;
+  };
+  dir_.write("square_1ms.wfm", with_time_base(example_file("square_ch2"), 13));
+  for (const Mismatch& m :
+       {Mismatch{{"sine_ch1", "square_ch2"}, "sine_ch1.wfm is at 1ms per division, square_ch2.wfm at 0.5ms per division"},
+        Mismatch{{"sine_ch1", "sine_ch1", "square_1ms"}, "sine_ch1.wfm has 1024 samples a channel, square_1ms.wfm 512"}}) {
+    dir_.write("old.sr", "the old session");
+    Fields args = {gridwave(), "-s"};
+    args.insert(args.end(), m.inputs.begin(), m.inputs.end());
+    args.push_back("old");
+    RunResult run = run_program(args, here_);
+    EXPECT_EQ(run.status, 233);
+    EXPECT_EQ(run.err, "Waveforms differ for one session: " + std::string(m.detail) + "\n");
+    EXPECT_EQ(dir_.read("old.sr"), "the old session");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"lissajous_xy.wfm", "old.sr", "ref1_from_ch1.wfm", "sine_ch1.wfm",
+                                                   "square_1ms.wfm", "square_ch2.wfm"}));
   }
 }
 

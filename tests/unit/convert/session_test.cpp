@@ -15,6 +15,7 @@
 #include "convert/gridwave/sigrok_session.h"
 #include "convert/gridwave/zip_store.h"
 #include "driver/errors.h"
+#include "platform/process.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/support/golden_files.h"
@@ -134,6 +135,22 @@ const std::vector<SessionCase>& session_cases() {
   return cases;
 }
 
+// The version, the metadata of rate and names, and a channel entry of
+// floats a name, in order.
+void expect_session(const std::string& zip, uint64_t rate, const std::vector<std::string>& names,
+                    const std::vector<std::vector<float>>& channels) {
+  const std::vector<Entry> entries = read_zip(zip);
+  ASSERT_EQ(entries.size(), 2 + names.size());
+  EXPECT_EQ(entries[0].name, "version");
+  EXPECT_EQ(entries[0].data, "2");
+  EXPECT_EQ(entries[1].name, "metadata");
+  EXPECT_EQ(entries[1].data, metadata(rate, names));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(entries[2 + i].name, "analog-1-" + std::to_string(i + 1) + "-1");
+    EXPECT_EQ(floats(entries[2 + i].data), channels.at(i)) << names[i];
+  }
+}
+
 class Session : public OnFakePlatform<SessionCase> {};
 
 TEST_P(Session, HoldsTheVersionMetadataAndEachChannelsFloats) {
@@ -141,16 +158,7 @@ TEST_P(Session, HoldsTheVersionMetadataAndEachChannelsFloats) {
   fake::set_file("in.wfm", test_waveform(c.waveform));
   ASSERT_EQ(run_on_fake(GRIDWAVE_TOOL, {"gridwave", "-s", "in"}), 0) << fake::err_text();
   EXPECT_EQ(fake::err_text(), "");
-  const std::vector<Entry> entries = read_zip(fake::file("in.sr").value_or(""));
-  ASSERT_EQ(entries.size(), 2 + c.names.size());
-  EXPECT_EQ(entries[0].name, "version");
-  EXPECT_EQ(entries[0].data, "2");
-  EXPECT_EQ(entries[1].name, "metadata");
-  EXPECT_EQ(entries[1].data, metadata(c.rate, c.names));
-  for (std::size_t i = 0; i < c.names.size(); ++i) {
-    EXPECT_EQ(entries[2 + i].name, "analog-1-" + std::to_string(i + 1) + "-1");
-    EXPECT_EQ(floats(entries[2 + i].data), c.channels.at(i)) << c.names[i];
-  }
+  expect_session(fake::file("in.sr").value_or(""), c.rate, c.names, c.channels);
 }
 
 INSTANTIATE_TEST_SUITE_P(Waveforms, Session, testing::ValuesIn(session_cases()),
@@ -177,6 +185,157 @@ TEST(SessionRefusal, LeavesTheOldFileAsItWas) {
     EXPECT_EQ(fake::file("old.sr"), std::string("old bytes")) << c.waveform;
     EXPECT_EQ(fake::file_names(), (std::vector<std::string>{"in.wfm", "old.sr"})) << c.waveform;
   }
+  fake::reset();
+}
+
+// --- several waveforms in one session ---
+
+// ch1_four as channel 2 (settings byte 2 is byte 1's 10 mV per division),
+// and a three-sample CH1 at 1 ms per division, as long as xy_six's pairs.
+const std::string CH2_FOUR = "CURV CH2:01010D480200000480817FA000;";
+const std::string CH1_THREE = "CURV CH1:01010D48020000038081C000;";
+
+struct GatherCase {
+  const char* label;
+  std::vector<std::string> waveforms;  // in.0.wfm, in.1.wfm, ... in this order
+  std::vector<std::string> names;
+  std::vector<std::vector<float>> channels;
+};
+
+const std::vector<float> CH1_FOUR_VOLTS = {0, f(V10M), f(-V10M), f(32 * V10M)};
+const std::vector<float> XY_SIX_X = {f(128 * V01), f(255 * V01), f(64 * V01)};
+const std::vector<float> XY_SIX_Y = {0, f(-128 * V02), f(64 * V02)};
+
+const std::vector<GatherCase>& gather_cases() {
+  static const std::vector<GatherCase> cases = {
+      {"ch1_and_ch2", {test_waveform("ch1_four"), CH2_FOUR}, {"CH1", "CH2"}, {CH1_FOUR_VOLTS, CH1_FOUR_VOLTS}},
+      {"ch2_and_ch1", {CH2_FOUR, test_waveform("ch1_four")}, {"CH2", "CH1"}, {CH1_FOUR_VOLTS, CH1_FOUR_VOLTS}},
+      {"one_source_twice", {test_waveform("ch1_four"), test_waveform("ch1_four")}, {"CH1", "CH1_2"},
+       {CH1_FOUR_VOLTS, CH1_FOUR_VOLTS}},
+      {"xy_and_ch1",
+       {test_waveform("xy_six"), CH1_THREE},
+       {"X_CH1", "Y_CH2", "CH1"},
+       {XY_SIX_X, XY_SIX_Y, {0, f(V10M), f(64 * V10M)}}},
+      {"xy_twice",
+       {test_waveform("xy_six"), test_waveform("xy_six")},
+       {"X_CH1", "Y_CH2", "X_CH1_2", "Y_CH2_2"},
+       {XY_SIX_X, XY_SIX_Y, XY_SIX_X, XY_SIX_Y}},
+      {"ten",
+       std::vector<std::string>(SESSION_WAVES_MAX, test_waveform("ch1_four")),
+       {"CH1", "CH1_2", "CH1_3", "CH1_4", "CH1_5", "CH1_6", "CH1_7", "CH1_8", "CH1_9", "CH1_10"},
+       std::vector<std::vector<float>>(SESSION_WAVES_MAX, CH1_FOUR_VOLTS)},
+  };
+  return cases;
+}
+
+std::vector<std::string> gridwave_of_inputs(std::size_t count, const std::vector<std::string>& before,
+                                            const std::string& output) {
+  std::vector<std::string> args = {"gridwave"};
+  args.insert(args.end(), before.begin(), before.end());
+  for (std::size_t i = 0; i < count; ++i) args.push_back("in." + std::to_string(i) + ".wfm");
+  args.push_back(output);
+  return args;
+}
+
+class GatheredSession : public OnFakePlatform<GatherCase> {};
+
+// By -s and by the output's name alike: a channel each, in the order of
+// the inputs.
+TEST_P(GatheredSession, HoldsEveryInputsChannelsInOrder) {
+  const GatherCase& c = GetParam();
+  for (std::size_t i = 0; i < c.waveforms.size(); ++i)
+    fake::set_file("in." + std::to_string(i) + ".wfm", c.waveforms[i]);
+  for (const auto& args : {gridwave_of_inputs(c.waveforms.size(), {"-s"}, "both"),
+                           gridwave_of_inputs(c.waveforms.size(), {}, "both.sr")}) {
+    fake::remove_file("both.sr");
+    ASSERT_EQ(run_on_fake(GRIDWAVE_TOOL, args), 0) << fake::err_text();
+    EXPECT_EQ(fake::err_text(), "");
+    expect_session(fake::file("both.sr").value_or(""), 51'200, c.names, c.channels);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, GatheredSession, testing::ValuesIn(gather_cases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+struct MismatchCase {
+  std::vector<std::string> waveforms;
+  int status;
+  std::string message;
+};
+
+// Waveforms that do not fit one session: the status, a message that names
+// both files (the first and the one that differs), nothing written.
+TEST(GatheredSessionRefusal, NamesBothFilesAndLeavesTheOldFile) {
+  const std::vector<MismatchCase> cases = {
+      {{test_waveform("ch1_four"), test_waveform("ref2_from_ch2")}, 233,
+       "Waveforms differ for one session: in.0.wfm is at 1ms per division, in.1.wfm at 2ms per division\n"},
+      {{test_waveform("ch1_four"), CH2_FOUR, test_waveform("ch2_five")}, 233,
+       "Waveforms differ for one session: in.0.wfm is at 1ms per division, in.2.wfm at 0.5ms per division\n"},
+      {{test_waveform("ch1_four"), test_waveform("count_zero")}, 233,
+       "Waveforms differ for one session: in.0.wfm has 4 samples a channel, in.1.wfm 0\n"},
+      {{test_waveform("ch1_four"), test_waveform("xy_six")}, 233,
+       "Waveforms differ for one session: in.0.wfm has 4 samples a channel, in.1.wfm 3\n"},
+      {{test_waveform("ch1_four"), test_waveform("ref3_from_ch1")}, 234,
+       "No whole sample rate for a session: in.1.wfm: 1s per division is 51.2 samples a second; -c writes a CSV\n"},
+  };
+  for (const MismatchCase& c : cases) {
+    fake::reset();
+    for (std::size_t i = 0; i < c.waveforms.size(); ++i)
+      fake::set_file("in." + std::to_string(i) + ".wfm", c.waveforms[i]);
+    fake::set_file("old.sr", "old bytes");
+    EXPECT_EQ(run_on_fake(GRIDWAVE_TOOL, gridwave_of_inputs(c.waveforms.size(), {}, "old.sr")), c.status)
+        << c.message;
+    EXPECT_EQ(fake::err_text(), c.message);
+    EXPECT_EQ(fake::file("old.sr"), std::string("old bytes"));
+  }
+  fake::reset();
+}
+
+// A run that ends on its second input leaves nothing of its first for the
+// next run.
+TEST(GatheredSessionRefusal, LeavesNoWaveformForTheNextRun) {
+  fake::reset();
+  fake::set_file("a.wfm", test_waveform("ch1_four"));
+  fake::set_file("short.wfm", "CURV CH1:01010D48");
+  EXPECT_EQ(run_on_fake(GRIDWAVE_TOOL, {"gridwave", "a", "short", "out.sr"}), E_PREMATURE_END & 0xFF);
+  fake::reset();
+  fake::set_file("b.wfm", CH2_FOUR);
+  ASSERT_EQ(run_on_fake(GRIDWAVE_TOOL, {"gridwave", "-s", "b"}), 0) << fake::err_text();
+  expect_session(fake::file("b.sr").value_or(""), 51'200, {"CH2"}, {CH1_FOUR_VOLTS});
+  fake::reset();
+}
+
+// Waveforms of no file, as a caller other than the driver hands them, are
+// named by their place.
+TEST(SessionWaves, NamesAWaveWithoutAFileByItsPlace) {
+  fake::reset();
+  fake::set_file("a.wfm", test_waveform("ch1_four"));
+  fake::set_file("b.wfm", test_waveform("count_zero"));
+  struct Read {
+    WaveSettings settings{};
+    std::array<char, PREAMBLE_SIZE> preamble{};
+    std::array<int16_t, MAX_SAMPLES> samples{};
+    WaveRecord record{preamble.data(), 0, 0, 0, samples.data(), 0};
+  };
+  std::array<Read, 2> read;
+  const std::array<const char*, 2> paths = {"a.wfm", "b.wfm"};
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    plat::OwnedTextFile in(plat::text_open_read(paths[i]));
+    ASSERT_TRUE(in);
+    read_waveform(in.get(), read[i].settings, read[i].record);
+  }
+  const std::array<SessionWave, 2> waves = {{{&read[0].settings, &read[0].record, ""},
+                                             {&read[1].settings, &read[1].record, ""}}};
+  plat::OwnedTextFile out(plat::text_create("out.sr"));
+  int status = 0;
+  try {
+    write_session_waves(out.get(), waves);
+  } catch (const plat::ProcessEnd& e) {
+    status = e.status;
+  }
+  EXPECT_EQ(status, E_SESSION_MISMATCH & 0xFF);
+  EXPECT_EQ(fake::err_text(), "Waveforms differ for one session: waveform 1 has 4 samples a channel, waveform 2 0\n");
+  out.reset();
   fake::reset();
 }
 

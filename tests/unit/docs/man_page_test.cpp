@@ -201,7 +201,7 @@ void expect_page_messages(const std::string& name, const std::vector<PageMessage
 
 TEST(ManPageMessages, Gridwave) {
   expect_page_messages("gridwave.1",
-                       command_line_messages() + converter_messages() + table_messages({E_SESSION_RATE}));
+                       command_line_messages() + converter_messages() + table_messages({E_SESSION_MISMATCH, E_SESSION_RATE}));
 }
 
 TEST(ManPageMessages, Tagwave) { expect_page_messages("tagwave.1", command_line_messages() + converter_messages()); }

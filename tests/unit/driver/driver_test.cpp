@@ -117,6 +117,12 @@ static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'z', .ex
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c'}})));                        // no extension
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "p"}})));
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "lp"}})));
+// A form gathers two inputs or more, and only a converter's.
+static_assert(options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 's', .extension = ".sr", .gathers = 2}})));
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 's', .extension = ".sr", .gathers = 1}})));
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 's', .extension = ".sr", .gathers = -1}})));
+static_assert(options_fit_driver(with_forms(PULLWAVE_TOOL, {{.letter = 'm', .extension = ".sr"}})));
+static_assert(!options_fit_driver(with_forms(PULLWAVE_TOOL, {{.letter = 'm', .extension = ".sr", .gathers = 2}})));
 // Two forms that could both be asked for at once; either refusing the other fits.
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv"},
                                                               {.letter = 's', .extension = ".sr"}})));
@@ -240,6 +246,16 @@ TEST_F(Driver, CommandLineErrorsInTheOrderOfTheStartSteps) {
       {&GRID_LIKE, {"-q"}, 222, "Invalid option: -q\n" + grid_usage, ""},  // options before the count
       {&GRID_LIKE, {"-a"}, 226, "Missing input file\n" + grid_usage, ""},
       {&GRID_LIKE, {"x.wfm", "y.wfm", "out"}, 224, "Too many parameters\n" + grid_usage, ""},
+      // Only a session gathers several inputs: not a table, not a CSV, not
+      // -a, and not a session asked for with a form it refuses.
+      {&GRID_LIKE, {"x.wfm", "y.wfm", "out.txt"}, 224, "Too many parameters\n" + grid_usage, ""},
+      {&GRID_LIKE, {"-c", "x.wfm", "y.wfm", "out"}, 224, "Too many parameters\n" + grid_usage, ""},
+      {&GRID_LIKE, {"-as", "x.wfm", "y.wfm", "out/"}, 224, "Too many parameters\n" + grid_usage, ""},
+      {&GRID_LIKE, {"-c", "x.wfm", "y.wfm", "out.sr"}, 224, "Too many parameters\n" + grid_usage, ""},
+      {&GRID_LIKE, {"-sc", "x.wfm", "y.wfm", "out"}, 224, "Too many parameters\n" + grid_usage, ""},
+      {&GRID_LIKE, {"-sh", "x.wfm", "out"}, 222, "Invalid option: -sh\n" + grid_usage, ""},
+      {&GRID_LIKE, {"-s", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "out"}, 224,
+       "Too many parameters\n" + grid_usage, ""},
       {&GRID_LIKE, {"nothing"}, 239, "Cannot open input file: nothing.wfm: No such file or directory\n", ""},
       {&GRID_LIKE, {"nothing.dat"}, 239, "Cannot open input file: nothing.dat: No such file or directory\n", ""},
       {&GRID_LIKE, {"-"}, 239, "Cannot open input file: -.wfm: No such file or directory\n", ""},
@@ -281,19 +297,31 @@ struct NamingCase {
 
 TEST_F(Driver, OutputNamingOfTheConverters) {
   const std::vector<NamingCase> cases = {
-      {{"x"}, {"x.wfm"}, {"x.txt"}, {"begin out opt=0 title=", "process x.wfm loc= index=0"}},
-      {{"data/x.wfm", "out"}, {"data/x.wfm"}, {"out.txt"}, {"begin out opt=0 title=", "process data/x.wfm loc= index=0"}},
+      {{"x"}, {"x.wfm"}, {"x.txt"}, {"begin out opt=0 title=", "process x.wfm loc= index=0", "finish opt=0"}},
+      {{"data/x.wfm", "out"}, {"data/x.wfm"}, {"out.txt"}, {"begin out opt=0 title=", "process data/x.wfm loc= index=0", "finish opt=0"}},
       // An output named .csv asks for the comma-separated form.
-      {{"data/x.wfm", "out.csv"}, {"data/x.wfm"}, {"out.csv"}, {"begin out opt=8 title=", "process data/x.wfm loc= index=0"}},
-      {{"data/x"}, {"data/x.wfm"}, {"x.txt"}, {"begin out opt=0 title=", "process data/x.wfm loc= index=0"}},
+      {{"data/x.wfm", "out.csv"}, {"data/x.wfm"}, {"out.csv"}, {"begin out opt=8 title=", "process data/x.wfm loc= index=0", "finish opt=8"}},
+      {{"data/x"}, {"data/x.wfm"}, {"x.txt"}, {"begin out opt=0 title=", "process data/x.wfm loc= index=0", "finish opt=0"}},
       // Without -a only the first match is converted.
-      {{"*.wfm", "one"}, {"a.wfm", "b.wfm"}, {"one.txt"}, {"begin out opt=0 title=", "process a.wfm loc= index=0"}},
+      {{"*.wfm", "one"}, {"a.wfm", "b.wfm"}, {"one.txt"}, {"begin out opt=0 title=", "process a.wfm loc= index=0", "finish opt=0"}},
       {{"-a", "*.wfm"}, {"a.wfm", "b.wfm"}, {"a.txt", "b.txt"},
-       {"begin out opt=128 title=", "process a.wfm loc= index=0", "begin out opt=128 title=", "process b.wfm loc= index=0"}},
+       {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128", "begin out opt=128 title=", "process b.wfm loc= index=0", "finish opt=128"}},
       {{"-a", "*.wfm", "tables/"}, {"a.wfm", "b.wfm"}, {"tables/a.txt", "tables/b.txt"},
-       {"begin out opt=128 title=", "process a.wfm loc= index=0", "begin out opt=128 title=", "process b.wfm loc= index=0"}},
-      {{"-a", "*.wfm", "tables"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0"}},
-      {{"-a", "*.wfm", "out.txt"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0"}},
+       {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128", "begin out opt=128 title=", "process b.wfm loc= index=0", "finish opt=128"}},
+      {{"-a", "*.wfm", "tables"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128"}},
+      {{"-a", "*.wfm", "out.txt"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128"}},
+      // Several inputs into one session, asked for by -s or by the output's
+      // name: each input argument's first match, in the order of the
+      // arguments, and the session finished after the last.
+      {{"-s", "b.wfm", "a.wfm", "both"}, {"a.wfm", "b.wfm"}, {"both.sr"},
+       {"begin out opt=16 title=", "process b.wfm loc= index=0", "process a.wfm loc= index=1", "finish opt=16"}},
+      {{"b.wfm", "a.wfm", "both.SR"}, {"a.wfm", "b.wfm"}, {"both.SR"},
+       {"begin out opt=16 title=", "process b.wfm loc= index=0", "process a.wfm loc= index=1", "finish opt=16"}},
+      {{"-s", "*.wfm", "c*", "both"}, {"a.wfm", "b.wfm", "c1.wfm", "c2.wfm"}, {"both.sr"},
+       {"begin out opt=16 title=", "process a.wfm loc= index=0", "process c1.wfm loc= index=1", "finish opt=16"}},
+      // Two file arguments: the second is the output, as ever.
+      {{"-s", "a.wfm", "b"}, {"a.wfm", "b.wfm"}, {"b.sr"},
+       {"begin out opt=16 title=", "process a.wfm loc= index=0", "finish opt=16"}},
       // Input and output the same file, by another spelling: passed over.
       {{"x.txt", "./x.txt"}, {"x.txt"}, {}, {}},
   };
@@ -319,7 +347,7 @@ TEST_F(Driver, OnePerInputModeStopsAtTenFiles) {
   }
   Outcome o = run(GRID_LIKE, {"-a", "w*"});  // no extension and no match: completed to w*.wfm
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(events.size(), 20u);
+  EXPECT_EQ(events.size(), 30u);  // begin, process and finish of each
   EXPECT_TRUE(fake::file_exists("w9.txt"));
   EXPECT_FALSE(fake::file_exists("w10.txt"));
   EXPECT_EQ(o.err, "2 more matching files left out: -a converts 10 at most\n");
