@@ -176,12 +176,22 @@ uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_b
   return plat::serial_init(port, init);
 }
 
+// A printer whose device went away in the middle of the plot takes nothing
+// more: the run ends as for a port without a device, with the line that
+// says what became of it.
+void check_printer_still_there(int printer_port, uint8_t status) {
+  if (status & plat::PRINTER_SELECTED) return;
+  if (plat::printer_port_info(printer_port).state == plat::PortState::present) return;
+  fatal_error_with_lines(E_PRINTER_OFF_LINE, "", printer_open_line(printer_port));
+}
+
 // Polls the printer port, and the keyboard after every poll, until its
 // status shows none of the bits in hold; ESC ends the run.
 void lpt_wait(int printer_port, uint8_t hold) {
   for (;;) {
     uint8_t status = plat::printer_status(printer_port);
     abort_on_escape();
+    check_printer_still_there(printer_port, status);
     if (!(status & hold)) return;
     plat::delay_ms(PRINTER_POLL_MS);
   }

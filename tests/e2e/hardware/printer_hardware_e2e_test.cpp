@@ -190,6 +190,38 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusals::none, {}, {"1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A USB printer that goes away in the middle of a plot (usblp_disconnect:
+// switched off, its cable pulled, or its interface taken by a spooler's
+// own driver), after a byte or as one is offered, ends the run at once:
+// the port reads as off line, and a line says the device went away. The
+// sender asks nothing more of it after the first call that failed.
+struct GoneCase {
+  const char* name;
+  const char* event;
+};
+
+class PrinterGone : public testing::TestWithParam<GoneCase> {};
+
+TEST_P(PrinterGone, EndsTheRunAtOnceAndSaysSo) {
+  const GoneCase& c = GetParam();
+  TempDir dir;
+  HardwareModel model(dir);
+  model.lpt(dir.file("lp0"), "lpt", {driver_statement("usblp"), c.event});
+  RunResult run = plot_to_printer(dir, model, long_wave());
+  EXPECT_EQ(run.status, 256 - 48);
+  EXPECT_EQ(run.err, "Printer off line \nLPT1 " + dir.file("lp0") +
+                         ": no device (it went away: switched off, unplugged, or taken by another driver)\n");
+  EXPECT_NE(run.out.find(ANNOUNCE), std::string::npos);
+  const std::vector<ModelEvent> log = model.log("lpt");
+  EXPECT_EQ(events_of(log, "accept").size(), 300u);
+  EXPECT_EQ(events_of(log, "gone").size(), 1u) << "one call found it gone, and the run ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, PrinterGone,
+                         testing::Values(GoneCase{"AfterAByte", "at accepted 300 unplug"},
+                                         GoneCase{"AsAByteIsOffered", "at offered 301 unplug"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Waits until the log says so; false when it never does.
 bool wait_for_log(const HardwareModel& model, const std::function<bool(const std::vector<ModelEvent>&)>& done) {
   for (int waited = 0; waited < LOG_WAIT_MS; waited += 10) {

@@ -41,7 +41,8 @@
 //                        comes, before the driver looks at the printer),
 //                        WHAT holds, for MS milliseconds or for good: "lines
 //                        WORD...", "status STATE", "unplug" (calls fail with
-//                        EIO) or "unplug hung-up" (a read returns 0: see
+//                        EIO; a USB printer's with ENODEV: see lpt.cpp) or
+//                        "unplug hung-up" (a read returns 0: see
 //                        unplug.cpp); or the next K characters from the far
 //                        end (default 1) come with a line error: "framing
 //                        [K]", "parity [K]", "break" (for the character it
