@@ -83,6 +83,7 @@ struct Event {
   bool hung_up;       // an unplug that the tty layer has hung up (see unplug.cpp)
   LineError error;    // the characters that come next carry this line error
   int error_chars;    // how many of them
+  int failed_modem_reads;  // the next this many modem-line reads fail (see uart_profiles.cpp)
 };
 
 struct Device {
@@ -144,6 +145,9 @@ struct Device {
   // cdc-acm: when the device notifies its lines, and what it last notified.
   Notify notify = Notify::on_change;
   int notified_lines = 0;
+  // Modem-line reads still to fail, as a failed control transfer fails
+  // them.
+  int modem_reads_to_fail = 0;
   // With unplugged: the tty layer has hung the open file up.
   std::atomic<bool> hung_up{false};
 
@@ -226,6 +230,9 @@ void uart_close(Device& d, const char* event);
 int profile_output_count(const Device& d, std::size_t not_sent);
 bool profile_line_status(Device& d, std::size_t not_sent, unsigned& lsr);
 int profile_modem_lines(const Device& d, int lines);
+// The error with which the profile's driver fails a modem-line read whose
+// transfer failed; 0 for a driver that reads them without a transfer.
+int profile_modem_read_error(const Device& d);
 // The profile of a script's word; false for an unknown one.
 bool profile_of_name(const char* name, Profile& profile);
 

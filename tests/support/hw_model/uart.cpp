@@ -186,6 +186,11 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
   int* value = static_cast<int*>(arg);
   switch (request) {
     case TIOCMGET:
+      if (d.modem_reads_to_fail > 0 && profile_modem_read_error(d) != 0) {
+        --d.modem_reads_to_fail;
+        log_event(d, "modem-read-failed");
+        return fail(profile_modem_read_error(d));
+      }
       log_event(d, "modem-read");
       *value = profile_modem_lines(d, current_lines(d)) | d.control_lines;
       return 0;
