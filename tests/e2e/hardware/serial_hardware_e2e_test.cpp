@@ -150,6 +150,32 @@ INSTANTIATE_TEST_SUITE_P(
                     FailedReadCase{"FtdiAtTheStart", "ftdi", "at sent 0 modem-read-fails 2", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A device that takes nothing for 1.5 s in the middle of a store (a
+// CDC-ACM device whose write buffers all stay busy) times the send out:
+// the run ends with the port's time-out and a line that says so, and what
+// reached the instrument is the command's beginning without a gap, never a
+// command with a character left out.
+TEST(StalledDevice, ASendThatTimesOutEndsTheRunAndLeavesNoGap) {
+  SimProcess sim({"--paced"});
+  TransferSession session(sim, "PUSHWAVE=COM1,9600\r\n");
+  const std::string wave = short_curve(200);
+  session.dir().write("w.wfm", wave);
+  HardwareModel model(session.dir());
+  model.uart(sim.far_end(), "uart", {"profile cdc-acm", "at sent 100 stall for 1500"});
+  RunResult push = session.run("pushwave", {"REF1", "w"}, model.env());
+  const std::string handshake = HANDSHAKE;
+  const std::string command = "CURV REF1" + curve_data(wave);
+  const std::string sent = sim.received();
+  ASSERT_GT(sent.size(), handshake.size() + 90);
+  const std::size_t of_command = sent.size() - handshake.size();
+  EXPECT_EQ(push.status, 256 - 45);
+  EXPECT_EQ(push.err, "Serial port timeout; check connection \nCOM1 " + sim.far_end() +
+                          ": the device stopped taking characters (" + std::to_string(of_command) +
+                          " of the command's " + std::to_string(command.size()) + " sent)\n");
+  EXPECT_EQ(sent, (handshake + command).substr(0, sent.size())) << "what went is the command's beginning, whole";
+  EXPECT_FALSE(events_of(model.log("uart"), "stalled").empty());
+}
+
 // Before the handshake the link drops DTR for a moment (a reset the
 // instrument may need); -m leaves it up.
 TEST(DtrAtOpen, IsDroppedForAMomentUnlessMKeepsItUp) {

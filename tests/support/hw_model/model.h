@@ -84,6 +84,7 @@ struct Event {
   LineError error;    // the characters that come next carry this line error
   int error_chars;    // how many of them
   int failed_modem_reads;  // the next this many modem-line reads fail (see uart_profiles.cpp)
+  bool stall;              // the device takes no character, for for_us (see uart.cpp)
 };
 
 struct Device {
@@ -148,6 +149,8 @@ struct Device {
   // Modem-line reads still to fail, as a failed control transfer fails
   // them.
   int modem_reads_to_fail = 0;
+  // Until then the device takes nothing written to it.
+  int64_t stalled_until_us = 0;
   // With unplugged: the tty layer has hung the open file up.
   std::atomic<bool> hung_up{false};
 
@@ -219,6 +222,8 @@ void count_reached(Device& d);
 int uart_opened(Device& d, int fd);
 ssize_t uart_write(Device& d, const void* bytes, size_t n);
 ssize_t uart_read(Device& d, void* bytes, size_t n);
+// Whether the device takes nothing now: poll does not say writable.
+bool uart_stalled(const Device& d);
 int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled);
 void uart_line_settings(Device& d, const termios& t);
 // event: "close", or "exit" for a port the program left open.

@@ -147,8 +147,19 @@ void uart_line_settings(Device& d, const termios& t) {
   log_event(d, "line %u baud %u bits", baud, bits);
 }
 
+// A device that takes nothing for a while: a CDC-ACM device that holds
+// every write buffer busy (it does not complete their transfers), so that
+// acm_wb_alloc finds none free, acm_tty_write takes nothing (the terminal
+// fails a non-blocking write with EAGAIN) and acm_tty_write_room reports
+// no room (poll does not say writable).
+bool uart_stalled(const Device& d) { return now_us() < d.stalled_until_us; }
+
 ssize_t uart_write(Device& d, const void* bytes, size_t n) {
   if (d.unplugged) return fail(EIO);
+  if (uart_stalled(d)) {
+    log_event(d, "stalled");
+    return fail(EAGAIN);
+  }
   pthread_mutex_lock(&d.lock);
   size_t taken = 0;
   const auto* in = static_cast<const uint8_t*>(bytes);
