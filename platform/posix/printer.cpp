@@ -186,16 +186,17 @@ uint8_t device_status(int port) {
   return status;
 }
 
-// A write the timer ends fails with EINTR, as does one that another signal
-// interrupts: either way the byte is kept and tried again.
-bool write_now(int port, uint8_t ch) {
+// A write the timer ends fails with EINTR, or takes fewer bytes, as does
+// one that another signal interrupts: either way what was not taken is
+// kept and tried again.
+std::size_t write_now(int port, const uint8_t* bytes, std::size_t n) {
   const PrinterDevice& device = devices[port];
   if (device.bounded_writes) set_write_timer(PRINTER_WRITE_TIMEOUT_MS * NS_PER_MS);
-  const ssize_t n = write(device.fd, &ch, 1);
+  const ssize_t written = write(device.fd, bytes, n);
   const int error = errno;
   if (device.bounded_writes) set_write_timer(0);
-  if (n < 0) went_away(port, error);
-  return n == 1;
+  if (written < 0) went_away(port, error);
+  return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 
 }  // namespace plat::printer_ports
