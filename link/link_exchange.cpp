@@ -1,12 +1,14 @@
 // One command and its reply: the command goes out at the link's pace while
 // the reply is collected through the character filter, in one polling loop
 // in which waiting characters are always taken first.
+#include <cstdio>
 #include <cstring>
 
 #include "driver/errors.h"
 #include "link/link.h"
 #include "link/link_progress.h"
 #include "link/link_trace.h"
+#include "platform/bounded_text.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
 
@@ -24,6 +26,10 @@ constexpr uint16_t CHAR_CR = 0x0D;
 // a wait, which a key ends as a character does, and while the handshake
 // lines are off, it is asked at every poll.
 constexpr uint64_t KEY_POLL_MS = 4;
+// The line after a send that timed out: the port, its device, what
+// happened and two counts.
+constexpr std::size_t SEND_COUNTS_SIZE = 80;
+constexpr std::size_t SEND_TIMEOUT_LINE_SIZE = 128 + plat::DEVICE_PATH_MAX;
 
 struct Exchange {
   const char* command;
@@ -135,15 +141,35 @@ bool receive_phase(Exchange& x, ReplyBuffer& reply, int port) {
   return received;
 }
 
+// A character that the port's driver did not take in time (a device that
+// stalls with all its write buffers busy) is not sent: going on would leave
+// a gap in the command, and a stored curve other than the one sent.
+void check_sent(int port, uint16_t status, const Exchange& x) {
+  if (!(status & plat::SERIAL_TIMEOUT)) return;
+  progress_end();
+  trace_event("send timed out");
+  trace_flush();
+  char counts[SEND_COUNTS_SIZE];
+  std::snprintf(counts, sizeof counts, " (%zu of the command's %zu sent)\n", x.sent, x.length);
+  BoundedText<SEND_TIMEOUT_LINE_SIZE> line;
+  line.append(port_name(port).data());
+  line.append(" ");
+  line.append(plat::serial_port_info(port).device.data());
+  line.append(": the device stopped taking characters");
+  line.append(counts);
+  fatal_error_with_lines(E_SERIAL_TIMEOUT, "", line.view());
+}
+
 bool send_phase(Exchange& x, const ReplyBuffer& reply, int port) {
   if (x.sent >= x.length || !x.may_send) return false;
   const uint64_t due_us = x.pace_from_us + SEND_PACE_US;
   const uint64_t now_us = plat::monotonic_us();
   if (due_us > now_us) plat::delay_us(static_cast<unsigned>(due_us - now_us));
   x.pace_from_us = plat::monotonic_us();
-  plat::serial_send(port, static_cast<uint8_t>(x.command[x.sent]));
-  trace_sent(static_cast<uint8_t>(x.command[x.sent]));
+  const uint16_t status = plat::serial_send(port, static_cast<uint8_t>(x.command[x.sent]));
   check_line(port);
+  check_sent(port, status, x);
+  trace_sent(static_cast<uint8_t>(x.command[x.sent]));
   if (++x.sent == x.length) x.out_ms = plat::monotonic_ms();
   progress_update(x.sent, reply, x.reply_length);
   return true;

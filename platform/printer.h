@@ -2,6 +2,7 @@
 // named by UTILLPT1 and UTILLPT2 (default /dev/lp0 and /dev/lp1), by names
 // of up to DEVICE_PATH_MAX characters.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/device_path.h"
@@ -23,8 +24,11 @@ constexpr uint8_t PRINTER_NOT_BUSY = 0x80;
 // "" when the port has none.
 const char* printer_device(int port);
 
-// Function 0: print one character; returns the status byte.
-uint8_t printer_print(int port, uint8_t ch);
+// Function 0 over a block: prints the first of n bytes and as many after
+// it as the device takes at once; taken tells how many it has of them (a
+// first byte it refused is kept, counted, to go out before any other, and
+// the status then shows a time-out). Returns the status byte.
+uint8_t printer_print(int port, const uint8_t* bytes, std::size_t n, std::size_t& taken);
 // Function 2: read the status byte.
 uint8_t printer_status(int port);
 

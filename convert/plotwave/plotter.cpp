@@ -2,13 +2,16 @@
 // PLOTTER= entry of the settings file names it.
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "convert/plotwave/plotwave.h"
 #include "driver/errors.h"
 #include "link/link.h"
 #include "link/link_report.h"
 #include "settings/settings.h"
+#include "platform/bounded_text.h"
 #include "platform/process.h"
 #include "platform/printer.h"
 #include "platform/serial.h"
@@ -49,6 +52,9 @@ constexpr unsigned COM_WAIT_PASSES = 100;
 // The plot file is read back in pieces of at most this many characters.
 constexpr std::size_t PLOT_PIECE = 79;
 constexpr std::size_t PLOT_PIECE_SIZE = PLOT_PIECE + 1;
+// Pieces go to a printer port gathered into blocks of up to this many
+// characters, each a write (one transfer on a USB printer).
+constexpr std::size_t PRINTER_BLOCK = 1024;
 
 // The serial plotter in use, from com_open to the end of the plot.
 int com_port = 0;
@@ -176,21 +182,42 @@ uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_b
   return plat::serial_init(port, init);
 }
 
+// A printer whose device went away in the middle of the plot takes nothing
+// more: the run ends as for a port without a device, with the line that
+// says what became of it.
+void check_printer_still_there(int printer_port, uint8_t status) {
+  if (status & plat::PRINTER_SELECTED) return;
+  if (plat::printer_port_info(printer_port).state == plat::PortState::present) return;
+  fatal_error_with_lines(E_PRINTER_OFF_LINE, "", printer_open_line(printer_port));
+}
+
 // Polls the printer port, and the keyboard after every poll, until its
 // status shows none of the bits in hold; ESC ends the run.
 void lpt_wait(int printer_port, uint8_t hold) {
   for (;;) {
     uint8_t status = plat::printer_status(printer_port);
     abort_on_escape();
+    check_printer_still_there(printer_port, status);
     if (!(status & hold)) return;
     plat::delay_ms(PRINTER_POLL_MS);
   }
 }
 
-// One character to the plotter, after waiting for the port.
-void lpt_put(int printer_port, uint8_t ch) {
-  lpt_wait(printer_port, PRINTER_HOLD);
-  plat::printer_print(printer_port, ch);
+// A block of the plot to the plotter, in writes of what the port takes at
+// once, each after waiting for the port: a USB printer takes a block in one
+// transfer, where a byte at a time would cost a transfer and two status
+// requests for every byte (and some printers put status data into what
+// they print when asked too often).
+void lpt_put(int printer_port, std::string_view block) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(block.data());
+  std::size_t left = block.size();
+  while (left > 0) {
+    lpt_wait(printer_port, PRINTER_HOLD);
+    std::size_t taken = 0;
+    plat::printer_print(printer_port, bytes, left, taken);
+    bytes += taken;
+    left -= taken;
+  }
 }
 
 // After the last character: the port reads as timed out until a character
@@ -235,14 +262,19 @@ void plotwave_on_output_end(plat::TextFile* plot) {
   plat::out_flush();
   plat::text_rewind(plot);
   char piece[PLOT_PIECE_SIZE];
+  BoundedText<PRINTER_BLOCK> block;
   while (read_piece(plot, piece, sizeof piece)) {
-    for (const char* c = piece; *c != '\0'; ++c) {
-      auto ch = static_cast<uint8_t>(*c);
-      if (serial)
-        com_put(ch);
-      else
-        lpt_put(setup.port, ch);
+    if (serial) {
+      for (const char* c = piece; *c != '\0'; ++c) com_put(static_cast<uint8_t>(*c));
+      continue;
     }
+    if (!block.fits(std::strlen(piece))) {
+      lpt_put(setup.port, block.view());
+      block.clear();
+    }
+    block.append(piece);
   }
-  if (!serial) lpt_finish(setup.port);
+  if (serial) return;
+  lpt_put(setup.port, block.view());
+  lpt_finish(setup.port);
 }

@@ -218,6 +218,9 @@ std::size_t receive_bytes(SerialDevice& device, const uint8_t* bytes, std::size_
 // Takes note of a call on the device that failed with errno: the errors of
 // a device that is gone (unplugged, hung up) make the line lost.
 void note_failure(SerialDevice& device, int error);
+// The same for a request to the driver that failed (an ioctl), of which
+// only ENODEV and ENXIO say the device has gone.
+void note_request_failure(SerialDevice& device, int error);
 
 // ---- Files.
 

@@ -10,6 +10,13 @@
 // (lp_check_status, lp_error) and polls a busy one for up to 40 ms
 // (parport_wait_peripheral), both interruptibly; usblp never waits in a
 // non-blocking write (usblp_wwait).
+//
+// A USB printer that goes away (switched off, unplugged, or its interface
+// detached from usblp for another driver: usblp_disconnect) leaves the
+// open file behind, on which every status request fails with ENODEV
+// (usblp_ioctl), so does every write (usblp_wwait), and poll reports a
+// hang-up (usblp_poll). Such a device is gone for the rest of the run: it
+// reads as a port without a device, and says why.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -31,6 +38,7 @@ namespace {
 constexpr const char* PRINTER_DEFAULT[PRINTER_PORTS] = {"/dev/lp0", "/dev/lp1"};
 constexpr mode_t PRINTER_FILE_MODE = 0666;
 constexpr const char* NO_READER = "a FIFO with no program reading it";
+constexpr const char* WENT_AWAY = "it went away: switched off, unplugged, or taken by another driver";
 
 // The signal that ends a write which takes too long. Its default action is
 // to ignore it and nothing else here raises it, so it stands for the timer
@@ -44,6 +52,7 @@ struct PrinterDevice {
   bool has_status_lines = false;
   bool bounded_writes = false;  // the timer bounds its writes
   bool restore_abort = false;   // LPABORT was turned on for this run and outlives the open file
+  bool gone = false;            // the device went away under the open file
 };
 PrinterDevice devices[PRINTER_PORTS];
 
@@ -104,6 +113,15 @@ void note_failure(int port, const char* path, int error) {
     note_open_failure(port, posix::port_state_of_error(error), std::strerror(error));
 }
 
+// Whether the error of a call that failed says the device went away; if
+// so, it is taken note of.
+bool went_away(int port, int error) {
+  if (error != ENODEV) return false;
+  devices[port].gone = true;
+  note_open_failure(port, PortState::no_device, WENT_AWAY);
+  return true;
+}
+
 }  // namespace
 
 const char* default_device(int port) { return PRINTER_DEFAULT[port]; }
@@ -144,30 +162,41 @@ bool open_device(int port) {
 
 uint8_t device_status(int port) {
   const PrinterDevice& device = devices[port];
+  if (device.gone) return PRINTER_ABSENT;
   uint8_t status = PRINTER_READY;
   if (device.has_status_lines) {
     uint8_t lines = 0;
-    status = posix::printer_status_lines(device.fd, lines) ? lines : PRINTER_IO_ERROR;
+    if (posix::printer_status_lines(device.fd, lines))
+      status = lines;
+    else if (went_away(port, errno))
+      return PRINTER_ABSENT;
+    else
+      status = PRINTER_IO_ERROR;
   }
   // A pipe whose reader is gone is in error; one that is full, timed out;
-  // so is a USB printer whose last transfer has not gone (usblp_poll).
+  // so is a USB printer whose last transfer has not gone (usblp_poll). A
+  // hang-up is a device that went away.
   pollfd pfd = {device.fd, POLLOUT, 0};
   if (poll(&pfd, 1, 0) < 0) return status | PRINTER_IO_ERROR;
-  if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))
+  if ((pfd.revents & POLLHUP) && went_away(port, ENODEV)) return PRINTER_ABSENT;
+  if (pfd.revents & (POLLERR | POLLNVAL))
     status |= PRINTER_IO_ERROR;
   else if (!(pfd.revents & POLLOUT))
     status |= PRINTER_TIMEOUT;
   return status;
 }
 
-// A write the timer ends fails with EINTR, as does one that another signal
-// interrupts: either way the byte is kept and tried again.
-bool write_now(int port, uint8_t ch) {
+// A write the timer ends fails with EINTR, or takes fewer bytes, as does
+// one that another signal interrupts: either way what was not taken is
+// kept and tried again.
+std::size_t write_now(int port, const uint8_t* bytes, std::size_t n) {
   const PrinterDevice& device = devices[port];
   if (device.bounded_writes) set_write_timer(PRINTER_WRITE_TIMEOUT_MS * NS_PER_MS);
-  const ssize_t n = write(device.fd, &ch, 1);
+  const ssize_t written = write(device.fd, bytes, n);
+  const int error = errno;
   if (device.bounded_writes) set_write_timer(0);
-  return n == 1;
+  if (written < 0) went_away(port, error);
+  return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 
 }  // namespace plat::printer_ports

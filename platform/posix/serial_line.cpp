@@ -29,8 +29,11 @@ constexpr int64_t SEND_DRAIN_SLACK_US = 1000000;  // past the line time of what 
 constexpr int64_t LATE_LOOK_PARTS = 8;
 constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
 
-// Errors with which calls on a terminal fail once its device has gone.
+// Errors with which calls on a terminal fail once its device has gone;
+// a request to the driver (an ioctl) that fails with EIO is no sign of it,
+// as drivers report a failed transfer to the adapter so.
 constexpr int GONE_ERRORS[] = {EIO, ENODEV, ENXIO};
+constexpr int REQUEST_GONE_ERRORS[] = {ENODEV, ENXIO};
 
 // The rates a driver may set, by terminal speed, for reading a line back.
 struct SpeedRate {
@@ -220,6 +223,11 @@ bool line_lost(SerialDevice& d) {
 
 void note_failure(SerialDevice& d, int error) {
   for (int gone : GONE_ERRORS)
+    if (error == gone) d.lost = true;
+}
+
+void note_request_failure(SerialDevice& d, int error) {
+  for (int gone : REQUEST_GONE_ERRORS)
     if (error == gone) d.lost = true;
 }
 

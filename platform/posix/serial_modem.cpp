@@ -29,9 +29,34 @@ void set_control_line(int port, int line, bool on) {
 
 namespace plat::posix {
 
-// A device without modem lines (a pseudo-terminal), or one that has gone,
-// reads as DSR and CTS on: a wait for the lines then never outlasts the
-// line itself, whose loss the caller learns from serial_line_lost.
+namespace {
+
+// A device without modem lines (a pseudo-terminal, ENOTTY) reads as DSR
+// and CTS on: a wait for the lines then never outlasts the line itself,
+// whose loss the caller learns from serial_line_lost. A read that fails
+// otherwise is a request the adapter did not answer this time (a control
+// transfer that stalled or timed out: cp210x_tiocmget passes its error
+// through, ftdi_get_modem_status makes it EIO): the lines read before
+// stand, or all off before any read, and the next status asks again; only
+// a device that is gone ends the line (note_request_failure).
+bool read_modem_lines(SerialDevice& d, int64_t now) {
+  int bits = 0;
+  if (ioctl(d.fd, TIOCMGET, &bits) != 0) {
+    const int error = errno;
+    if (error == ENOTTY || error == EINVAL)
+      d.lines = ModemLines::none;
+    else
+      note_request_failure(d, error);
+    return false;
+  }
+  d.lines = ModemLines::reported;
+  d.modem_read_us = now;
+  d.modem_bits = serial_ports::status_word(STATUS_LINES, bits);
+  return true;
+}
+
+}  // namespace
+
 uint16_t modem_status(SerialDevice& d, bool fresh) {
   constexpr uint16_t assumed = SERIAL_DSR | SERIAL_CTS;
   if (d.lines == ModemLines::none) return assumed;
@@ -39,16 +64,8 @@ uint16_t modem_status(SerialDevice& d, bool fresh) {
   const bool kept = d.modem_read_in_send || now - d.modem_read_us < MODEM_CACHE_US;
   d.modem_read_in_send = false;
   if (!fresh && d.lines == ModemLines::reported && kept) return d.modem_bits;
-  int bits = 0;
-  if (ioctl(d.fd, TIOCMGET, &bits) != 0) {
-    note_failure(d, errno);
-    d.lines = ModemLines::none;
-    return assumed;
-  }
-  d.lines = ModemLines::reported;
-  d.modem_read_us = now;
-  d.modem_bits = serial_ports::status_word(STATUS_LINES, bits);
-  return d.modem_bits;
+  read_modem_lines(d, now);
+  return d.lines == ModemLines::none ? assumed : d.modem_bits;
 }
 
 // Some adapters answer each read with a transfer on the bus (FTDI's
@@ -58,8 +75,7 @@ uint16_t modem_status(SerialDevice& d, bool fresh) {
 // character goes as those of a poll made just before the pacing wait.
 void read_modem_lines_in_send(SerialDevice& d) {
   if (d.lines != ModemLines::reported) return;
-  modem_status(d, true);
-  d.modem_read_in_send = d.lines == ModemLines::reported;
+  d.modem_read_in_send = read_modem_lines(d, monotonic_us());
 }
 
 }  // namespace plat::posix

@@ -140,8 +140,9 @@ const char* default_device(int port);
 bool open_device(int port);
 // The status byte of a port whose device is open.
 uint8_t device_status(int port);
-// One byte, tried once, for at most PRINTER_WRITE_TIMEOUT_MS.
-bool write_now(int port, uint8_t ch);
+// Up to n bytes, tried once, for at most PRINTER_WRITE_TIMEOUT_MS;
+// returns how many the device took (0 when it took none or failed).
+std::size_t write_now(int port, const uint8_t* bytes, std::size_t n);
 
 }  // namespace plat::printer_ports
 

@@ -40,7 +40,8 @@ bool has_device(int port) { return port >= 0 && port < PRINTER_PORTS && open_dev
 // Tries once to hand the pending byte to the device.
 bool flush_pending(int port) {
   if (pending[port].byte == NO_PENDING_BYTE) return true;
-  if (!write_now(port, static_cast<uint8_t>(pending[port].byte))) return false;
+  const auto byte = static_cast<uint8_t>(pending[port].byte);
+  if (write_now(port, &byte, 1) != 1) return false;
   pending[port].byte = NO_PENDING_BYTE;
   return true;
 }
@@ -84,15 +85,20 @@ PortInfo printer_port_info(int port) {
 
 uint8_t printer_status(int port) { return has_device(port) ? status_with_pending(port) : PRINTER_ABSENT; }
 
-// A byte the device refuses, or does not take in time, shows as the
-// time-out bit and is kept to go out first. The sender prints only once the
-// status is clear, that is once an earlier byte has gone out; one that has
-// not is tried once more, and while it stays the new byte is not taken.
-uint8_t printer_print(int port, uint8_t ch) {
+// A block whose first byte the device refuses, or does not take in time,
+// shows as the time-out bit, and that byte is kept to go out first. The
+// sender prints only once the status is clear, that is once an earlier
+// byte has gone out; one that has not is tried once more, and while it
+// stays nothing of the new block is taken.
+uint8_t printer_print(int port, const uint8_t* bytes, std::size_t n, std::size_t& taken) {
+  taken = 0;
   if (!has_device(port)) return PRINTER_ABSENT;
+  if (n == 0) return device_status(port);
   if (!flush_pending(port)) return device_status(port) | PRINTER_TIMEOUT;
-  if (!write_now(port, ch)) {
-    pending[port].byte = ch;
+  taken = write_now(port, bytes, n);
+  if (taken == 0) {
+    pending[port].byte = bytes[0];
+    taken = 1;
     return device_status(port) | PRINTER_TIMEOUT;
   }
   return device_status(port);

@@ -94,9 +94,10 @@ uint8_t device_status(int port) {
 
 // A pipe whose reader has gone, or a port in error, refuses the byte; a
 // port that does not take it within its write time-out writes nothing.
-bool write_now(int port, uint8_t ch) {
+std::size_t write_now(int port, const uint8_t* bytes, std::size_t n) {
   DWORD written = 0;
-  return WriteFile(devices[port].handle, &ch, 1, &written, nullptr) && written == 1;
+  if (!WriteFile(devices[port].handle, bytes, static_cast<DWORD>(n), &written, nullptr)) return 0;
+  return written;
 }
 
 }  // namespace plat::printer_ports

@@ -108,8 +108,9 @@ INSTANTIATE_TEST_SUITE_P(
                     StatusCase{"UsbError", "usblp", "error", 256 - 46, "Parallel port error; check connection \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The printer leaves the ready state after 300 bytes, or as the 301st is
-// offered, and comes back 300 ms later. Busy or off line, lp refuses bytes
+// The printer leaves the ready state after 300 bytes, or as the 301st
+// write is offered (lp takes a byte a write; usblp a block, so there as
+// the second block is), and comes back 300 ms later. Busy or off line, lp refuses bytes
 // and the sender keeps the one it could not hand over; out of paper or in
 // error after a byte, the sender asks the status first and offers nothing;
 // a fault that comes as a byte is offered fails that write (at once with
@@ -186,9 +187,62 @@ INSTANTIATE_TEST_SUITE_P(
         MidPlotCase{"UsbBusy", "usblp", "at accepted 300 status busy for 300", false, Refusals::none, {}, {"1"}},
         MidPlotCase{"UsbPaperOut", "usblp", "at accepted 300 status paper-out for 300", false, Refusals::none, {},
                     {"1"}},
-        MidPlotCase{"UsbPaperOutAsOffered", "usblp", "at offered 301 status paper-out for 300", false,
+        MidPlotCase{"UsbPaperOutAsOffered", "usblp", "at offered 2 status paper-out for 300", false,
                     Refusals::none, {}, {"1"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A ready printer gets the plot in blocks, each of them one write (on
+// usblp, one transfer) after one look at the status and one after it:
+// never a transfer and two status requests for every byte, which cost
+// about 58,000 control transfers for a 29 KB plot, and which some printers
+// answer with status data in what they print (usblp.c's own warning).
+TEST(PrinterBlocks, AReadyUsbPrinterGetsThePlotInBlocks) {
+  TempDir dir;
+  HardwareModel model(dir);
+  model.lpt(dir.file("lp0"), "lpt", {driver_statement("usblp")});
+  RunResult run = plot_to_printer(dir, model, long_wave());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string expected = lf_line_ends(dir.read("a.plt"));
+  EXPECT_EQ(dir.read("lp0"), expected);
+  const std::vector<ModelEvent> log = model.log("lpt");
+  const std::size_t transfers = events_of(log, "submit").size();
+  const std::size_t status_requests = events_of(log, "status").size();
+  EXPECT_LE(transfers, expected.size() / 512 + 1) << "blocks of a kilobyte, not bytes";
+  EXPECT_LE(status_requests, 2 * transfers + 3) << "one before each block, one after it, one before and after all";
+}
+
+// A USB printer that goes away in the middle of a plot (usblp_disconnect:
+// switched off, its cable pulled, or its interface taken by a spooler's
+// own driver), after a byte or as one is offered, ends the run at once:
+// the port reads as off line, and a line says the device went away. The
+// sender asks nothing more of it after the first call that failed.
+struct GoneCase {
+  const char* name;
+  const char* event;
+  std::size_t accepted;  // bytes the printer took before it went
+};
+
+class PrinterGone : public testing::TestWithParam<GoneCase> {};
+
+TEST_P(PrinterGone, EndsTheRunAtOnceAndSaysSo) {
+  const GoneCase& c = GetParam();
+  TempDir dir;
+  HardwareModel model(dir);
+  model.lpt(dir.file("lp0"), "lpt", {driver_statement("usblp"), c.event});
+  RunResult run = plot_to_printer(dir, model, long_wave());
+  EXPECT_EQ(run.status, 256 - 48);
+  EXPECT_EQ(run.err, "Printer off line \nLPT1 " + dir.file("lp0") +
+                         ": no device (it went away: switched off, unplugged, or taken by another driver)\n");
+  EXPECT_NE(run.out.find(ANNOUNCE), std::string::npos);
+  const std::vector<ModelEvent> log = model.log("lpt");
+  EXPECT_EQ(events_of(log, "accept").size(), c.accepted);
+  EXPECT_EQ(events_of(log, "gone").size(), 1u) << "one call found it gone, and the run ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, PrinterGone,
+                         testing::Values(GoneCase{"AfterAByte", "at accepted 300 unplug", 300},
+                                         GoneCase{"AsTheFirstWriteIsOffered", "at offered 1 unplug", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Waits until the log says so; false when it never does.
 bool wait_for_log(const HardwareModel& model, const std::function<bool(const std::vector<ModelEvent>&)>& done) {

@@ -83,17 +83,21 @@ struct DropCase {
 
 class ModemLineDrop : public testing::TestWithParam<DropCase> {};
 
-TEST_P(ModemLineDrop, TheSenderWaitsAndTheCommandArrivesWhole) {
+// A store of 200 samples over the model with that script, whose one drop
+// of the lines lasts 300 ms: it ends well, the command arrives whole, and
+// the sender waited while the lines were off. The model's log comes back
+// in log.
+void store_held_by_a_drop(const std::vector<std::string>& script, std::vector<ModelEvent>& log) {
   SimProcess sim({"--paced"});
   TransferSession session(sim, "PUSHWAVE=COM1,9600\r\n");
   const std::string wave = short_curve(200);
   session.dir().write("w.wfm", wave);
   HardwareModel model(session.dir());
-  model.uart(sim.far_end(), "uart", {std::string("at sent 200 lines ") + GetParam().lines_while_off + " for 300"});
+  model.uart(sim.far_end(), "uart", script);
   RunResult push = session.run("pushwave", {"REF1", "w"}, model.env());
   ASSERT_EQ(push.status, 0) << push.err;
   EXPECT_EQ(sim.received(), HANDSHAKE + ("CURV REF1" + curve_data(wave)));
-  const std::vector<ModelEvent> log = model.log("uart");
+  log = model.log("uart");
   const std::vector<ModelEvent> drops = events_of(log, "lines");
   ASSERT_EQ(drops.size(), 1u);
   const long long off_from = drops[0].us, off_until = drops[0].us + 300000;
@@ -107,9 +111,70 @@ TEST_P(ModemLineDrop, TheSenderWaitsAndTheCommandArrivesWhole) {
   EXPECT_EQ(log.back().arg, "dropped 0");
 }
 
+TEST_P(ModemLineDrop, TheSenderWaitsAndTheCommandArrivesWhole) {
+  std::vector<ModelEvent> log;
+  store_held_by_a_drop({std::string("at sent 200 lines ") + GetParam().lines_while_off + " for 300"}, log);
+}
+
 INSTANTIATE_TEST_SUITE_P(Lines, ModemLineDrop,
                          testing::Values(DropCase{"Cts", "dsr dcd"}, DropCase{"Dsr", "cts dcd"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A read of the modem lines fails now and then on a USB adapter whose
+// driver asks the adapter with a control transfer: cp210x_tiocmget passes
+// the transfer's error through, ftdi_get_modem_status makes it EIO. The
+// read is tried again: the adapter is still there, and DSR dropping later
+// in the store still holds the sender.
+struct FailedReadCase {
+  const char* name;
+  const char* profile;
+  const char* failures;  // the event that fails reads
+  std::size_t failed;    // how many reads failed
+};
+
+class ModemReadFails : public testing::TestWithParam<FailedReadCase> {};
+
+TEST_P(ModemReadFails, IsTriedAgainAndTheLinesStillHoldTheSender) {
+  const FailedReadCase& c = GetParam();
+  std::vector<ModelEvent> log;
+  ASSERT_NO_FATAL_FAILURE(store_held_by_a_drop(
+      {std::string("profile ") + c.profile, c.failures, "at sent 200 lines cts dcd for 300"}, log));
+  EXPECT_EQ(events_of(log, "modem-read-failed").size(), c.failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, ModemReadFails,
+    testing::Values(FailedReadCase{"Cp210xOnce", "cp210x", "at sent 100 modem-read-fails", 1},
+                    FailedReadCase{"FtdiOnce", "ftdi", "at sent 100 modem-read-fails", 1},
+                    FailedReadCase{"Cp210xFiveInARow", "cp210x", "at sent 100 modem-read-fails 5", 5},
+                    FailedReadCase{"FtdiAtTheStart", "ftdi", "at sent 0 modem-read-fails 2", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A device that takes nothing for 1.5 s in the middle of a store (a
+// CDC-ACM device whose write buffers all stay busy) times the send out:
+// the run ends with the port's time-out and a line that says so, and what
+// reached the instrument is the command's beginning without a gap, never a
+// command with a character left out.
+TEST(StalledDevice, ASendThatTimesOutEndsTheRunAndLeavesNoGap) {
+  SimProcess sim({"--paced"});
+  TransferSession session(sim, "PUSHWAVE=COM1,9600\r\n");
+  const std::string wave = short_curve(200);
+  session.dir().write("w.wfm", wave);
+  HardwareModel model(session.dir());
+  model.uart(sim.far_end(), "uart", {"profile cdc-acm", "at sent 100 stall for 1500"});
+  RunResult push = session.run("pushwave", {"REF1", "w"}, model.env());
+  const std::string handshake = HANDSHAKE;
+  const std::string command = "CURV REF1" + curve_data(wave);
+  const std::string sent = sim.received();
+  ASSERT_GT(sent.size(), handshake.size() + 90);
+  const std::size_t of_command = sent.size() - handshake.size();
+  EXPECT_EQ(push.status, 256 - 45);
+  EXPECT_EQ(push.err, "Serial port timeout; check connection \nCOM1 " + sim.far_end() +
+                          ": the device stopped taking characters (" + std::to_string(of_command) +
+                          " of the command's " + std::to_string(command.size()) + " sent)\n");
+  EXPECT_EQ(sent, (handshake + command).substr(0, sent.size())) << "what went is the command's beginning, whole";
+  EXPECT_FALSE(events_of(model.log("uart"), "stalled").empty());
+}
 
 // Before the handshake the link drops DTR for a moment (a reset the
 // instrument may need); -m leaves it up.

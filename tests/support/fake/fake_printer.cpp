@@ -95,11 +95,13 @@ uint8_t printer_status(int port) {
   return status;
 }
 
-uint8_t printer_print(int port, uint8_t ch) {
+uint8_t printer_print(int port, const uint8_t* bytes, std::size_t n, std::size_t& taken) {
+  taken = 0;
   FakePrinter* p = printer(port);
   if (!p) return NO_PORT_STATUS;
   p->calls += fake::PRINTER_CALL_PRINT;
-  p->output += static_cast<char>(ch);
+  p->output.append(reinterpret_cast<const char*>(bytes), n);
+  taken = n;
   return p->status;
 }
 

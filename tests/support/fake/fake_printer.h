@@ -29,7 +29,8 @@ void set_printer_device(int port, const std::string& path);
 void set_printer_open_failure(int port, plat::PortState state, const std::string& reason);
 // The bytes printed on the port.
 const std::string& printer_output(int port);
-// Every call on the port in order: PRINTER_CALL_STATUS or PRINTER_CALL_PRINT.
+// Every call on the port in order: PRINTER_CALL_STATUS or PRINTER_CALL_PRINT
+// (one for a block, which the fake printer takes whole).
 const std::string& printer_calls(int port);
 
 }  // namespace fake

@@ -71,8 +71,22 @@ int poll_with_model(pollfd* fds, nfds_t n, const timespec* timeout, const sigset
     if (d && d->kind == hw::Kind::uart) hw::watch_carrier(*d);
     if (d && d->kind == hw::Kind::uart && d->unplugged) ++gone;
   }
-  if (gone == 0)
-    return is_ppoll ? hw::real().ppoll(fds, n, timeout, mask) : hw::real().poll(fds, n, timeout_ms);
+  if (gone == 0) {
+    // A stalled device is not writable: poll waits on the rest alone.
+    short asked[hw::DEVICES_MAX]{};
+    nfds_t stalled[hw::DEVICES_MAX]{};
+    int stalls = 0;
+    for (nfds_t i = 0; i < n && stalls < hw::DEVICES_MAX; ++i) {
+      hw::Device* d = hw::device_of_fd(fds[i].fd);
+      if (!d || d->kind != hw::Kind::uart || !hw::uart_stalled(*d)) continue;
+      asked[stalls] = fds[i].events;
+      stalled[stalls++] = i;
+      fds[i].events = static_cast<short>(fds[i].events & ~(POLLOUT | POLLWRNORM));
+    }
+    const int ready = is_ppoll ? hw::real().ppoll(fds, n, timeout, mask) : hw::real().poll(fds, n, timeout_ms);
+    for (int s = 0; s < stalls; ++s) fds[stalled[s]].events = asked[s];
+    return ready;
+  }
   int ready = 0;
   for (nfds_t i = 0; i < n; ++i) {
     hw::Device* d = hw::device_of_fd(fds[i].fd);

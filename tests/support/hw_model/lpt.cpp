@@ -27,7 +27,14 @@
 // bits usblp_check_status reads; the others read 0. LPABORT is taken but
 // only a blocking writer's wait looks at it (usblp_wwait), and
 // usblp_release clears it; a transfer still in flight at the close is
-// cancelled (usblp_unlink_urbs) and its bytes lost.
+// cancelled (usblp_unlink_urbs) and its bytes lost. A USB printer that goes
+// away (switched off, its cable pulled, or its interface detached from
+// usblp for another program to drive it) is "unplug": usblp_disconnect
+// clears usblp->present and cancels the transfer in flight, after which
+// usblp_ioctl fails every request with ENODEV, usblp_write fails in
+// usblp_wwait with ENODEV, and usblp_poll reports EPOLLHUP, with EPOLLOUT
+// as the cancelled transfer has completed. A parallel port does not go
+// away under lp, so the model unplugs only a USB printer.
 //
 // Both drivers let one open in at a time: lp_open's
 // test_and_set_bit(LP_BUSY_BIT_POS) and usblp_open's usblp->used give
@@ -126,10 +133,19 @@ ssize_t lp_write(Device& d, const uint8_t* bytes, size_t n) {
   return take(d, bytes[0]) ? 1 : -1;
 }
 
-// The printer takes what it can of the transfer in flight.
+// What a call on a USB printer that has gone away gets.
+int gone(Device& d) {
+  log_event(d, "gone");
+  errno = ENODEV;
+  return -1;
+}
+
+// The printer takes what it can of the transfer in flight; one that went
+// away takes nothing more.
 void usb_complete(Device& d) {
   std::size_t taken = 0;
-  while (taken < d.transfer_length && ready(current_lines(d)) && take(d, d.transfer[taken])) ++taken;
+  while (taken < d.transfer_length && !d.unplugged && ready(current_lines(d)) && take(d, d.transfer[taken]))
+    ++taken;
   if (taken == 0) return;
   d.transfer_length -= taken;
   std::memmove(d.transfer, d.transfer + taken, d.transfer_length);
@@ -139,6 +155,7 @@ void usb_complete(Device& d) {
 // usblp_write for a non-blocking writer.
 ssize_t usblp_write(Device& d, const uint8_t* bytes, size_t n) {
   usb_complete(d);
+  if (d.unplugged) return gone(d);
   if (d.transfer_length > 0) return refuse(d, current_lines(d), EAGAIN);
   const std::size_t length = n < USBLP_TRANSFER_MAX ? n : USBLP_TRANSFER_MAX;
   std::memcpy(d.transfer, bytes, length);
@@ -150,10 +167,11 @@ ssize_t usblp_write(Device& d, const uint8_t* bytes, size_t n) {
 
 int lines_reported(const Device& d, int lines) { return d.driver == PrinterDriver::usblp ? lines & USB_STATUS_LINES : lines; }
 
-bool writable(Device& d) {
-  if (d.driver != PrinterDriver::usblp) return true;
+// What usblp_poll reports for a writer.
+short usb_revents(Device& d, short events) {
+  if (d.unplugged) return static_cast<short>(POLLHUP | (events & (POLLOUT | POLLWRNORM)));
   usb_complete(d);
-  return d.transfer_length == 0;
+  return d.transfer_length == 0 ? static_cast<short>(events & (POLLOUT | POLLWRNORM)) : 0;
 }
 
 }  // namespace
@@ -218,6 +236,7 @@ ssize_t lpt_write(Device& d, const void* bytes, size_t n) {
 
 int lpt_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
   handled = true;
+  if (d.driver == PrinterDriver::usblp && d.unplugged) return gone(d);
   if (d.driver == PrinterDriver::usblp) usb_complete(d);
   switch (request) {
     case LPABORT:  // its argument is the flag itself, not a pointer
@@ -258,7 +277,7 @@ bool lpt_poll(pollfd* fds, nfds_t n, int timeout_ms, int& ready_count) {
     ready_count = 0;
     for (nfds_t i = 0; i < n; ++i) {
       Device& d = *device_of_fd(fds[i].fd);
-      fds[i].revents = writable(d) ? static_cast<short>(fds[i].events & (POLLOUT | POLLWRNORM)) : 0;
+      fds[i].revents = usb_revents(d, fds[i].events);
       if (fds[i].revents) ++ready_count;
     }
     if (ready_count > 0 || (timeout_ms >= 0 && waited >= static_cast<int64_t>(timeout_ms) * 1000)) return true;

@@ -83,6 +83,8 @@ struct Event {
   bool hung_up;       // an unplug that the tty layer has hung up (see unplug.cpp)
   LineError error;    // the characters that come next carry this line error
   int error_chars;    // how many of them
+  int failed_modem_reads;  // the next this many modem-line reads fail (see uart_profiles.cpp)
+  bool stall;              // the device takes no character, for for_us (see uart.cpp)
 };
 
 struct Device {
@@ -144,6 +146,11 @@ struct Device {
   // cdc-acm: when the device notifies its lines, and what it last notified.
   Notify notify = Notify::on_change;
   int notified_lines = 0;
+  // Modem-line reads still to fail, as a failed control transfer fails
+  // them.
+  int modem_reads_to_fail = 0;
+  // Until then the device takes nothing written to it.
+  int64_t stalled_until_us = 0;
   // With unplugged: the tty layer has hung the open file up.
   std::atomic<bool> hung_up{false};
 
@@ -215,6 +222,8 @@ void count_reached(Device& d);
 int uart_opened(Device& d, int fd);
 ssize_t uart_write(Device& d, const void* bytes, size_t n);
 ssize_t uart_read(Device& d, void* bytes, size_t n);
+// Whether the device takes nothing now: poll does not say writable.
+bool uart_stalled(const Device& d);
 int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled);
 void uart_line_settings(Device& d, const termios& t);
 // event: "close", or "exit" for a port the program left open.
@@ -226,6 +235,9 @@ void uart_close(Device& d, const char* event);
 int profile_output_count(const Device& d, std::size_t not_sent);
 bool profile_line_status(Device& d, std::size_t not_sent, unsigned& lsr);
 int profile_modem_lines(const Device& d, int lines);
+// The error with which the profile's driver fails a modem-line read whose
+// transfer failed; 0 for a driver that reads them without a transfer.
+int profile_modem_read_error(const Device& d);
 // The profile of a script's word; false for an unknown one.
 bool profile_of_name(const char* name, Profile& profile);
 

@@ -41,11 +41,17 @@
 //                        comes, before the driver looks at the printer),
 //                        WHAT holds, for MS milliseconds or for good: "lines
 //                        WORD...", "status STATE", "unplug" (calls fail with
-//                        EIO) or "unplug hung-up" (a read returns 0: see
+//                        EIO; a USB printer's with ENODEV: see lpt.cpp) or
+//                        "unplug hung-up" (a read returns 0: see
 //                        unplug.cpp); or the next K characters from the far
 //                        end (default 1) come with a line error: "framing
 //                        [K]", "parity [K]", "break" (for the character it
-//                        cuts) or "overrun [K]" (which loses them)
+//                        cuts) or "overrun [K]" (which loses them); or
+//                        "modem-read-fails [K]": the next K reads of the
+//                        modem lines fail as the driver fails one whose
+//                        transfer failed (see uart_profiles.cpp); or
+//                        "stall for MS": the device takes nothing written
+//                        to it for MS milliseconds (see uart.cpp)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -156,6 +162,16 @@ void parse_event(Device& d, char*& save, int line) {
       e.hung_up = true;
       next = strtok_r(nullptr, " \t", &save);
     }
+  } else if (what && std::strcmp(what, "stall") == 0) {
+    e.stall = true;
+    next = strtok_r(nullptr, " \t", &save);
+  } else if (what && std::strcmp(what, "modem-read-fails") == 0) {
+    e.failed_modem_reads = 1;
+    next = strtok_r(nullptr, " \t", &save);
+    if (next && std::isdigit(static_cast<unsigned char>(next[0]))) {
+      e.failed_modem_reads = std::atoi(next);
+      next = strtok_r(nullptr, " \t", &save);
+    }
   } else if (line_error_of_name(what, e.error)) {
     e.error_chars = 1;
     next = strtok_r(nullptr, " \t", &save);
@@ -169,7 +185,7 @@ void parse_event(Device& d, char*& save, int line) {
     e.lines = word_value(PRINTER_STATES, strtok_r(nullptr, " \t", &save), line);
     next = strtok_r(nullptr, " \t", &save);
   } else {
-    bad_script(line, "an event is lines, status, unplug or a line error");
+    bad_script(line, "an event is lines, status, unplug, stall, modem-read-fails or a line error");
   }
   if (next && std::strcmp(next, "for") == 0) {
     const char* ms = strtok_r(nullptr, " \t", &save);
@@ -344,7 +360,9 @@ int current_lines(Device& d) {
   const int64_t now = now_us();
   for (int i = 0; i < d.event_count; ++i) {
     const Event& e = d.events[i];
-    if (e.fired && !e.unplug && e.error == LineError::none && (e.for_us == 0 || now < e.until_us)) lines = e.lines;
+    if (e.fired && !e.unplug && e.error == LineError::none && e.failed_modem_reads == 0 && !e.stall &&
+        (e.for_us == 0 || now < e.until_us))
+      lines = e.lines;
   }
   if (d.dcd_follows_dtr) lines = (lines & ~LINE_DCD) | ((d.control_lines & TIOCM_DTR) ? LINE_DCD : 0);
   pthread_mutex_unlock(&d.lock);
@@ -379,6 +397,11 @@ void count_reached(Device& d) {
       log_event(d, e.hung_up ? "unplug hung-up" : "unplug");
     } else if (e.error != LineError::none) {
       line_error_fired(d, e);
+    } else if (e.failed_modem_reads > 0) {
+      d.modem_reads_to_fail += e.failed_modem_reads;
+    } else if (e.stall) {
+      d.stalled_until_us = e.until_us;
+      log_event(d, "stall for %lld", static_cast<long long>(e.for_us));
     } else {
       log_event(d, "lines %02x for %lld", static_cast<unsigned>(e.lines), static_cast<long long>(e.for_us));
     }

@@ -147,8 +147,19 @@ void uart_line_settings(Device& d, const termios& t) {
   log_event(d, "line %u baud %u bits", baud, bits);
 }
 
+// A device that takes nothing for a while: a CDC-ACM device that holds
+// every write buffer busy (it does not complete their transfers), so that
+// acm_wb_alloc finds none free, acm_tty_write takes nothing (the terminal
+// fails a non-blocking write with EAGAIN) and acm_tty_write_room reports
+// no room (poll does not say writable).
+bool uart_stalled(const Device& d) { return now_us() < d.stalled_until_us; }
+
 ssize_t uart_write(Device& d, const void* bytes, size_t n) {
   if (d.unplugged) return fail(EIO);
+  if (uart_stalled(d)) {
+    log_event(d, "stalled");
+    return fail(EAGAIN);
+  }
   pthread_mutex_lock(&d.lock);
   size_t taken = 0;
   const auto* in = static_cast<const uint8_t*>(bytes);
@@ -186,6 +197,11 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
   int* value = static_cast<int*>(arg);
   switch (request) {
     case TIOCMGET:
+      if (d.modem_reads_to_fail > 0 && profile_modem_read_error(d) != 0) {
+        --d.modem_reads_to_fail;
+        log_event(d, "modem-read-failed");
+        return fail(profile_modem_read_error(d));
+      }
       log_event(d, "modem-read");
       *value = profile_modem_lines(d, current_lines(d)) | d.control_lines;
       return 0;

@@ -13,9 +13,17 @@
 //    reports priv->transmit_empty, which ftdi_process_packet takes from the
 //    status bytes of each bulk-in packet, sent every latency-timer period
 //    (16 ms by default): up to 16 ms stale. ftdi_tiocmget asks the adapter
-//    with a control transfer each time (ftdi_get_modem_status).
+//    with a control transfer each time (ftdi_get_modem_status), and a
+//    transfer that fails (a stall, a time-out, a protocol error on the bus)
+//    fails the read with EIO: ftdi_get_modem_status turns a short answer
+//    into EIO and passes the rest through usb_translate_errors, which
+//    makes every error but ENOMEM, ENODEV and EOPNOTSUPP an EIO.
 //  - cp210x: drivers/usb/serial/cp210x.c. The generic count, no
-//    TIOCSERGETLSR.
+//    TIOCSERGETLSR. cp210x_tiocmget reads the modem status register with a
+//    control transfer (cp210x_read_u8_reg), whose error it passes through
+//    as it comes: EPROTO, EPIPE or ETIMEDOUT (the model fails with EPROTO).
+//    The other drivers here read their lines from what the device last
+//    reported, without a transfer, and such a read does not fail.
 //  - cdc_acm: drivers/usb/class/cdc-acm.c. acm_tty_chars_in_buffer counts
 //    every busy write buffer whole, (ACM_NW - free buffers) * writesize,
 //    1280 bytes on a full-speed device with 64-byte packets, "inaccurate
@@ -34,6 +42,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "tests/support/hw_model/model.h"
@@ -115,6 +124,14 @@ bool profile_line_status(Device& d, std::size_t not_sent, unsigned& lsr) {
   }
   lsr = d.status_packet_empty ? TIOCSER_TEMT : 0;
   return true;
+}
+
+int profile_modem_read_error(const Device& d) {
+  switch (d.profile) {
+    case Profile::ftdi: return EIO;
+    case Profile::cp210x: return EPROTO;
+    default: return 0;
+  }
 }
 
 int profile_modem_lines(const Device& d, int lines) {

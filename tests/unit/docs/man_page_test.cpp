@@ -183,7 +183,8 @@ std::vector<PageMessage> converter_messages() {
 }
 std::vector<PageMessage> link_messages() {
   return table_messages(
-      {E_INVALID_LOCATION, E_NO_INSTRUMENT, E_HANDSHAKE, E_NO_RESPONSE, E_GARBLED, CONNECTION_LOST, E_PLOTTER_SETUP});
+      {E_INVALID_LOCATION, E_NO_INSTRUMENT, E_HANDSHAKE, E_NO_RESPONSE, E_GARBLED, CONNECTION_LOST, E_PLOTTER_SETUP,
+       E_SERIAL_TIMEOUT});
 }
 
 // Every message the page should show, and no other; a code that this build

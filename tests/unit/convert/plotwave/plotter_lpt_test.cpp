@@ -1,5 +1,6 @@
 // Sending a plot to a printer port: the PLOTTER= entry, the four status
 // tests in their order, the waits before every character and ESC.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,28 @@ using plat::PRINTER_SELECTED;
 using plat::PRINTER_TIMEOUT;
 
 constexpr const char* ANNOUNCE = "Plotting...(ESC to abort)";
+constexpr std::size_t PIECE = 79;    // the most characters of the plot file read at once
+constexpr std::size_t BLOCK = 1024;  // the most characters printed at once
+
+// The blocks in which the plot goes to the printer, one print each, as the
+// fake printer takes every block whole: the pieces in which the file is
+// read (a line, or the next 79 characters of a longer one), gathered while
+// they fit.
+std::size_t blocks_of(const std::string& text) {
+  std::size_t blocks = 0, in_block = BLOCK;
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    const std::size_t line_end = end == std::string::npos ? text.size() : end + 1;
+    const std::size_t length = std::min(line_end - start, PIECE);
+    if (in_block + length > BLOCK) {
+      ++blocks;
+      in_block = 0;
+    }
+    in_block += length;
+    start += length;
+  }
+  return blocks;
+}
 
 class PlotterLpt : public PlotFixture {
  protected:
@@ -29,10 +52,12 @@ TEST_F(PlotterLpt, WholeFileArrivesWithLfLineEnds) {
   EXPECT_EQ(fake::printer_output(0).find('\r'), std::string::npos);
   EXPECT_EQ(fake::printer_output(1), "");
   EXPECT_EQ(fake::out_text(), ANNOUNCE);
-  // One status test before sending, a status read before every byte, and
+  // One status test before sending, a status read before every block, and
   // one after the last, which finds it gone.
   std::string expected_calls = "s";
-  for (std::size_t i = 0; i < fake::printer_output(0).size(); ++i) expected_calls += "sp";
+  const std::size_t blocks = blocks_of(fake::printer_output(0));
+  ASSERT_GT(blocks, 1u);
+  for (std::size_t i = 0; i < blocks; ++i) expected_calls += "sp";
   EXPECT_EQ(fake::printer_calls(0), expected_calls + "s");
 }
 
@@ -168,6 +193,7 @@ TEST_F(PlotterLpt, WaitsForTheLastByteToGo) {
   const std::string bytes = plot_one();
   const std::size_t sent = fake::printer_output(0).size();
   ASSERT_EQ(sent, lf_line_ends(bytes).size());
+  const std::size_t blocks = blocks_of(fake::printer_output(0));
   const uint8_t ready = fake::PRINTER_READY;
   struct Case {
     std::vector<uint8_t> after_last;  // the statuses after the last byte
@@ -183,8 +209,8 @@ TEST_F(PlotterLpt, WaitsForTheLastByteToGo) {
   for (const Case& c : cases) {
     SetUp();
     settings_file("PLOTTER=0,7,0,8,1\r\n");
-    // The status test and one read before every byte find the port ready.
-    for (std::size_t i = 0; i <= sent; ++i) fake::queue_printer_status(0, {ready});
+    // The status test and one read before every block find the port ready.
+    for (std::size_t i = 0; i <= blocks; ++i) fake::queue_printer_status(0, {ready});
     for (uint8_t status : c.after_last) fake::queue_printer_status(0, {status});
     fake::set_printer_status(0, c.steady);
     if (c.escape) fake::push_key_at(1000000, plat::KEY_ESC);
