@@ -92,7 +92,8 @@ PREFIX = /usr/local
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install build/default --prefix "$(PREFIX)"
 
-# The Debian package, build/default/q57suite_VERSION_ARCH.deb.
+# The Debian packages, build/default/q57suite_VERSION_ARCH.deb and the
+# Python module's, python3-q57_VERSION_ARCH.deb.
 package: build
 	cd build/default && cpack
 

@@ -4,29 +4,74 @@
 #include <cmath>
 #include <numbers>
 
+#include "waveform/waveform.h"
+
 namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
-// Settings bytes of a plausible front panel: CH1 at 1 V/div DC, CH2 at
-// 2 V/div DC, 1 ms/div, trigger NORM on the channel shown, slope +, MID,
-// acquisition NORM with acq_flag1 set. Bit 6 of byte 5 tells, once the curve
-// sits in a reference memory, that it was acquired on channel 1.
-constexpr uint8_t CH1_SETTINGS = 0x07;
-constexpr uint8_t CH2_SETTINGS = 0x08;
-constexpr uint8_t TIME_BASE_1MS = 0x0D;
-constexpr uint8_t TRIGGER_NORM_MID = 0x40;
-constexpr uint8_t TRIGGER_SOURCE_CH1 = 0x08;
-constexpr uint8_t TRIGGER_SOURCE_CH2 = 0x10;
-constexpr uint8_t ACQ_NORM_FLAG1 = 0x02;
+// The fields of the settings bytes: where each of the panel's settings
+// goes. Bit 1 of byte 5 (acquisition flag 1) is set as a plausible front
+// panel has it; bit 6 tells, once the curve sits in a reference memory,
+// that it was acquired on channel 1.
+constexpr int COUPLING_SHIFT = 4;
+constexpr int INVERT_SHIFT = 7;
+constexpr int TRIG_SOURCE_SHIFT = 3;
+constexpr int TRIG_SLOPE_SHIFT = 5;
+constexpr int TRIG_POSITION_SHIFT = 6;
+constexpr int ACQ_MODE_SHIFT = 2;
+constexpr uint8_t ACQ_FLAG1 = 0x02;
 constexpr uint8_t ACQ_FROM_CH1 = 0x40;
 
+constexpr std::string_view GROUND_NAME = "GND";  // of the coupling names
+
 constexpr double CENTRE_CODE = 128.0;
-constexpr double SINE_AMPLITUDE = 64.0;    // 2.5 divisions at 25.6 codes per division
-constexpr double SQUARE_AMPLITUDE = 51.0;  // 2 divisions
-constexpr int PERIOD_SAMPLES = 256;        // two periods over ten divisions
+// Each shape's amplitude in codes, at 25.6 codes per division.
+constexpr double SINE_AMPLITUDE = 64.0;      // 2.5 divisions
+constexpr double SQUARE_AMPLITUDE = 51.0;    // 2 divisions
+constexpr double TRIANGLE_AMPLITUDE = 64.0;  // 2.5 divisions
+constexpr uint32_t NOISE_SPREAD = 129;       // any of 64 codes either side of the centre
+constexpr double DEFAULT_PERIOD_SAMPLES = 256.0;  // two periods over ten divisions
 constexpr int PHASE_STEP = 7;              // samples the trace drifts per acquisition
 constexpr int NOISE_CODES = 3;             // noise of -1, 0 or +1 code
+
+uint8_t channel_byte(const ChannelPanel& channel) {
+  return static_cast<uint8_t>(channel.volts_div | channel.coupling << COUPLING_SHIFT |
+                              channel.invert << INVERT_SHIFT);
+}
+
+std::array<uint8_t, SETTINGS_BYTES> settings_bytes(const FrontPanel& panel, int channel) {
+  int source = panel.trig_source == TRIGGER_ON_CHANNEL_SHOWN ? channel : panel.trig_source;
+  return {channel_byte(panel.channels[0]), channel_byte(panel.channels[1]), static_cast<uint8_t>(panel.time_div),
+          static_cast<uint8_t>(panel.trig_mode | source << TRIG_SOURCE_SHIFT | panel.trig_slope << TRIG_SLOPE_SHIFT |
+                               panel.trig_position << TRIG_POSITION_SHIFT),
+          static_cast<uint8_t>(panel.acq_mode << ACQ_MODE_SHIFT | ACQ_FLAG1 | (channel == 1 ? ACQ_FROM_CH1 : 0))};
+}
+
+// Samples per period: a frequency in hertz at the time base's seconds per
+// sample, or the default two periods on the screen.
+double period_samples(const FrontPanel& panel, const ChannelPanel& channel) {
+  if (channel.frequency <= 0.0) return DEFAULT_PERIOD_SAMPLES;
+  return 1.0 / (channel.frequency * time_div_entry(panel.time_div).seconds_sample);
+}
+
+// The shape's value about the centre, in codes, at `fraction` (0 to 1) of
+// its period.
+double shape_value(Shape shape, double fraction, Rng& rng) {
+  switch (shape) {
+    case Shape::Sine:
+      return SINE_AMPLITUDE * std::sin(2.0 * std::numbers::pi * fraction);
+    case Shape::Square:
+      return fraction < 0.5 ? SQUARE_AMPLITUDE : -SQUARE_AMPLITUDE;
+    case Shape::Triangle:
+      if (fraction < 0.25) return TRIANGLE_AMPLITUDE * 4.0 * fraction;
+      if (fraction < 0.75) return TRIANGLE_AMPLITUDE * (2.0 - 4.0 * fraction);
+      return TRIANGLE_AMPLITUDE * (4.0 * fraction - 4.0);
+    case Shape::Noise:
+      break;
+  }
+  return static_cast<double>(rng_below(rng, NOISE_SPREAD)) - static_cast<double>(NOISE_SPREAD / 2);
+}
 
 uint8_t clamp_code(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
@@ -34,26 +79,24 @@ uint8_t clamp_code(double value) { return static_cast<uint8_t>(std::clamp(std::l
 
 std::string hex_byte(uint8_t value) { return {HEX_DIGITS[value >> 4], HEX_DIGITS[value & 0x0F]}; }
 
-LiveCurve acquire_live(int channel, int count, uint32_t frame, Rng& rng) {
+LiveCurve acquire_live(const FrontPanel& panel, int channel, int count, uint32_t frame, Rng& rng) {
   count = std::clamp(count, 0, MAX_SIM_SAMPLES);
-  bool ch1 = channel == 1;
+  const ChannelPanel& input = panel.channels[channel == 1 ? 0 : 1];
+  // A grounded input shows the centre line, whatever it is fed.
+  const bool grounded = std::string_view(coupling_name(input.coupling)) == GROUND_NAME;
+  const double period = period_samples(panel, input);
   LiveCurve curve{};
-  curve.settings = {CH1_SETTINGS, CH2_SETTINGS, TIME_BASE_1MS,
-                    static_cast<uint8_t>(TRIGGER_NORM_MID | (ch1 ? TRIGGER_SOURCE_CH1 : TRIGGER_SOURCE_CH2)),
-                    static_cast<uint8_t>(ACQ_NORM_FLAG1 | (ch1 ? ACQ_FROM_CH1 : 0))};
+  curve.settings = settings_bytes(panel, channel);
   curve.header_byte = 0;
   curve.trailer_byte = 0;
   curve.samples.resize(static_cast<std::size_t>(count));
   uint32_t phase = frame * PHASE_STEP;
   for (int i = 0; i < count; ++i) {
-    uint32_t position = (static_cast<uint32_t>(i) + phase) % PERIOD_SAMPLES;
+    double position = std::fmod(static_cast<double>(static_cast<uint32_t>(i) + phase), period);
     double noise = static_cast<double>(rng_below(rng, NOISE_CODES)) - 1.0;
-    double value;
-    if (ch1)
-      value = CENTRE_CODE + SINE_AMPLITUDE * std::sin(2.0 * std::numbers::pi * position / PERIOD_SAMPLES);
-    else
-      value = CENTRE_CODE + (position < PERIOD_SAMPLES / 2 ? SQUARE_AMPLITUDE : -SQUARE_AMPLITUDE);
-    curve.samples[static_cast<std::size_t>(i)] = clamp_code(value + noise);
+    double value = grounded ? 0.0 : shape_value(input.shape, position / period, rng);
+    if (input.invert != 0) value = -value;
+    curve.samples[static_cast<std::size_t>(i)] = clamp_code(CENTRE_CODE + value + noise);
   }
   return curve;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/panel.h"
 #include "sim/rng.h"
 
 constexpr int DEFAULT_SAMPLES = 1024;
@@ -39,10 +40,11 @@ struct LiveCurve {
 // Two upper-case hexadecimal digits, high digit first.
 std::string hex_byte(uint8_t value);
 
-// The waveform the live channel shows at acquisition number `frame`:
-// a sine on CH1, a square wave on CH2 (`channel` 1 or 2), a little noise
-// from `rng`. `count` is clamped to 0..MAX_SIM_SAMPLES.
-LiveCurve acquire_live(int channel, int count, uint32_t frame, Rng& rng);
+// The waveform the live channel shows at acquisition number `frame`, as
+// `panel` sets it (by default a sine on CH1, a square wave on CH2;
+// `channel` 1 or 2), with a little noise from `rng`. `count` is clamped to
+// 0..MAX_SIM_SAMPLES.
+LiveCurve acquire_live(const FrontPanel& panel, int channel, int count, uint32_t frame, Rng& rng);
 
 CurveText curve_text(const LiveCurve& curve);
 // The fields of `text` one after the other: what follows the ":".

@@ -8,6 +8,7 @@
 #include "sim/command.h"
 #include "sim/curve.h"
 #include "sim/faults.h"
+#include "sim/panel.h"
 #include "sim/rng.h"
 
 // Longest curve data a reference memory takes (the largest curve the
@@ -23,6 +24,7 @@ struct Instrument {
   uint32_t frame = 0;   // live acquisitions so far; the traces drift with it
   Rng rng;
   FaultOptions faults;
+  FrontPanel panel;
 };
 
 // Reply parts are cut to this many characters of samples, so faults that go

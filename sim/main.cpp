@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       break;
   }
   set_verbose(options.verbose);
-  Instrument instrument{{}, options.samples, 0, make_rng(options.seed), options.faults};
+  Instrument instrument{{}, options.samples, 0, make_rng(options.seed), options.faults, options.panel};
   if (!preload_memories(options, instrument, error)) return fail(error, EXIT_USAGE);
 
   sigset_t waiting_mask;

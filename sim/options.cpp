@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "sim/panel.h"
+
 const char* const HELP_TEXT =
     "Usage: q57sim [options]\n"
     "Plays a Q57 Series instrument on a pseudo-terminal. The first line printed on\n"
@@ -24,6 +26,28 @@ const char* const HELP_TEXT =
     "  --ref1 FILE ... --ref4 FILE\n"
     "                    preload a reference memory from a waveform file\n"
     "  --seed N          seed of the noise and the garbage (default 1)\n"
+    "Front panel (by default CH1 a sine at 1V, CH2 a square wave at 2V, both DC;\n"
+    "1ms; trigger NORM on the channel queried, +, MID; acquisition NORM):\n"
+    "  --ch1-volts V ... --ch2-volts V\n"
+    "                    volts per division, by name or number: 5mV to 500V\n"
+    "  --ch1-coupling C ... --ch2-coupling C\n"
+    "                    DC, AC, GND (the centre line, whatever the shape) or OFF\n"
+    "  --ch1-invert I ... --ch2-invert I\n"
+    "                    ON: the trace upside down; OFF (the default)\n"
+    "  --ch1-shape S ... --ch2-shape S\n"
+    "                    sine, square, triangle or noise\n"
+    "  --ch1-freq HZ ... --ch2-freq HZ\n"
+    "                    the shape's frequency (0, the default: two periods on\n"
+    "                    the screen at any time base)\n"
+    "  --time-div T      time per division, by name or number: 50ns to 20s\n"
+    "  --trigger-mode M  NORM, AUTOLVL, AUTOBL or SSEQ\n"
+    "  --trigger-source S\n"
+    "                    VERT, CH1, CH2 or EXT (default: the channel queried)\n"
+    "  --trigger-slope S\n"
+    "                    + or -\n"
+    "  --trigger-position P\n"
+    "                    POST, MID or PRE\n"
+    "  --acquisition M   NORM, ENV, AVG or CONTENV\n"
     "Faults:\n"
     "  --xoff-after N    send XOFF after N characters of a command ...\n"
     "  --xoff-ms M       ... and XON M milliseconds later (default 200)\n"
@@ -148,6 +172,17 @@ constexpr std::string_view VALUE_OPTIONS[] = {
     "--baud", "--samples", "--seed", "--xoff-after", "--xoff-ms", "--cut-after", "--vanish-after", "--vanish-receiving",
     "--link", "--device",  "--log",     "--ref1", "--ref2",       "--ref3",    "--ref4"};
 
+// The option with a value that `arg` is, with that value; `on_panel` when
+// it is one of the front panel's settings.
+bool find_value_option(std::string_view arg, int argc, const char* const* argv, int& i, std::string_view& name,
+                       std::string_view& value, bool& missing, bool& on_panel) {
+  for (std::string_view option : VALUE_OPTIONS)
+    if (take_value(arg, option, argc, argv, i, value, missing)) return name = option, true;
+  for (std::string_view option : PANEL_OPTIONS)
+    if (take_value(arg, option, argc, argv, i, value, missing)) return name = option, on_panel = true;
+  return false;
+}
+
 }  // namespace
 
 OptionsOutcome parse_options(int argc, const char* const* argv, SimOptions& options, std::string& error) {
@@ -166,25 +201,21 @@ OptionsOutcome parse_options(int argc, const char* const* argv, SimOptions& opti
       continue;
     }
     if (set_flag(arg, options.faults)) continue;
-    bool known = false;
-    for (std::string_view name : VALUE_OPTIONS) {
-      std::string_view value;
-      bool missing = false;
-      if (!take_value(arg, name, argc, argv, i, value, missing)) continue;
-      known = true;
-      if (missing) {
-        error = "missing value for " + std::string(name);
-        return OptionsOutcome::Error;
-      }
-      std::string problem = apply_value(name, value, options);
-      if (!problem.empty()) {
-        error = problem + (problem.back() == ' ' ? std::string(value) : "");
-        return OptionsOutcome::Error;
-      }
-      break;
-    }
-    if (!known) {
+    std::string_view name;
+    std::string_view value;
+    bool missing = false;
+    bool on_panel = false;
+    if (!find_value_option(arg, argc, argv, i, name, value, missing, on_panel)) {
       error = "unknown option: " + std::string(arg);
+      return OptionsOutcome::Error;
+    }
+    if (missing) {
+      error = "missing value for " + std::string(name);
+      return OptionsOutcome::Error;
+    }
+    std::string problem = on_panel ? apply_panel_option(name, value, options.panel) : apply_value(name, value, options);
+    if (!problem.empty()) {
+      error = problem + (problem.back() == ' ' ? std::string(value) : "");
       return OptionsOutcome::Error;
     }
   }

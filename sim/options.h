@@ -8,6 +8,7 @@
 #include "sim/curve.h"
 #include "sim/faults.h"
 #include "sim/line.h"
+#include "sim/panel.h"
 
 struct SimOptions {
   int baud = DEFAULT_BAUD;
@@ -20,6 +21,7 @@ struct SimOptions {
   uint64_t seed = 1;
   bool verbose = false;
   FaultOptions faults;
+  FrontPanel panel;  // the channels', time base's, trigger's and acquisition's settings
 };
 
 enum class OptionsOutcome { Run, Help, Version, Error };

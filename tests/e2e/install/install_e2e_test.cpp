@@ -33,6 +33,17 @@ TEST_F(Install, PutsTheProgramsAloneInTheBinaryDirectory) {
   EXPECT_EQ(file_names(installed("/bin")), program_names());
 }
 
+// The module goes where Debian's Python looks for packages under the
+// prefix, and works from there.
+TEST_F(Install, PythonFindsTheModuleWhereItIsInstalled) {
+  if (std::string(Q57_PYTHON_VERSION).empty()) GTEST_SKIP() << "this build has no Python module";
+  const std::string packages = std::string("/lib/python") + Q57_PYTHON_VERSION + "/dist-packages";
+  RunResult path = run_program({SYSTEM_PYTHON, "-c", "import sys; print(*sys.path, sep='\\n')"});
+  ASSERT_EQ(path.status, 0) << path.err;
+  EXPECT_NE(("\n" + path.out).find("\n" + std::string(PREFIX) + packages + "\n"), std::string::npos) << path.out;
+  expect_python_reads_example(installed(packages));
+}
+
 // The installed q57-setup is the program setup of the build tree, and
 // names itself as it is installed: in its usage line, where its help names
 // the program and its message, and in the page it refers to, the page that

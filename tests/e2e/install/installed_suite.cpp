@@ -83,3 +83,33 @@ void expect_gridwave_converts_installed_example(const std::string& prefix) {
   ASSERT_TRUE(out.exists("sine.txt"));
   EXPECT_EQ(out.read("sine.txt"), table);
 }
+
+namespace {
+
+// Where the module was loaded from, then what it read.
+constexpr const char* READ_EXAMPLE = R"(import hashlib, sys, q57
+w = q57.read(sys.argv[1])
+print(q57.__file__)
+print(w.sample_rate, w.volts_per_div, w.seconds_per_div, len(w.volts))
+print(hashlib.sha256(w.volts.tobytes() + w.times.tobytes() + w.raw.tobytes()).hexdigest())
+)";
+
+RunResult python_reading(const std::string& packages) {
+  RunOptions options;
+  options.env = {{"PYTHONPATH", packages}, {"PYTHONDONTWRITEBYTECODE", "1"}};
+  return run_program({SYSTEM_PYTHON, "-s", "-c", READ_EXAMPLE, std::string(Q57_SOURCE_DIR) + "/examples/sine_ch1.wfm"},
+                     options);
+}
+
+}  // namespace
+
+void expect_python_reads_example(const std::string& packages) {
+  RunResult installed = python_reading(packages);
+  RunResult built = python_reading(Q57_BUILT_PYTHON_DIR);
+  ASSERT_EQ(installed.status, 0) << installed.err;
+  ASSERT_EQ(built.status, 0) << built.err;
+  const std::size_t line = installed.out.find('\n');
+  ASSERT_NE(line, std::string::npos) << installed.out;
+  EXPECT_EQ(installed.out.rfind(packages + "/q57/", 0), 0u) << installed.out;
+  EXPECT_EQ(installed.out.substr(line), built.out.substr(built.out.find('\n'))) << installed.out << built.out;
+}

@@ -41,3 +41,11 @@ std::vector<std::string> source_examples();
 // gridwave of an installed tree converts the installed sine example into
 // the table that the gridwave of the build tree makes of the source's.
 void expect_gridwave_converts_installed_example(const std::string& prefix);
+
+// The Python whose packages the module is installed among (Debian's).
+constexpr const char* SYSTEM_PYTHON = Q57_PYTHON;
+
+// The q57 module found in `packages` (the folder given to Python as
+// PYTHONPATH) is loaded from there and reads the sine example as the
+// module of the build tree reads it: its sample rate, settings and volts.
+void expect_python_reads_example(const std::string& packages);

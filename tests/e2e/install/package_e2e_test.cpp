@@ -15,18 +15,25 @@ namespace {
 
 constexpr const char* PREFIX = "/usr";
 
-// The one package in the fixture's folder.
-std::string package_file() {
-  std::vector<std::string> names = file_names(Q57_PACKAGE_DIR);
+// The packages in the fixture's folder, sorted.
+std::vector<std::string> package_names() {
   std::vector<std::string> packages;
-  for (const auto& name : names)
+  for (const auto& name : file_names(Q57_PACKAGE_DIR))
     if (name.size() > 4 && name.substr(name.size() - 4) == ".deb") packages.push_back(name);
-  if (packages.size() != 1) return "";
-  return std::string(Q57_PACKAGE_DIR) + "/" + packages[0];
+  return packages;
 }
 
-std::string control_field(const std::string& field) {
-  RunResult run = run_program({Q57_DPKG_DEB, "--field", package_file(), field});
+// The one package of that name in the fixture's folder.
+std::string package_file(const std::string& package = Q57_PACKAGE_NAME) {
+  std::vector<std::string> found;
+  for (const auto& name : package_names())
+    if (name.rfind(package + "_", 0) == 0) found.push_back(name);
+  if (found.size() != 1) return "";
+  return std::string(Q57_PACKAGE_DIR) + "/" + found[0];
+}
+
+std::string control_field(const std::string& field, const std::string& package = Q57_PACKAGE_NAME) {
+  RunResult run = run_program({Q57_DPKG_DEB, "--field", package_file(package), field});
   EXPECT_EQ(run.status, 0) << run.err;
   return run.out;
 }
@@ -40,7 +47,20 @@ std::string uncompressed(const std::string& path) {
 
 std::string source_file(const std::string& path) { return read_file_bytes(std::string(Q57_SOURCE_DIR) + "/" + path); }
 
-TEST(Package, IsTheOnlyOneBuilt) { EXPECT_NE(package_file(), ""); }
+// The suite's package, and the Python module's when the build has the
+// module; nothing else.
+TEST(Package, IsTheOnlyOneBuiltBesideThePythonModules) {
+  EXPECT_NE(package_file(), "");
+  std::vector<std::string> expected = {std::string(Q57_PACKAGE_NAME)};
+  if (!std::string(Q57_PYTHON_PACKAGE).empty()) {
+    EXPECT_NE(package_file(Q57_PYTHON_PACKAGE), "");
+    expected.push_back(Q57_PYTHON_PACKAGE);
+  }
+  std::vector<std::string> built;
+  for (const auto& name : package_names()) built.push_back(name.substr(0, name.find('_')));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(built, expected);
+}
 
 TEST(Package, NamesTheSuiteAndItsVersion) {
   EXPECT_EQ(control_field("Package"), std::string(Q57_PACKAGE_NAME) + "\n");
@@ -115,22 +135,93 @@ TEST_F(UnpackedPackage, UnpackedGridwaveConvertsAnUnpackedExample) {
   expect_gridwave_converts_installed_example(unpacked(""));
 }
 
+// The packages built: the suite's, and the Python module's when the build
+// has the module.
+std::vector<std::string> packages_built() {
+  std::vector<std::string> packages = {Q57_PACKAGE_NAME};
+  if (!std::string(Q57_PYTHON_PACKAGE).empty()) packages.push_back(Q57_PYTHON_PACKAGE);
+  return packages;
+}
+
 // Debian's package checker: errors make a package unfit for the archive.
 TEST(Package, LintianFindsNoError) {
   if (std::string(Q57_LINTIAN).empty()) GTEST_SKIP() << "lintian is not installed";
-  RunResult run = run_program({Q57_LINTIAN, "--fail-on", "error", package_file()});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(run.out.find("E: "), std::string::npos) << run.out;
+  for (const std::string& package : packages_built()) {
+    RunResult run = run_program({Q57_LINTIAN, "--fail-on", "error", package_file(package)});
+    EXPECT_EQ(run.status, 0) << package << ": " << run.out << run.err;
+    EXPECT_EQ(run.out.find("E: "), std::string::npos) << package << ": " << run.out;
+  }
 }
 
-// Every override the package ships is used: one that names a file the
+// Every override a package ships is used: one that names a file the
 // package does not hold is told only among the checker's notes.
 TEST(Package, LintianUsesEveryOverride) {
   if (std::string(Q57_LINTIAN).empty()) GTEST_SKIP() << "lintian is not installed";
-  RunResult run = run_program({Q57_LINTIAN, "--info", package_file()});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  for (const char* tag : {"mismatched-override", "unused-override"})
-    EXPECT_EQ(run.out.find(tag), std::string::npos) << run.out;
+  for (const std::string& package : packages_built()) {
+    RunResult run = run_program({Q57_LINTIAN, "--info", package_file(package)});
+    EXPECT_EQ(run.status, 0) << package << ": " << run.out << run.err;
+    for (const char* tag : {"mismatched-override", "unused-override"})
+      EXPECT_EQ(run.out.find(tag), std::string::npos) << package << ": " << run.out;
+  }
 }
+
+// --- the Python module's package ---
+
+class PythonPackage : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(Q57_PYTHON_PACKAGE).empty()) GTEST_SKIP() << "this build has no Python module";
+    RunResult run = run_program({Q57_DPKG_DEB, "-x", package_file(Q57_PYTHON_PACKAGE), root.path()});
+    ASSERT_EQ(run.status, 0) << run.err;
+  }
+
+  std::string field(const std::string& name) const { return control_field(name, Q57_PYTHON_PACKAGE); }
+  std::string unpacked(const std::string& path) const { return root.path() + PREFIX + path; }
+
+  TempDir root;
+};
+
+// Debian's place for the packages of every Python 3.
+constexpr const char* PYTHON_PACKAGES = "/lib/python3/dist-packages";
+
+TEST_F(PythonPackage, NamesItselfAndTheSuiteItComesFrom) {
+  EXPECT_EQ(field("Package"), std::string(Q57_PYTHON_PACKAGE) + "\n");
+  EXPECT_EQ(field("Source"), std::string(Q57_PACKAGE_NAME) + "\n");
+  EXPECT_EQ(field("Version"), std::string(Q57_VERSION) + "\n");
+  EXPECT_EQ(field("Section"), "python\n");
+  EXPECT_EQ(field("Description").rfind("Python module over the Q57 Series waveform utilities\n", 0), 0u);
+}
+
+// Python of the version the module is built for, numpy, and the libraries
+// dpkg-shlibdeps finds it linked with, the C library among them.
+TEST_F(PythonPackage, DependsOnPythonNumpyAndTheLibrariesFound) {
+  const std::string depends = field("Depends");
+  const std::string version = Q57_PYTHON_VERSION;
+  const std::string minor = version.substr(version.find('.') + 1);
+  const std::string next = version.substr(0, version.find('.') + 1) + std::to_string(std::stoi(minor) + 1);
+  for (const std::string& entry : {"python3 (>= " + version + "~)", "python3 (<< " + next + ")",
+                                  std::string("python3-numpy"), std::string("libc6 (>= ")})
+    EXPECT_NE((", " + depends).find(", " + entry), std::string::npos) << entry << " in " << depends;
+  EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
+}
+
+TEST_F(PythonPackage, HoldsTheModuleAloneInDebiansPlaceAndItsDocumentation) {
+  EXPECT_EQ(file_names(root.path()), (std::vector<std::string>{"usr"}));
+  EXPECT_EQ(file_names(unpacked("")), (std::vector<std::string>{"lib", "share"}));
+  EXPECT_EQ(file_names(unpacked("/lib")), (std::vector<std::string>{"python3"}));
+  EXPECT_EQ(file_names(unpacked(PYTHON_PACKAGES)), (std::vector<std::string>{"q57"}));
+  std::vector<std::string> module = file_names(unpacked(PYTHON_PACKAGES) + "/q57");
+  std::vector<std::string> built;
+  for (const auto& name : file_names(std::string(Q57_BUILT_PYTHON_DIR) + "/q57"))
+    if (name != "__pycache__") built.push_back(name);
+  EXPECT_EQ(module, built);
+  const std::string doc = unpacked(std::string("/share/doc/") + Q57_PYTHON_PACKAGE);
+  EXPECT_EQ(file_names(unpacked("/share/doc")), (std::vector<std::string>{Q57_PYTHON_PACKAGE}));
+  EXPECT_EQ(file_names(doc), (std::vector<std::string>{"changelog.gz", "copyright"}));
+  EXPECT_EQ(read_file_bytes(doc + "/copyright"), source_file("packaging/copyright"));
+  EXPECT_EQ(uncompressed(doc + "/changelog.gz").rfind(std::string(Q57_PACKAGE_NAME) + " (" + Q57_VERSION + ") ", 0), 0u);
+}
+
+TEST_F(PythonPackage, UnpackedModuleReadsAWaveform) { expect_python_reads_example(unpacked(PYTHON_PACKAGES)); }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 std::string message_of(int channel, int count, uint32_t frame, uint64_t seed = 1) {
   Rng rng = make_rng(seed);
   return std::string("CURV CH") + std::to_string(channel) + ":" +
-         joined_curve_data(curve_text(acquire_live(channel, count, frame, rng))) + ";";
+         joined_curve_data(curve_text(acquire_live(FrontPanel{}, channel, count, frame, rng))) + ";";
 }
 
 class LiveCurveFormat : public ::testing::TestWithParam<std::tuple<int, int>> {};
@@ -40,8 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, LiveCurveFormat,
 
 TEST(LiveCurve, Ch1IsASineAndCh2ASquareAroundTheCentre) {
   Rng rng = make_rng(7);
-  LiveCurve sine = acquire_live(1, 1024, 0, rng);
-  LiveCurve square = acquire_live(2, 1024, 0, rng);
+  LiveCurve sine = acquire_live(FrontPanel{}, 1, 1024, 0, rng);
+  LiveCurve square = acquire_live(FrontPanel{}, 2, 1024, 0, rng);
   auto [smin, smax] = std::minmax_element(sine.samples.begin(), sine.samples.end());
   EXPECT_NEAR(*smin, 64, 2);
   EXPECT_NEAR(*smax, 192, 2);
@@ -60,8 +60,8 @@ TEST(LiveCurve, TracesDriftFromOneAcquisitionToTheNext) {
 
 TEST(LiveCurve, CountIsClampedToTheSimulatorsLimit) {
   Rng rng = make_rng(1);
-  EXPECT_EQ(acquire_live(1, MAX_SIM_SAMPLES + 10, 0, rng).samples.size(), static_cast<std::size_t>(MAX_SIM_SAMPLES));
-  EXPECT_TRUE(acquire_live(1, -3, 0, rng).samples.empty());
+  EXPECT_EQ(acquire_live(FrontPanel{}, 1, MAX_SIM_SAMPLES + 10, 0, rng).samples.size(), static_cast<std::size_t>(MAX_SIM_SAMPLES));
+  EXPECT_TRUE(acquire_live(FrontPanel{}, 1, -3, 0, rng).samples.empty());
 }
 
 TEST(HexByte, UpperCaseHighDigitFirst) {

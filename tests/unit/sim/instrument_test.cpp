@@ -7,7 +7,7 @@ namespace {
 
 class InstrumentTest : public ::testing::Test {
  protected:
-  Instrument instrument{{}, 16, 0, make_rng(1), {}};
+  Instrument instrument{{}, 16, 0, make_rng(1), {}, {}};
 
   // The bytes the instrument sends for `text` (a command without its ";").
   std::string say(const std::string& text) {
@@ -89,7 +89,7 @@ TEST_F(InstrumentTest, FaultsChangeTheAnswers) {
 }
 
 TEST(RenderReply, FaultsGoBetweenPartsAndTheLinkFilterTakesThemOut) {
-  Instrument instrument{{}, 100, 0, make_rng(1), {}};
+  Instrument instrument{{}, 100, 0, make_rng(1), {}, {}};
   Reply curve = answer_command(instrument, parse_command("CURV? CH1"));
   Reply ready = answer_command(instrument, parse_command(""));
   std::string plain_curve = render_reply(curve, {});
@@ -130,7 +130,7 @@ TEST(RenderReply, FaultsGoBetweenPartsAndTheLinkFilterTakesThemOut) {
 // Answers to queries break off after so many characters of what goes on
 // the line, faults included; the handshake is answered whole.
 TEST(RenderReply, AnswersBreakOffWhereTheFaultSays) {
-  Instrument instrument{{}, 100, 0, make_rng(1), {}};
+  Instrument instrument{{}, 100, 0, make_rng(1), {}, {}};
   Reply curve = answer_command(instrument, parse_command("CURV? CH1"));
   Reply ready = answer_command(instrument, parse_command(""));
   const std::string whole = render_reply(curve, {});
