@@ -1,12 +1,15 @@
 // The connect: the tool's settings entry gives the port and the baud rate
 // (or AUTO), the candidate ports are opened in turn, and the outcome becomes
 // a connected port, a warning or the end of the program.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "driver/errors.h"
 #include "link/link.h"
 #include "link/link_progress.h"
 #include "link/link_report.h"
+#include "link/link_steps.h"
 #include "link/link_trace.h"
 #include "driver/paths.h"
 #include "settings/settings.h"
@@ -100,30 +103,150 @@ struct PortSearch {
   int16_t status = LINK_EMPTY;
 };
 
-// Opens the chosen port, or each present port in turn for CHOICE_AUTO
-// until one is ready; the search passes over a port whose open can block
-// for seconds (PortInfo), which is opened only when chosen by name.
-PortSearch try_ports(int port_choice, int baud_choice, uint16_t options, const PortTable& ports) {
-  const int first = port_choice == CHOICE_AUTO ? 0 : port_choice;
-  const int last = port_choice == CHOICE_AUTO ? plat::SERIAL_PORTS - 1 : port_choice;
+// Writes down the slot in the log and tells whether it is to be opened:
+// present, and not passed over by the AUTO search (a port whose open can
+// block for seconds, PortInfo, is opened only when chosen by name).
+bool begin_probe(PortSearch& search, int slot, int port_choice, const PortTable& ports) {
+  PortProbe& probe = search.log.ports[static_cast<std::size_t>(search.log.count++)];
+  probe.slot = slot;
+  probe.name = ports[slot].name;
+  if (!ports[slot].present) return false;
+  const plat::PortInfo info = plat::serial_port_info(slot);
+  trace_port(probe.name.data(), info.device.data());
+  if (port_choice == CHOICE_AUTO && info.search_passes_over) {
+    trace_passed_over(info.reason.data());
+    return false;
+  }
+  search.tried = slot;
+  probe.opened = true;
+  return true;
+}
+
+// The chosen port.
+PortSearch try_fixed_port(int port_choice, int baud_choice, uint16_t options, const PortTable& ports) {
   PortSearch search;
-  for (int slot = first; slot <= last; ++slot) {
-    PortProbe& probe = search.log.ports[static_cast<std::size_t>(search.log.count++)];
-    probe.slot = slot;
-    probe.name = ports[slot].name;
-    if (!ports[slot].present) continue;
-    const plat::PortInfo info = plat::serial_port_info(slot);
-    trace_port(probe.name.data(), info.device.data());
-    if (port_choice == CHOICE_AUTO && info.search_passes_over) {
-      trace_passed_over(info.reason.data());
-      continue;
-    }
-    search.tried = slot;
-    probe.opened = true;
-    search.status = probe.status = link_open(slot, options, baud_choice, &probe.attempt);
-    if (search.status == LINK_READY) break;
+  if (begin_probe(search, port_choice, port_choice, ports)) {
+    PortProbe& probe = search.log.ports[0];
+    search.status = probe.status = link_open(port_choice, options, baud_choice, &probe.attempt);
   }
   return search;
+}
+
+constexpr uint32_t PASSES_PER_MS = 1000 / plat::IDLE_PASS_US;
+
+// Where each slot of the AUTO search stands.
+enum class Probe { not_begun, running, over };
+
+struct SideBySide {
+  PortSearch search;
+  std::array<Probe, plat::SERIAL_PORTS> probe{};
+  std::array<PortOpen, plat::SERIAL_PORTS> open{};
+  std::array<OpenWait, plat::SERIAL_PORTS> wait{};
+  int next = 0;  // the next slot to begin
+};
+
+PortProbe& probe_of(SideBySide& s, int slot) { return s.search.log.ports[static_cast<std::size_t>(slot)]; }
+
+// A slot may begin once every lower one has failed at least its first
+// rate: opening a port moves its DTR, and the ports after one that answers
+// at once are left untouched, as the search one port after another leaves
+// them.
+bool may_begin(const SideBySide& s) {
+  for (int slot = 0; slot < s.next; ++slot) {
+    const auto k = static_cast<std::size_t>(slot);
+    if (s.probe[k] == Probe::running && s.open[k].found.tries == 0) return false;
+    if (s.probe[k] == Probe::over && s.search.log.ports[k].opened && s.open[k].status == LINK_READY) return false;
+  }
+  return true;
+}
+
+void go_on(SideBySide& s, int slot) {
+  const auto k = static_cast<std::size_t>(slot);
+  trace_back_to_port(probe_of(s, slot).name.data());
+  s.wait[k] = port_open_go_on(s.open[k]);
+  if (!s.wait[k].done()) return;
+  s.probe[k] = Probe::over;
+  PortProbe& probe = probe_of(s, slot);
+  probe.status = s.open[k].status;
+  probe.attempt = s.open[k].found;
+  if (probe.status != LINK_READY) plat::serial_close_port(slot);
+}
+
+void begin_slots(SideBySide& s, uint16_t options, int baud_choice, const PortTable& ports) {
+  while (s.next < plat::SERIAL_PORTS && may_begin(s)) {
+    const int slot = s.next++;
+    const auto k = static_cast<std::size_t>(slot);
+    s.probe[k] = Probe::over;
+    if (!begin_probe(s.search, slot, CHOICE_AUTO, ports)) continue;
+    s.probe[k] = Probe::running;
+    port_open_start(s.open[k], slot, options, baud_choice);
+    go_on(s, slot);
+  }
+}
+
+// The lowest slot that answered READY once every slot below it is over;
+// -1 while that is not known yet, SERIAL_PORTS when no slot did.
+int decided(const SideBySide& s) {
+  for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) {
+    const auto k = static_cast<std::size_t>(slot);
+    if (s.probe[k] != Probe::over) return -1;
+    if (s.search.log.ports[k].opened && s.open[k].status == LINK_READY) return slot;
+  }
+  return plat::SERIAL_PORTS;
+}
+
+// One wait over every running slot: on the lines of those in an exchange,
+// up to the nearest end of a wait; then each goes on.
+void wait_and_go_on(SideBySide& s) {
+  int lines[plat::SERIAL_PORTS];
+  int count = 0;
+  uint32_t passes = UINT32_MAX;
+  for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) {
+    const auto k = static_cast<std::size_t>(slot);
+    if (s.probe[k] != Probe::running) continue;
+    if (s.wait[k].on_line) lines[count++] = slot;
+    passes = std::min(passes, s.wait[k].on_line ? s.wait[k].passes : s.wait[k].settle_ms * PASSES_PER_MS);
+  }
+  const unsigned waited = plat::serial_idle_wait_any(lines, count, passes);
+  link_check_keyboard();
+  for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) {
+    const auto k = static_cast<std::size_t>(slot);
+    if (s.probe[k] != Probe::running) continue;
+    port_open_waited(s.open[k], s.wait[k], waited);
+    go_on(s, slot);
+  }
+}
+
+// Every slot in turn for CHOICE_AUTO, side by side: each opened, settled,
+// tried at its rates and closed as on its own, and the one taken that the
+// search one port after another would take, the lowest that answers READY.
+// What is still open above it is closed.
+PortSearch try_every_port(int baud_choice, uint16_t options, const PortTable& ports) {
+  SideBySide s;
+  plat::serial_side_by_side(true);
+  begin_slots(s, options, baud_choice, ports);
+  int found = decided(s);
+  while (found < 0) {
+    wait_and_go_on(s);
+    begin_slots(s, options, baud_choice, ports);
+    found = decided(s);
+  }
+  plat::serial_side_by_side(false);
+  if (found == plat::SERIAL_PORTS) {
+    if (s.search.tried >= 0) s.search.status = probe_of(s, s.search.tried).status;
+    return s.search;
+  }
+  for (int slot = found + 1; slot < s.next; ++slot)
+    if (s.search.log.ports[static_cast<std::size_t>(slot)].opened) plat::serial_close_port(slot);
+  s.search.log.count = found + 1;
+  s.search.tried = found;
+  s.search.status = LINK_READY;
+  return s.search;
+}
+
+PortSearch try_ports(int port_choice, int baud_choice, uint16_t options, const PortTable& ports) {
+  return port_choice == CHOICE_AUTO ? try_every_port(baud_choice, options, ports)
+                                    : try_fixed_port(port_choice, baud_choice, options, ports);
 }
 
 // Ends the program for a search that found no instrument ready; an

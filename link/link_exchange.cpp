@@ -7,6 +7,7 @@
 #include "driver/errors.h"
 #include "link/link.h"
 #include "link/link_progress.h"
+#include "link/link_steps.h"
 #include "link/link_trace.h"
 #include "platform/bounded_text.h"
 #include "platform/process.h"
@@ -30,21 +31,6 @@ constexpr uint64_t KEY_POLL_MS = 4;
 // happened and two counts.
 constexpr std::size_t SEND_COUNTS_SIZE = 80;
 constexpr std::size_t SEND_TIMEOUT_LINE_SIZE = 128 + plat::DEVICE_PATH_MAX;
-
-struct Exchange {
-  const char* command;
-  std::size_t length;
-  std::size_t sent;
-  uint16_t last;  // last received word
-  uint32_t idle;  // quiet passes in a row
-  bool invalid;
-  bool may_send;  // XON state
-  std::size_t reply_length;
-  ReplyWindow window;
-  bool heard;       // a character of a reply came in: the quiet window applies
-  uint64_t out_ms;  // when the command was all out
-  uint64_t pace_from_us;  // the pause before the next character runs from here
-};
 
 uint32_t quiet_limit(const Exchange& x) { return x.heard ? x.window.quiet_passes : x.window.first_passes; }
 
@@ -175,18 +161,14 @@ bool send_phase(Exchange& x, const ReplyBuffer& reply, int port) {
   return true;
 }
 
-// A pass that neither took nor sent anything: the run of such passes that
-// follows is waited out in one wait, which ends early when a character or a
-// key comes in, so the idle count stays what pass-by-pass polling gives.
+// A pass that neither took nor sent anything while the command is held
+// back: by XOFF, or by a semicolon that ended reading. (Once the command is
+// out, the run of such passes is waited out by the caller of
+// exchange_go_on in one wait, which ends early when a character or a key
+// comes in, so the idle count stays what pass-by-pass polling gives.)
 // A wait ends at once when the line is lost, which is then reported before
 // the idle count can end the exchange.
-void quiet_pass(Exchange& x, int port) {
-  if (x.sent >= x.length) {
-    x.idle += plat::serial_idle_wait(port, quiet_limit(x) - x.idle);
-    waited_since_asked = true;
-    check_line(port);
-    return;
-  }
+void held_pass(Exchange& x, int port) {
   // Held back by XOFF: the idle count stays 0 until XON comes.
   x.idle = 0;
   if (x.last != CHAR_END) {
@@ -205,34 +187,56 @@ void quiet_pass(Exchange& x, int port) {
 
 }  // namespace
 
-int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, ProgressOf shown, ExchangeEnd* end) {
-  Exchange x{command, std::strlen(command), 0, 0, 0, false, true, 0, reply_window(port), false, plat::monotonic_ms(),
-             plat::monotonic_us()};
+void exchange_start(Exchange& x, const char* command, ReplyBuffer& reply, int port, ProgressOf shown) {
+  x = Exchange{command, std::strlen(command), 0, 0, 0, false, true, 0, reply_window(port), false, plat::monotonic_ms(),
+               plat::monotonic_us(), &reply, port, false};
   progress_begin(shown, x.length);
-  bool bounded = false;
+}
+
+uint32_t exchange_go_on(Exchange& x) {
   while ((x.last != CHAR_END || x.sent < x.length) && x.idle < quiet_limit(x)) {
     if (past_bound(x)) {
-      bounded = true;
-      break;
+      x.bounded = true;
+      return 0;
     }
-    bool received = receive_phase(x, reply, port);
-    bool sent = send_phase(x, reply, port);
+    bool received = receive_phase(x, *x.reply, x.port);
+    bool sent = send_phase(x, *x.reply, x.port);
     if (!received && !sent) {
-      quiet_pass(x, port);
+      if (x.sent >= x.length) return quiet_limit(x) - x.idle;
+      held_pass(x, x.port);
       continue;
     }
     ++x.idle;
     if (x.sent < x.length) x.idle = 0;
   }
-  reply[x.reply_length] = '\0';
+  return 0;
+}
+
+void exchange_waited(Exchange& x, unsigned passes) {
+  x.idle += passes;
+  waited_since_asked = true;
+  check_line(x.port);
+}
+
+int16_t exchange_finish(Exchange& x, ExchangeEnd* end) {
+  (*x.reply)[x.reply_length] = '\0';
   progress_end();
-  if (bounded) trace_bound_end(x.window.bound_ms);
+  if (x.bounded) trace_bound_end(x.window.bound_ms);
   else if (x.idle >= quiet_limit(x)) trace_idle_end(x.idle);
-  if (end) *end = bounded ? ExchangeEnd::bound : x.last == CHAR_END ? ExchangeEnd::semicolon : ExchangeEnd::quiet;
+  if (end) *end = x.bounded ? ExchangeEnd::bound : x.last == CHAR_END ? ExchangeEnd::semicolon : ExchangeEnd::quiet;
   trace_event(x.invalid ? "exchange result 2 (invalid characters)" : "exchange result 0");
   trace_flush();
   return x.invalid ? EXCHANGE_INVALID : EXCHANGE_CLEAN;
 }
+
+int16_t link_exchange(const char* command, ReplyBuffer& reply, int port, ProgressOf shown, ExchangeEnd* end) {
+  Exchange x;
+  exchange_start(x, command, reply, port, shown);
+  while (const uint32_t passes = exchange_go_on(x)) exchange_waited(x, plat::serial_idle_wait(port, passes));
+  return exchange_finish(x, end);
+}
+
+void link_check_keyboard() { check_keyboard(); }
 
 void link_set_stop_check(StopCheck check) { stop_check = check; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "link/link.h"
+#include "link/link_steps.h"
 #include "link/link_trace.h"
 #include "platform/process.h"
 
@@ -47,66 +48,146 @@ int16_t opened(int16_t status) {
   return status;
 }
 
-// The wake-up, then whatever the line still has to say, until a listen
-// hears nothing. False when the line is still talking once the bound of
-// one reply has passed since the wake-up went out: what talks without
-// pause is no instrument at rest, and draining it would never end.
-bool wake_and_drain(int port, ReplyBuffer& reply) {
-  const uint64_t bound_ms = reply_window(port).bound_ms;
-  const uint64_t from_ms = plat::monotonic_ms();
-  ExchangeEnd end = ExchangeEnd::quiet;
-  link_exchange(WAKE_COMMAND, reply, port, ProgressOf::nothing, &end);
-  while (reply[0] != '\0') {
-    if (end == ExchangeEnd::bound || plat::monotonic_ms() - from_ms >= bound_ms) return false;
-    link_exchange(LISTEN_ONLY, reply, port, ProgressOf::nothing, &end);
+constexpr uint64_t US_PER_MS = 1000;
+
+OpenWait finish(PortOpen& o, int16_t status) {
+  o.status = opened(status);
+  o.step = OpenStep::done;
+  return {};
+}
+
+int candidate_count(const PortOpen& o) { return o.baud_choice == CHOICE_AUTO ? BAUD_ENTRIES : 1; }
+int candidate(const PortOpen& o) { return o.baud_choice == CHOICE_AUTO ? AUTO_BAUD_ORDER[o.rate] : o.baud_choice; }
+
+// DTR dropped and raised, the first initialisation; then the settling,
+// unless the port's device would not open: it has nothing to settle.
+void begin(PortOpen& o) {
+  if (!(o.options & OPT_KEEP_DTR)) {
+    set_dtr(o.port, false);
+    plat::delay_ms(DTR_DROP_MS);
   }
+  set_dtr(o.port, true);
+  // Nothing goes over the line at this first rate (110 baud), which many
+  // adapters raise: only the candidates' lines must be as asked.
+  init_port(o.port, LINK_INIT_BYTE);
+  const plat::PortInfo info = plat::serial_port_info(o.port);
+  if (info.no_wire) trace_event(NO_WIRE_NOTE);
+  const bool open_failed = info.state == plat::PortState::failed || info.state == plat::PortState::busy ||
+                           info.state == plat::PortState::permission_denied;
+  o.settle_from_us = plat::monotonic_us();
+  o.step = open_failed ? OpenStep::modem : OpenStep::settle;
+}
+
+// The candidate's line, then the wake-up (a line refused ends the port).
+bool begin_rate(PortOpen& o) {
+  const BaudTable bauds = build_baud_table();
+  auto baud_bits = static_cast<uint8_t>(bauds[candidate(o)].code & plat::INIT_BAUD_BITS);
+  if (!init_port(o.port, static_cast<uint8_t>((LINK_INIT_BYTE & ~plat::INIT_BAUD_BITS) | baud_bits))) return false;
+  o.drain_bound_ms = reply_window(o.port).bound_ms;
+  o.drain_from_ms = plat::monotonic_ms();
+  exchange_start(o.x, WAKE_COMMAND, o.reply, o.port, ProgressOf::nothing);
+  o.step = OpenStep::wake;
   return true;
+}
+
+// The end of the READY query at a candidate: the next candidate, or the
+// port's status.
+OpenWait after_query(PortOpen& o) {
+  o.result = exchange_finish(o.x, nullptr);
+  o.found.tried[static_cast<std::size_t>(o.found.tries++)] = {candidate(o), answer_of(o.result, o.reply)};
+  const bool ready = std::strstr(o.reply.data(), READY_TEXT) != nullptr;
+  if (!ready && ++o.rate < candidate_count(o)) {
+    o.step = OpenStep::rate;
+    return {};
+  }
+  if (o.result == EXCHANGE_INVALID) return finish(o, LINK_INVALID);
+  if (o.reply[0] == '\0') return finish(o, LINK_EMPTY);
+  if (!ready) return finish(o, LINK_NOT_READY);
+  return finish(o, LINK_READY);
+}
+
+// One step: a wait, or none (go on at once).
+OpenWait step(PortOpen& o) {
+  switch (o.step) {
+    case OpenStep::start:
+      begin(o);
+      return {};
+    case OpenStep::settle: {
+      const uint64_t settled_us = o.settle_from_us + SETTLE_MS * US_PER_MS;
+      const uint64_t now_us = plat::monotonic_us();
+      if (now_us < settled_us) return {0, false, static_cast<unsigned>((settled_us - now_us + US_PER_MS - 1) / US_PER_MS)};
+      o.step = OpenStep::modem;
+      return {};
+    }
+    case OpenStep::modem:
+      o.found.modem = plat::serial_status(o.port);
+      if ((o.found.modem & HANDSHAKE_LINES) != HANDSHAKE_LINES) return finish(o, LINK_NO_HANDSHAKE);
+      o.step = OpenStep::rate;
+      return {};
+    case OpenStep::rate:
+      if (!begin_rate(o)) return finish(o, LINK_LINE_REFUSED);
+      return {};
+    case OpenStep::wake: {
+      // The wake-up, then whatever the line still has to say, until a
+      // listen hears nothing. A line still talking once the bound of one
+      // reply has passed since the wake-up went out is no instrument at
+      // rest, and draining it would never end; a talker's stream does not
+      // depend on the rate it is read at: the other rates would only hear
+      // it as long again.
+      if (const uint32_t passes = exchange_go_on(o.x)) return {passes, true, 0};
+      ExchangeEnd end = ExchangeEnd::quiet;
+      exchange_finish(o.x, &end);
+      if (o.reply[0] != '\0') {
+        if (end == ExchangeEnd::bound || plat::monotonic_ms() - o.drain_from_ms >= o.drain_bound_ms)
+          return finish(o, LINK_TALKS);
+        exchange_start(o.x, LISTEN_ONLY, o.reply, o.port, ProgressOf::nothing);
+        return {};
+      }
+      exchange_start(o.x, READY_QUERY, o.reply, o.port, ProgressOf::nothing);
+      o.step = OpenStep::query;
+      return {};
+    }
+    case OpenStep::query:
+      if (const uint32_t passes = exchange_go_on(o.x)) return {passes, true, 0};
+      return after_query(o);
+    case OpenStep::done:
+      return {};
+  }
+  return {};
 }
 
 }  // namespace
 
+void port_open_start(PortOpen& o, int port, uint16_t options, int baud_choice) {
+  o.port = port;
+  o.options = options;
+  o.baud_choice = baud_choice;
+  o.step = OpenStep::start;
+  o.rate = 0;
+  o.found = OpenAttempt{};
+}
+
+OpenWait port_open_go_on(PortOpen& o) {
+  for (;;) {
+    const OpenWait wait = step(o);
+    if (o.step == OpenStep::done) return {};
+    if (wait.on_line || wait.settle_ms > 0) return wait;
+  }
+}
+
+void port_open_waited(PortOpen& o, const OpenWait& wait, unsigned passes) {
+  if (wait.on_line) exchange_waited(o.x, passes);
+}
+
 int16_t link_open(int port, uint16_t options, int baud_choice, OpenAttempt* attempt) {
-  constexpr uint8_t init_byte = LINK_INIT_BYTE;
-  const BaudTable bauds = build_baud_table();
-  OpenAttempt unused;
-  OpenAttempt& found = attempt ? *attempt : unused;
-  found = OpenAttempt{};
-  if (!(options & OPT_KEEP_DTR)) {
-    set_dtr(port, false);
-    plat::delay_ms(DTR_DROP_MS);
+  PortOpen o;
+  port_open_start(o, port, options, baud_choice);
+  for (OpenWait wait = port_open_go_on(o); !wait.done(); wait = port_open_go_on(o)) {
+    if (wait.on_line)
+      port_open_waited(o, wait, plat::serial_idle_wait(port, wait.passes));
+    else
+      plat::delay_ms(wait.settle_ms);
   }
-  set_dtr(port, true);
-  // Nothing goes over the line at this first rate (110 baud), which many
-  // adapters raise: only the candidates' lines must be as asked.
-  init_port(port, init_byte);
-  const plat::PortInfo info = plat::serial_port_info(port);
-  if (info.no_wire) trace_event(NO_WIRE_NOTE);
-  // A port whose device would not open has nothing to settle.
-  const bool open_failed = info.state == plat::PortState::failed || info.state == plat::PortState::busy ||
-                           info.state == plat::PortState::permission_denied;
-  if (!open_failed) plat::delay_ms(SETTLE_MS);
-  found.modem = plat::serial_status(port);
-  if ((found.modem & HANDSHAKE_LINES) != HANDSHAKE_LINES) return opened(LINK_NO_HANDSHAKE);
-
-  const int fixed[1] = {baud_choice};
-  const int* candidates = baud_choice == CHOICE_AUTO ? AUTO_BAUD_ORDER : fixed;
-  const int count = baud_choice == CHOICE_AUTO ? BAUD_ENTRIES : 1;
-
-  ReplyBuffer reply;
-  int16_t result = EXCHANGE_CLEAN;
-  for (int i = 0; i < count; ++i) {
-    auto baud_bits = static_cast<uint8_t>(bauds[candidates[i]].code & plat::INIT_BAUD_BITS);
-    if (!init_port(port, static_cast<uint8_t>((init_byte & ~plat::INIT_BAUD_BITS) | baud_bits)))
-      return opened(LINK_LINE_REFUSED);
-    // A talker's stream does not depend on the rate it is read at: the
-    // other rates would only hear it as long again.
-    if (!wake_and_drain(port, reply)) return opened(LINK_TALKS);
-    result = link_exchange(READY_QUERY, reply, port);
-    found.tried[static_cast<std::size_t>(found.tries++)] = {candidates[i], answer_of(result, reply)};
-    if (std::strstr(reply.data(), READY_TEXT)) break;
-  }
-  if (result == EXCHANGE_INVALID) return opened(LINK_INVALID);
-  if (reply[0] == '\0') return opened(LINK_EMPTY);
-  if (!std::strstr(reply.data(), READY_TEXT)) return opened(LINK_NOT_READY);
-  return opened(LINK_READY);
+  if (attempt) *attempt = o.found;
+  return o.status;
 }

@@ -154,6 +154,12 @@ void trace_port(const char* name, const char* device) {
   put("\n");
 }
 
+void trace_back_to_port(const char* name) {
+  if (!on() || std::strcmp(trace.port.data(), name) == 0) return;
+  end_run();
+  std::snprintf(trace.port.data(), trace.port.size(), "%s", name);
+}
+
 void trace_dtr(bool on_now) {
   if (!on()) return;
   record(on_now ? "DTR on" : "DTR off");

@@ -13,6 +13,9 @@ constexpr const char* TRACE_ENV = "UTILTRACE";
 
 // The port that the events after this belong to, and its device.
 void trace_port(const char* name, const char* device);
+// Back to a port named before by trace_port, whose events go on in turn
+// with another's (the AUTO search's ports side by side).
+void trace_back_to_port(const char* name);
 void trace_dtr(bool on);
 void trace_line_settings(uint8_t init_byte);
 // The line the driver set instead of the one asked for.

@@ -95,6 +95,13 @@ constexpr uint8_t XOFF = 0x13;  // DC3
 // present when its device opens as a terminal (and is not the system
 // console). Nothing is opened on the way.
 void serial_close_and_find_ports();
+// Side by side (on), a port opened leaves the others open, each with its
+// own lock, and each is closed by serial_close_port: the AUTO search
+// probes several ports at once. Off, as at the start, opening a port
+// closes whichever other port was open.
+void serial_side_by_side(bool on);
+// Closes the port's device if it is open; its next use opens it anew.
+void serial_close_port(int port);
 // True when the port is present as serial_port_info tells it.
 bool serial_port_present(int port);
 
@@ -172,5 +179,9 @@ constexpr unsigned IDLE_PASS_US = 100;
 // whatever it waits for, since every later wait returns at once too).
 // Returns how many passes went by, at least 1.
 unsigned serial_idle_wait(int port, unsigned max_passes);
+// The same wait on count ports at once (side by side), and the keyboard:
+// returns early once a character is waiting on any of them, or a key, or
+// one of the lines is lost. With no port, a wait on the keyboard alone.
+unsigned serial_idle_wait_any(const int* ports, int count, unsigned max_passes);
 
 }  // namespace plat

@@ -44,30 +44,35 @@ constexpr int STANDARD_STREAMS[] = {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO};
 
 std::array<SerialDevice, plat::SERIAL_PORTS> port_devices;
 
-// The device held in exclusive mode, -1 for none. Exclusive mode belongs to
+// The devices held in exclusive mode, one for each port, -1 for none (the
+// AUTO search holds several ports open at once). Exclusive mode belongs to
 // the terminal, not to our open file: it outlives the program on a device
 // that stays open elsewhere (a pseudo-terminal whose far end is open), and
 // every later open by an ordinary user fails with EBUSY until it is
 // cleared. So it is cleared before every close and on every way out: at a
 // close, at the program's exit (which leaves the port open, DTR up), and
 // on a signal that ends it.
-volatile sig_atomic_t exclusive_fd = -1;
+volatile sig_atomic_t exclusive_fds[plat::SERIAL_PORTS] = {-1, -1, -1, -1};
 
-void release_exclusive_use() {
-  const int fd = exclusive_fd;
+void release_exclusive_use(int port) {
+  const int fd = exclusive_fds[port];
   if (fd >= 0) ioctl(fd, TIOCNXCL);
-  exclusive_fd = -1;
+  exclusive_fds[port] = -1;
 }
 
-void hold_exclusive_use(int fd) {
+void release_every_exclusive_use() {
+  for (int port = 0; port < plat::SERIAL_PORTS; ++port) release_exclusive_use(port);
+}
+
+void hold_exclusive_use(int port, int fd) {
   static bool release_watched = false;
   if (!release_watched) {
-    std::atexit(release_exclusive_use);
-    plat::posix::run_on_fatal_signal(release_exclusive_use);
+    std::atexit(release_every_exclusive_use);
+    plat::posix::run_on_fatal_signal(release_every_exclusive_use);
     release_watched = true;
   }
   ioctl(fd, TIOCEXCL);
-  exclusive_fd = fd;
+  exclusive_fds[port] = fd;
 }
 
 SerialDevice& port_device(int port) { return port_devices[static_cast<std::size_t>(port)]; }
@@ -136,7 +141,7 @@ namespace plat::serial_ports {
 
 void close_device(int port) {
   SerialDevice& device = port_device(port);
-  if (device.fd == exclusive_fd) release_exclusive_use();
+  release_exclusive_use(port);
   close(device.fd);  // which lets the lock go
   device = SerialDevice{};
 }
@@ -165,7 +170,7 @@ bool open_device(int port) {
     set_error(info, error);
     return false;
   }
-  hold_exclusive_use(fd);
+  hold_exclusive_use(port, fd);
   SerialDevice& device = port_device(port);
   device = SerialDevice{};
   device.fd = fd;

@@ -171,7 +171,8 @@ void set_state(PortInfo& info, PortState state, const char* reason);
 // write down as it judges and opens the port's device.
 PortInfo& port_info(int port);
 // True when the port's device is open, opened now if the port is present,
-// which closes whichever other port was open; false when the port is
+// which closes whichever other port was open (unless the ports are side by
+// side: serial_side_by_side); false when the port is
 // absent or would not open (its verdict says why).
 bool use_port(int port);
 // Closes every device, so that the next use finds each port anew.

@@ -31,6 +31,7 @@ struct Port {
 };
 
 std::array<Port, plat::SERIAL_PORTS> ports;
+bool side_by_side = false;  // a port opened leaves the others open
 
 Port& port_entry(int port) { return ports[static_cast<std::size_t>(port)]; }
 
@@ -82,7 +83,8 @@ bool use_port(int port) {
   if (p.open) return true;
   if (!p.judged) build_table();
   if (p.info.state != PortState::present) return false;
-  for (int other = 0; other < SERIAL_PORTS; ++other) close_port(other);  // the one passed over
+  if (!side_by_side)
+    for (int other = 0; other < SERIAL_PORTS; ++other) close_port(other);  // the one passed over
   p.open = open_device(port);
   return p.open;
 }
@@ -108,6 +110,12 @@ void serial_set_configured_device(int port, const char* path) {
 void serial_close_and_find_ports() {
   serial_ports::close_ports();
   build_table();
+}
+
+void serial_side_by_side(bool on) { side_by_side = on; }
+
+void serial_close_port(int port) {
+  if (port >= 0 && port < SERIAL_PORTS) close_port(port);
 }
 
 bool serial_port_present(int port) { return serial_port_info(port).state == PortState::present; }

@@ -126,4 +126,24 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
   return static_cast<unsigned>(std::clamp<int64_t>(passes, 1, max_passes));
 }
 
+// Several lines are waited on in turns, a short slice on each, since a
+// driver's wait belongs to one line: a character on another is seen
+// within a slice.
+unsigned serial_idle_wait_any(const int* ports, int count, unsigned max_passes) {
+  constexpr unsigned SLICE_PASSES = 10;  // 1 ms
+  max_passes = std::max(max_passes, 1u);
+  if (count == 1) return serial_idle_wait(ports[0], max_passes);
+  unsigned passes = 0;
+  for (int turn = 0; passes < max_passes; ++turn) {
+    for (int i = 0; i < count; ++i)
+      if (serial_line_lost(ports[i]) || (serial_status(ports[i]) & SERIAL_DATA_READY)) return std::max(passes, 1u);
+    const unsigned slice = std::min(SLICE_PASSES, max_passes - passes);
+    const int port = count > 0 ? ports[turn % count] : -1;
+    const unsigned waited = serial_idle_wait(port, slice);
+    passes += waited;
+    if (waited < slice) break;  // a character, a key or a lost line ended it
+  }
+  return std::clamp(passes, 1u, max_passes);
+}
+
 }  // namespace plat

@@ -48,6 +48,7 @@ struct FakePort {
   std::vector<fake::SerialSent> sent;
   std::vector<fake::SerialInit> inits;
   std::vector<fake::ControlEvent> control_events;
+  std::vector<uint64_t> closes;
   bool info_set = false;
   plat::PortInfo info{};
   bool passed_over = false;  // by the search, for pass_reason
@@ -66,6 +67,7 @@ struct FakePort {
 struct FakeSerial {
   std::array<bool, plat::SERIAL_PORTS> present{};
   std::array<FakePort, plat::SERIAL_PORTS> ports;
+  bool side_by_side = false;
   unsigned wait_calls = 0;
   unsigned status_calls = 0;
   uint64_t spin_clock = 0;
@@ -289,6 +291,8 @@ std::string serial_sent_text(int port) {
 
 const std::vector<SerialInit>& serial_inits(int port) { return checked_port(port).inits; }
 const std::vector<ControlEvent>& serial_control_events(int port) { return checked_port(port).control_events; }
+const std::vector<uint64_t>& serial_closes(int port) { return checked_port(port).closes; }
+bool serial_side_by_side_on() { return serial().side_by_side; }
 std::size_t serial_untaken(int port) { return checked_port(port).pending.size(); }
 unsigned serial_lost_calls(int port) { return checked_port(port).lost_calls; }
 unsigned serial_wait_calls() { return serial().wait_calls; }
@@ -299,6 +303,12 @@ unsigned serial_status_calls() { return serial().status_calls; }
 namespace plat {
 
 void serial_close_and_find_ports() {}
+
+void serial_side_by_side(bool on) { serial().side_by_side = on; }
+
+void serial_close_port(int port) {
+  if (FakePort* p = port_at(port)) p->closes.push_back(fake::now_us());
+}
 
 bool serial_port_present(int port) {
   FakePort* p = port_at(port);
@@ -396,20 +406,34 @@ bool serial_line_lost(int port) {
 
 void serial_set_dtr(int port, bool on) { record_control(port, fake::ControlLine::dtr, on); }
 
-// Moves the clock in whole passes up to the next event, so that whatever
-// the event brings is there when the wait returns.
-unsigned serial_idle_wait(int port, unsigned max_passes) {
+// Moves the clock in whole passes up to the next event on any of the
+// ports (or a key), so that whatever the event brings is there when the
+// wait returns.
+unsigned serial_idle_wait(int port, unsigned max_passes) { return serial_idle_wait_any(&port, 1, max_passes); }
+
+unsigned serial_idle_wait_any(const int* ports, int count, unsigned max_passes) {
   ++serial().wait_calls;
   watch_for_runaway();
   if (max_passes == 0) max_passes = 1;
-  FakePort* p = port_at(port);
   uint64_t now = fake::now_us();
   uint64_t limit = now + uint64_t{max_passes} * IDLE_PASS_US;
+  uint64_t event = limit;
+  bool at_once = false;
+  bool any_port = false;
+  for (int i = 0; i < count; ++i) {
+    FakePort* p = port_at(ports[i]);
+    if (!p) continue;
+    any_port = true;
+    at_once = at_once || char_due(*p) || line_lost(*p);
+    event = std::min(event, next_event(*p, limit));
+  }
+  // An absent port is waited on for the whole wait, as a line with nothing.
+  if (!any_port && count > 0) event = limit;
+  else if (auto key = fake::next_key_time(); key && !any_port) event = std::min(event, std::max(*key, now));
   unsigned passes = max_passes;
-  if (p && (char_due(*p) || key_waiting() || line_lost(*p))) {
+  if (at_once || (any_port && key_waiting()) || (count == 0 && key_waiting())) {
     passes = 1;
-  } else if (p) {
-    uint64_t event = next_event(*p, limit);
+  } else {
     uint64_t until = (event - now + IDLE_PASS_US - 1) / IDLE_PASS_US;
     passes = static_cast<unsigned>(std::clamp<uint64_t>(until, 1, max_passes));
   }

@@ -110,11 +110,15 @@ const std::vector<SerialSent>& serial_sent(int port);
 std::string serial_sent_text(int port);  // the bytes alone
 const std::vector<SerialInit>& serial_inits(int port);
 const std::vector<ControlEvent>& serial_control_events(int port);
+// When plat::serial_close_port closed the port, each time.
+const std::vector<uint64_t>& serial_closes(int port);
+// Whether the ports are side by side now (plat::serial_side_by_side).
+bool serial_side_by_side_on();
 // Characters scripted to arrive that nobody has taken yet (due or not).
 std::size_t serial_untaken(int port);
 // Sends and initialisations made on the port after its line was lost.
 unsigned serial_lost_calls(int port);
-// How often plat::serial_idle_wait and plat::serial_status were called.
+// How often plat::serial_idle_wait (or _any) and plat::serial_status were called.
 unsigned serial_wait_calls();
 unsigned serial_status_calls();
 
