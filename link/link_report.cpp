@@ -42,10 +42,16 @@ void describe_state(char* out, std::size_t size, const plat::PortInfo& info, int
         std::snprintf(out, size, "no device (%s)", info.reason[0] ? info.reason.data() : "not found");
       return;
     case plat::PortState::permission_denied:
-      std::snprintf(out, size, "permission denied (is the user in the dialout group?)");
+      if (info.group[0] != '\0')
+        std::snprintf(out, size, "permission denied (is the user in the %s group?)", info.group.data());
+      else
+        std::snprintf(out, size, "permission denied");
       return;
     case plat::PortState::busy:
-      std::snprintf(out, size, "in use by another program");
+      if (info.holder[0] != '\0')
+        std::snprintf(out, size, "in use by another program (%s)", info.holder.data());
+      else
+        std::snprintf(out, size, "in use by another program");
       return;
     case plat::PortState::failed:
       std::snprintf(out, size, "%s", info.reason[0] ? info.reason.data() : "cannot be opened");

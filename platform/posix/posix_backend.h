@@ -71,6 +71,16 @@ bool keyboard_pending();
 // The state of a port whose device would not open, by the open's errno.
 PortState port_state_of_error(int error);
 
+// Who holds a port's device, and who may open it (port_holders.cpp). True
+// when a live process holds a UUCP lock file on the device: the port is
+// then busy, its holder named.
+bool port_locked(PortInfo& info);
+// Names the process that has a busy port's device open, where the system
+// shows one.
+void name_holder(PortInfo& info);
+// Names the group that may read and write a device this user may not.
+void name_group(PortInfo& info);
+
 // ---- The serial ports: the device behind each port, how it is found, and
 // the open device of the one port in use.
 

@@ -78,7 +78,13 @@ PortState state_of_error(int error) {
   return error == EWOULDBLOCK ? PortState::busy : plat::posix::port_state_of_error(error);
 }
 
-void set_error(PortInfo& info, int error) { set_state(info, state_of_error(error), std::strerror(error)); }
+// A busy port names who holds it, and one this user may not open the group
+// that may, where the system tells.
+void set_error(PortInfo& info, int error) {
+  set_state(info, state_of_error(error), std::strerror(error));
+  if (info.state == PortState::busy) plat::posix::name_holder(info);
+  if (info.state == PortState::permission_denied) plat::posix::name_group(info);
+}
 
 // A port judged not present: false, for the judge to return.
 bool refuse(PortInfo& info, PortState state, const char* reason) {
@@ -126,6 +132,7 @@ bool judge(PortInfo& info, plat::posix::NodeLock& node) {
   if (!plat::posix::is_terminal_device(st.st_rdev)) return refuse(info, PortState::failed, NOT_A_TERMINAL);
   if (!plat::posix::uart_behind(device_root(), path)) return refuse(info, PortState::no_device, NO_UART);
   if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return refuse(info, errno);
+  if (plat::posix::port_locked(info)) return false;
   node = {st.st_dev, st.st_ino, false};
   return true;
 }
@@ -149,6 +156,7 @@ void close_device(int port) {
 bool open_device(int port) {
   PortInfo& info = port_info(port);
   const char* path = info.device.data();
+  if (plat::posix::port_locked(info)) return false;  // locked since the table was made
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     set_error(info, errno);
