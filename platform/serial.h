@@ -129,6 +129,10 @@ struct PortInfo {
   // Known once the port's device has been opened.
   bool no_wire;       // a pseudo-terminal: its data bits, parity and stop bits mean nothing
   bool line_refused;  // the driver set another line than the last serial_init asked for
+  // A USB modem device (Linux's cdc-acm, ttyACM*), whose DSR is only what
+  // the device itself notifies: one that never does reports no modem
+  // lines. With UTILNODSR=1 its DSR is taken as on.
+  bool lines_by_notification;
   LineSettings asked;  // with line_refused: what that serial_init asked for
   LineSettings given;  // and what the driver set
   // A present port that the system found for the slot (no setting names

@@ -31,6 +31,9 @@ constexpr const char* LOCK_PREFIX = "LCK..";
 // The id as text (ten digits and a newline in the HDB form), or as the
 // binary int of the oldest form.
 constexpr std::size_t LOCK_TEXT_MAX = 32;
+// The name cdc-acm gives its devices (acm_init in
+// drivers/usb/class/cdc-acm.c).
+constexpr const char* ACM_PREFIX = "ttyACM";
 constexpr std::size_t GROUP_ENTRY_MAX = 4096;  // what getgrgid_r may need for one group
 
 const char* lock_dir() {
@@ -101,6 +104,15 @@ bool port_locked(PortInfo& info) {
     describe_process(pid, how, info.holder);
     return true;
   }
+  return false;
+}
+
+bool lines_by_notification(const PortInfo& info) {
+  const char* path = info.device.data();
+  char real[PATH_MAX];
+  const char* names[] = {base_name(path), realpath(path, real) ? base_name(real) : nullptr};
+  for (const char* name : names)
+    if (name && std::strncmp(name, ACM_PREFIX, std::strlen(ACM_PREFIX)) == 0) return true;
   return false;
 }
 

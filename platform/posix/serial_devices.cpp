@@ -33,6 +33,8 @@ constexpr const char* MACHINE_ROOT = "/";
 // End-to-end tests point discovery at a device tree of their own (a folder
 // ending in "/" with dev/ and sys/class/tty/), never at the machine's.
 constexpr const char* TEST_ROOT_ENV = "Q57_TEST_DEVICE_ROOT";
+// Off unless set to 1: a USB modem device's DSR taken as on.
+constexpr const char* NO_DSR_ENV = "UTILNODSR";
 constexpr const char* NOT_A_CHARACTER_DEVICE = "not a character device";
 constexpr const char* NOT_A_TERMINAL = "not a terminal";
 constexpr const char* SYSTEM_CONSOLE = "the system console";
@@ -180,6 +182,9 @@ bool open_device(int port) {
   device.no_wire = no_wire(fd);
   plat::posix::keep_line_up(device);
   info.no_wire = device.no_wire;
+  info.lines_by_notification = plat::posix::lines_by_notification(info);
+  const char* no_dsr = plat::get_env(NO_DSR_ENV);
+  device.dsr_assumed = info.lines_by_notification && no_dsr && std::strcmp(no_dsr, "1") == 0;
   info.line_refused = false;
   return true;
 }
