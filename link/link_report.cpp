@@ -42,10 +42,16 @@ void describe_state(char* out, std::size_t size, const plat::PortInfo& info, int
         std::snprintf(out, size, "no device (%s)", info.reason[0] ? info.reason.data() : "not found");
       return;
     case plat::PortState::permission_denied:
-      std::snprintf(out, size, "permission denied (is the user in the dialout group?)");
+      if (info.group[0] != '\0')
+        std::snprintf(out, size, "permission denied (is the user in the %s group?)", info.group.data());
+      else
+        std::snprintf(out, size, "permission denied");
       return;
     case plat::PortState::busy:
-      std::snprintf(out, size, "in use by another program");
+      if (info.holder[0] != '\0')
+        std::snprintf(out, size, "in use by another program (%s)", info.holder.data());
+      else
+        std::snprintf(out, size, "in use by another program");
       return;
     case plat::PortState::failed:
       std::snprintf(out, size, "%s", info.reason[0] ? info.reason.data() : "cannot be opened");
@@ -90,10 +96,18 @@ bool rates_with(char* out, std::size_t size, const OpenAttempt& a, Answer answer
 }
 
 // What the answers at the rates tried add up to.
-void describe_answers(char* out, std::size_t size, const PortProbe& probe, const BaudTable& bauds) {
+void describe_answers(char* out, std::size_t size, const PortProbe& probe, const BaudTable& bauds,
+                      const plat::PortInfo& info) {
   if (probe.status == LINK_NO_HANDSHAKE) {
     const bool dsr = probe.attempt.modem & plat::SERIAL_DSR;
     const bool cts = probe.attempt.modem & plat::SERIAL_CTS;
+    if (!dsr && info.lines_by_notification) {
+      std::snprintf(out, size,
+                    "no handshake: DSR off, CTS %s (a USB modem device that reports no modem lines: "
+                    "to run it without the DSR check, set UTILNODSR=1)",
+                    cts ? "on" : "off");
+      return;
+    }
     std::snprintf(out, size, "no handshake: DSR %s, CTS %s (check the cable)", dsr ? "on" : "off", cts ? "on" : "off");
     return;
   }
@@ -153,7 +167,7 @@ ReportLine port_report_line(const PortProbe& probe, const BaudTable& bauds) {
   else if (probe.status == LINK_TALKS)
     std::snprintf(what.data(), what.size(), "talks without pause at every rate (another device?)");
   else
-    describe_answers(what.data(), what.size(), probe, bauds);
+    describe_answers(what.data(), what.size(), probe, bauds, info);
   ReportLine line{};
   std::snprintf(line.data(), line.size(), "%s%s%s: %s\n", probe.name.data(), info.device[0] ? " " : "",
                 info.device.data(), what.data());

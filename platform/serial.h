@@ -120,13 +120,26 @@ enum class PortState {
   failed,             // it would not open or is no terminal: see reason
 };
 constexpr std::size_t REASON_MAX = 79;
+constexpr std::size_t HOLDER_MAX = 191;
+constexpr std::size_t GROUP_MAX = 31;
 struct PortInfo {
   DevicePath device;  // "" when no device is named or found; a name too long ends in NAME_CUT_MARK
   PortState state;
   std::array<char, REASON_MAX + 1> reason;  // the system's reason, "" when none
+  // A busy port: the program that holds it where the system tells (a
+  // process whose open files this user may see, or the process a UUCP lock
+  // file names), as "ModemManager, process 812"; "" when it does not.
+  std::array<char, HOLDER_MAX + 1> holder;
+  // A port this user may not open: the group the device's file lets read
+  // and write it ("dialout", "uucp"), "" when none does.
+  std::array<char, GROUP_MAX + 1> group;
   // Known once the port's device has been opened.
   bool no_wire;       // a pseudo-terminal: its data bits, parity and stop bits mean nothing
   bool line_refused;  // the driver set another line than the last serial_init asked for
+  // A USB modem device (Linux's cdc-acm, ttyACM*), whose DSR is only what
+  // the device itself notifies: one that never does reports no modem
+  // lines. With UTILNODSR=1 its DSR is taken as on.
+  bool lines_by_notification;
   LineSettings asked;  // with line_refused: what that serial_init asked for
   LineSettings given;  // and what the driver set
   // A present port that the system found for the slot (no setting names

@@ -71,6 +71,19 @@ bool keyboard_pending();
 // The state of a port whose device would not open, by the open's errno.
 PortState port_state_of_error(int error);
 
+// Who holds a port's device, and who may open it (port_holders.cpp). True
+// when a live process holds a UUCP lock file on the device: the port is
+// then busy, its holder named.
+bool port_locked(PortInfo& info);
+// Names the process that has a busy port's device open, where the system
+// shows one.
+void name_holder(PortInfo& info);
+// Names the group that may read and write a device this user may not.
+void name_group(PortInfo& info);
+// True for a USB modem device (cdc-acm), by its name or the name of the
+// node it leads to.
+bool lines_by_notification(const PortInfo& info);
+
 // ---- The serial ports: the device behind each port, how it is found, and
 // the open device of the one port in use.
 
@@ -145,6 +158,7 @@ struct SerialDevice {
   int64_t read_us = -1;  // when the input was read
   std::size_t stream_chars = 0;  // read since the line was last quiet
   bool no_wire = false;  // a pseudo-terminal: only the rate of its line is checked
+  bool dsr_assumed = false;  // a device that reports no modem lines, run without the DSR check
   // How line errors reach the words (serial_line_errors.cpp).
   MarkDecoder marks{};
   bool parity = false;  // the line has a parity bit

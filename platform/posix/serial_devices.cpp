@@ -33,6 +33,8 @@ constexpr const char* MACHINE_ROOT = "/";
 // End-to-end tests point discovery at a device tree of their own (a folder
 // ending in "/" with dev/ and sys/class/tty/), never at the machine's.
 constexpr const char* TEST_ROOT_ENV = "Q57_TEST_DEVICE_ROOT";
+// Off unless set to 1: a USB modem device's DSR taken as on.
+constexpr const char* NO_DSR_ENV = "UTILNODSR";
 constexpr const char* NOT_A_CHARACTER_DEVICE = "not a character device";
 constexpr const char* NOT_A_TERMINAL = "not a terminal";
 constexpr const char* SYSTEM_CONSOLE = "the system console";
@@ -83,7 +85,13 @@ PortState state_of_error(int error) {
   return error == EWOULDBLOCK ? PortState::busy : plat::posix::port_state_of_error(error);
 }
 
-void set_error(PortInfo& info, int error) { set_state(info, state_of_error(error), std::strerror(error)); }
+// A busy port names who holds it, and one this user may not open the group
+// that may, where the system tells.
+void set_error(PortInfo& info, int error) {
+  set_state(info, state_of_error(error), std::strerror(error));
+  if (info.state == PortState::busy) plat::posix::name_holder(info);
+  if (info.state == PortState::permission_denied) plat::posix::name_group(info);
+}
 
 // A port judged not present: false, for the judge to return.
 bool refuse(PortInfo& info, PortState state, const char* reason) {
@@ -131,6 +139,7 @@ bool judge(PortInfo& info, plat::posix::NodeLock& node) {
   if (!plat::posix::is_terminal_device(st.st_rdev)) return refuse(info, PortState::failed, NOT_A_TERMINAL);
   if (!plat::posix::uart_behind(device_root(), path)) return refuse(info, PortState::no_device, NO_UART);
   if (faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) != 0) return refuse(info, errno);
+  if (plat::posix::port_locked(info)) return false;
   node = {st.st_dev, st.st_ino, false};
   return true;
 }
@@ -154,6 +163,7 @@ void close_device(int port) {
 bool open_device(int port) {
   PortInfo& info = port_info(port);
   const char* path = info.device.data();
+  if (plat::posix::port_locked(info)) return false;  // locked since the table was made
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     set_error(info, errno);
@@ -177,6 +187,9 @@ bool open_device(int port) {
   device.no_wire = no_wire(fd);
   plat::posix::keep_line_up(device);
   info.no_wire = device.no_wire;
+  info.lines_by_notification = plat::posix::lines_by_notification(info);
+  const char* no_dsr = plat::get_env(NO_DSR_ENV);
+  device.dsr_assumed = info.lines_by_notification && no_dsr && std::strcmp(no_dsr, "1") == 0;
   info.line_refused = false;
   return true;
 }

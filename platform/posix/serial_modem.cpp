@@ -52,6 +52,7 @@ bool read_modem_lines(SerialDevice& d, int64_t now) {
   d.lines = ModemLines::reported;
   d.modem_read_us = now;
   d.modem_bits = serial_ports::status_word(STATUS_LINES, bits);
+  if (d.dsr_assumed) d.modem_bits |= SERIAL_DSR;
   return true;
 }
 

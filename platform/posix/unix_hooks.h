@@ -70,6 +70,12 @@ struct NodeLock {
   bool locked;
 };
 void find_locked_nodes(NodeLock* nodes, std::size_t count);
+// A process other than this one that has the character device open, among
+// those whose open files this user may see; 0 when none is seen.
+pid_t process_holding(dev_t device);
+// The command a process runs, by its name ("ModemManager"); false when the
+// system does not tell this user.
+bool process_command(pid_t pid, char* name, std::size_t size);
 
 // The line errors a serial device's driver has counted since it was loaded
 // (Linux: TIOCGICOUNT); false when the driver keeps no such counts or the

@@ -72,6 +72,8 @@ bool set_device(PortInfo& info, const char* device) {
 void set_state(PortInfo& info, PortState state, const char* reason) {
   info.state = state;
   copy_text(info.reason, reason);
+  info.holder[0] = '\0';  // the system says who, after the verdict, if it can
+  info.group[0] = '\0';
   info.search_passes_over = false;  // the system says so after the verdict, if it does
 }
 

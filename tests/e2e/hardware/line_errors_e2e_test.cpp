@@ -8,6 +8,7 @@
 // whether its reads fail or return 0; and a cdc-acm device's DSR is what
 // its notifications last said.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -170,10 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A cdc-acm device's DSR is what its serial-state notifications last said,
 // and its CTS always on: a device that never notifies fails the handshake
-// whatever its lines; one without CTS passes it.
+// whatever its lines, its line saying that it reports no modem lines and
+// how to run it without the DSR check (UTILNODSR=1, off by default); one
+// without CTS passes it. The port is named as the driver names its devices
+// (ttyACM0, here a link to the simulator's line).
 struct AcmLinesCase {
   const char* name;
   std::vector<std::string> statements;
+  std::vector<std::pair<std::string, std::string>> env;
   int status;
   std::string err;  // DEVICE stands for COM1's device
 };
@@ -186,21 +191,28 @@ TEST_P(CdcAcmHandshake, SeesTheLinesTheDriverReports) {
   SimProcess sim;
   TransferSession session(sim, FIXED_9600);
   session.set_time_limit(RUN_LIMIT_S);
+  const std::string acm = session.dir().file("ttyACM0");
+  ASSERT_EQ(symlink(sim.far_end().c_str(), acm.c_str()), 0);
   HardwareModel model(session.dir());
-  model.uart(sim.far_end(), "uart", with_profile("cdc-acm", c.statements));
-  RunResult pull = session.run("pullwave", {"CH1", "t"}, model.env());
+  model.uart(acm, "uart", with_profile("cdc-acm", c.statements));
+  std::vector<std::pair<std::string, std::string>> env = model.env();
+  env.emplace_back("UTILCOM1", acm);
+  env.insert(env.end(), c.env.begin(), c.env.end());
+  RunResult pull = session.run("pullwave", {"CH1", "t"}, env);
   EXPECT_EQ(pull.status, c.status) << pull.err;
-  EXPECT_EQ(pull.err, with_device(c.err, sim.far_end()));
+  EXPECT_EQ(pull.err, with_device(c.err, acm));
   EXPECT_EQ(session.dir().exists("t.wfm"), c.status == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Notifications, CdcAcmHandshake,
-    testing::Values(AcmLinesCase{"NeverNotified", {"notify never"}, 256 - 52,
+    testing::Values(AcmLinesCase{"NeverNotified", {"notify never"}, {}, 256 - 52,
                                  "Comm port handshake error; check connection\nCOM1 DEVICE: no handshake: DSR off, "
-                                 "CTS on (check the cable)\n"},
-                    AcmLinesCase{"NotifiedWithoutCts", {"lines dsr dcd"}, 0, ""},
-                    AcmLinesCase{"NotifiedAtOpenOnly", {"notify at-open"}, 0, ""}),
+                                 "CTS on (a USB modem device that reports no modem lines: to run it without the DSR "
+                                 "check, set UTILNODSR=1)\n"},
+                    AcmLinesCase{"NeverNotifiedRunWithoutTheDsrCheck", {"notify never"}, {{"UTILNODSR", "1"}}, 0, ""},
+                    AcmLinesCase{"NotifiedWithoutCts", {"lines dsr dcd"}, {}, 0, ""},
+                    AcmLinesCase{"NotifiedAtOpenOnly", {"notify at-open"}, {}, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // DSR drops for 300 ms in the middle of a store. A device that notifies

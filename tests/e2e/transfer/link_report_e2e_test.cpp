@@ -57,22 +57,45 @@ void become_nobody() {
   if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(127);
 }
 
-TEST(LinkReportE2e, ADeviceTheUserMayNotOpenIsPermissionDenied) {
+// The line names the group the device's file lets read and write it, where
+// one does; a device root alone may open is just permission denied.
+struct DeniedCase {
+  const char* name;
+  const char* group;  // nullptr: root's group
+  mode_t mode;
+  const char* hint;
+};
+class DeniedDevices : public ::testing::TestWithParam<DeniedCase> {};
+
+TEST_P(DeniedDevices, ADeviceTheUserMayNotOpenIsPermissionDenied) {
+  const DeniedCase& c = GetParam();
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to run the program as an unprivileged user";
+  gid_t gid = 0;
+  if (c.group) {
+    const group* named = getgrnam(c.group);
+    if (!named) GTEST_SKIP() << "no group " << c.group << " on this machine";
+    gid = named->gr_gid;
+  }
   SimProcess sim;
   TempDir dir;
   chmod(dir.path().c_str(), 0777);  // the unprivileged run writes its output file here
   dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
-  // The pseudo-terminal belongs to root, who alone may read and write it.
-  ASSERT_EQ(chown(sim.far_end().c_str(), 0, 0), 0);
-  ASSERT_EQ(chmod(sim.far_end().c_str(), 0600), 0);
+  ASSERT_EQ(chown(sim.far_end().c_str(), 0, gid), 0);
+  ASSERT_EQ(chmod(sim.far_end().c_str(), c.mode), 0);
   PtySession run(write_batch_file(dir, {built_program("pullwave"), "CH1", "t"},
                                   {{"UTILCOM1", sim.far_end()}, {"UTILSET", dir.file("utilset.txt")}}),
                  dir.path(), {}, become_nobody);
   EXPECT_EQ(run.wait_exit(), 1);
   EXPECT_EQ(run.screen(), pull_heading() + PULL_NOT_AVAILABLE + "COM1 not available\nCOM1 " + sim.far_end() +
-                              ": permission denied (is the user in the dialout group?)\n");
+                              ": permission denied" + c.hint + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, DeniedDevices,
+    ::testing::Values(DeniedCase{"root_alone", nullptr, 0600, ""},
+                      DeniedCase{"dialout_as_on_debian", "dialout", 0660, " (is the user in the dialout group?)"},
+                      DeniedCase{"uucp_as_on_arch", "uucp", 0660, " (is the user in the uucp group?)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The lowest and highest volts of a 1 V/div channel curve as the file holds
 // it, in the summary's form.

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <future>
+#include <regex>
 
 #include "tests/support/curve_check.h"
 #include "tests/support/transfer_session.h"
@@ -30,7 +31,10 @@ TEST(PortInUse, SecondPullEndsAtOnceAndTheFirstFetchesTheWholeCurve) {
   EXPECT_EQ(late.status, 1);
   EXPECT_EQ(late.out, pull_heading() + "Comm port specified in setup environment variable \"PULLWAVE\": COM1 not available\n");
   EXPECT_FALSE(second.dir().exists("t.wfm")) << "a run that fetched nothing leaves no file";
-  EXPECT_EQ(late.err, "COM1 " + sim.far_end() + ": in use by another program\n");
+  // The first run holds the port, and is named by its command and process.
+  EXPECT_TRUE(std::regex_match(late.err, std::regex("COM1 " + sim.far_end() +
+                                                    ": in use by another program \\(pullwave, process [0-9]+\\)\n")))
+      << late.err;
 
   RunResult pull = first_run.get();
   ASSERT_EQ(pull.status, 0) << pull.err;

@@ -255,6 +255,12 @@ void serial_set_port_info(int port, plat::PortState state, std::string_view devi
   copy_text(p.info.reason, reason);
 }
 
+void serial_set_port_holder(int port, std::string_view holder, std::string_view group) {
+  FakePort& p = checked_port(port);
+  copy_text(p.info.holder, holder);
+  copy_text(p.info.group, group);
+}
+
 void serial_driver_sets(int port, uint8_t init_byte, const plat::LineSettings& given) {
   checked_port(port).driver_lines.emplace_back(init_byte, given);
 }

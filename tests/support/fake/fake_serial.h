@@ -24,6 +24,10 @@ void set_present_ports(const std::array<bool, plat::SERIAL_PORTS>& present);
 // port set present is present and any other has no device,
 // with no device path and no reason.
 void serial_set_port_info(int port, plat::PortState state, std::string_view device, std::string_view reason = "");
+// What the system tells of a port set busy or permission denied above: the
+// program that holds it (PortInfo::holder) and the group that may open it
+// (PortInfo::group).
+void serial_set_port_holder(int port, std::string_view holder, std::string_view group);
 // The line the port's driver sets when plat::serial_init asks for
 // init_byte (unless scripted, the line asked for): one that differs is
 // refused, as serial.h tells.

@@ -48,6 +48,8 @@ struct ScriptedInfo {
   plat::PortState state;
   const char* device;
   const char* reason;
+  const char* holder = "";  // who holds a busy port, where the system tells
+  const char* group = "";   // the group that may open the device
 };
 
 // An instrument that answers the READY query on port (at init_byte, or
@@ -105,7 +107,10 @@ class DiagnosisCases : public Diagnosis, public ::testing::WithParamInterface<Di
 TEST_P(DiagnosisCases, EachPortLookedAtHasItsLine) {
   const DiagnosisCase& c = GetParam();
   fake::set_present_ports(c.present);
-  for (const ScriptedInfo& info : c.infos) fake::serial_set_port_info(info.port, info.state, info.device, info.reason);
+  for (const ScriptedInfo& info : c.infos) {
+    fake::serial_set_port_info(info.port, info.state, info.device, info.reason);
+    fake::serial_set_port_holder(info.port, info.holder, info.group);
+  }
   for (int port : c.passed_over) fake::serial_set_search_passes_over(port, "a Bluetooth serial port (\\Device\\BthModem3)");
   if (c.instrument.port >= 0) answers_ready(c.instrument.port, c.instrument.init_byte, c.instrument.reply);
   fake::serial_set_modem(0, c.com1_modem);
@@ -131,9 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
                       256 + E_PORT_NOT_PRESENT, nullptr,
                       "Comm port not available; check setup entry PUSHWAVE: COM1\n"
                       "COM1 /dev/ttyUSB0: in use by another program\n"},
+        DiagnosisCase{"a_busy_port_names_the_program_that_holds_it", "COM1,9600", NONE_PRESENT,
+                      {{0, PortState::busy, "/dev/ttyACM0", "", "ModemManager, process 812"}}, {}, LINES_ON,
+                      &PUSH_LIKE, 256 + E_PORT_NOT_PRESENT, nullptr,
+                      "Comm port not available; check setup entry PUSHWAVE: COM1\n"
+                      "COM1 /dev/ttyACM0: in use by another program (ModemManager, process 812)\n"},
+        DiagnosisCase{"permission_denied_names_the_devices_own_group", "COM1,9600", NONE_PRESENT,
+                      {{0, PortState::permission_denied, "/dev/ttyUSB0", "Permission denied", "", "uucp"}}, {},
+                      LINES_ON, &PUSH_LIKE, 256 + E_PORT_NOT_PRESENT, nullptr,
+                      "Comm port not available; check setup entry PUSHWAVE: COM1\n"
+                      "COM1 /dev/ttyUSB0: permission denied (is the user in the uucp group?)\n"},
+        DiagnosisCase{"permission_denied_with_no_group_that_may_open_it", "COM1,9600", NONE_PRESENT,
+                      {{0, PortState::permission_denied, "/dev/ttyUSB0", "Permission denied"}}, {}, LINES_ON,
+                      &PUSH_LIKE, 256 + E_PORT_NOT_PRESENT, nullptr,
+                      "Comm port not available; check setup entry PUSHWAVE: COM1\n"
+                      "COM1 /dev/ttyUSB0: permission denied\n"},
         DiagnosisCase{"every_port_of_the_search_has_its_line", "AUTO,AUTO", COM1_PRESENT,
                       {{0, PortState::present, "/dev/ttyUSB0", ""},
-                       {1, PortState::permission_denied, "/dev/ttyUSB1", "Permission denied"}},
+                       {1, PortState::permission_denied, "/dev/ttyUSB1", "Permission denied", "", "dialout"}},
                       {}, LINES_ON, &PULL_LIKE, 256 + E_NO_INSTRUMENT, nullptr,
                       std::string("Can't find instrument\n") +
                           "COM1 /dev/ttyUSB0: no answer at 9600, 2400, 1200 or 300 baud\n"

@@ -4,7 +4,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +19,7 @@
 
 #include "platform/serial.h"
 #include "tests/support/pseudo_terminal.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -118,6 +123,123 @@ TEST_F(Ports, PortThatAnotherProgramHoldsIsBusyAndNotPresent) {
   EXPECT_EQ(plat::serial_port_info(0).state, plat::PortState::present);
 }
 
+// Another program, by its command: a child process under that name which
+// has the device open and locked (hold), or merely lives (for a lock file
+// that names it), until the test ends it.
+constexpr const char* OTHER_COMMAND = "minicom";
+class OtherProgram {
+ public:
+  OtherProgram(const std::string& device, bool hold) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      prctl(PR_SET_NAME, OTHER_COMMAND, 0, 0, 0);
+      if (hold) {
+        int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) _exit(1);
+      }
+      if (write(ready[1], "r", 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(ready[1]);
+    char byte = 0;
+    ready_ = pid_ > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+  }
+  ~OtherProgram() { end(); }
+  OtherProgram(const OtherProgram&) = delete;
+  OtherProgram& operator=(const OtherProgram&) = delete;
+  void end() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  bool ready() const { return ready_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+TEST_F(Ports, APortAnotherProgramHasOpenNamesThatProgram) {
+  OtherProgram other(com1.device(), true);
+  ASSERT_TRUE(other.ready());
+  EXPECT_FALSE(table(0));
+  plat::PortInfo info = plat::serial_port_info(0);
+  EXPECT_EQ(info.state, plat::PortState::busy);
+  EXPECT_EQ(std::string(info.holder.data()), std::string(OTHER_COMMAND) + ", process " + std::to_string(other.pid()));
+  EXPECT_EQ(plat::serial_port_info(1).holder[0], '\0') << "a free port names nobody";
+}
+
+// A UUCP lock file in a lock directory of the test's own: in the HDB form
+// (the id as ten characters and a newline) or the oldest (a binary int),
+// naming a live process or one that has ended.
+struct LockCase {
+  const char* name;
+  bool binary;
+  bool alive;
+};
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+class LockFiles : public Ports, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(LockFiles, ALockOfALiveProcessMakesThePortBusyAndOneLeftBehindDoesNot) {
+  const LockCase& c = GetParam();
+  TempDir locks;
+  setenv("Q57_TEST_LOCK_DIR", locks.path().c_str(), 1);
+  OtherProgram other(com1.device(), false);
+  ASSERT_TRUE(other.ready());
+  const pid_t pid = other.pid();
+  if (!c.alive) other.end();
+  const std::string base = com1.device().substr(com1.device().rfind('/') + 1);
+  const std::string lock = locks.file("LCK.." + base);
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(pid));
+  const int binary = static_cast<int>(pid);
+  locks.write("LCK.." + base, c.binary ? std::string(reinterpret_cast<const char*>(&binary), sizeof binary) : text);
+  const bool present = table(0);
+  const plat::PortInfo info = plat::serial_port_info(0);
+  // Locked after the table too: the open looks again.
+  const uint16_t init = plat::serial_init(0, AT_9600);
+  unsetenv("Q57_TEST_LOCK_DIR");
+  if (!c.alive) {
+    EXPECT_TRUE(present);
+    EXPECT_EQ(info.state, plat::PortState::present);
+    EXPECT_NE(init, plat::SERIAL_TIMEOUT);
+    return;
+  }
+  EXPECT_FALSE(present);
+  EXPECT_EQ(info.state, plat::PortState::busy);
+  EXPECT_EQ(std::string(info.holder.data()),
+            std::string(OTHER_COMMAND) + ", process " + std::to_string(pid) + ", by its lock file " + lock);
+  EXPECT_EQ(init, plat::SERIAL_TIMEOUT);
+  EXPECT_EQ(open_count(com1.device()), 0) << "a locked port is never opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LockFiles,
+                         ::testing::Values(LockCase{"text_of_a_live_process", false, true},
+                                           LockCase{"binary_of_a_live_process", true, true},
+                                           LockCase{"text_of_an_ended_process", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Ports, ALockTakenAfterTheTableKeepsThePortClosed) {
+  TempDir locks;
+  setenv("Q57_TEST_LOCK_DIR", locks.path().c_str(), 1);
+  ASSERT_TRUE(table(0));
+  OtherProgram other(com1.device(), false);
+  ASSERT_TRUE(other.ready());
+  char text[16];
+  std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(other.pid()));
+  locks.write("LCK.." + com1.device().substr(com1.device().rfind('/') + 1), text);
+  EXPECT_EQ(plat::serial_init(0, AT_9600), plat::SERIAL_TIMEOUT);
+  unsetenv("Q57_TEST_LOCK_DIR");
+  EXPECT_EQ(plat::serial_port_info(0).state, plat::PortState::busy);
+  EXPECT_EQ(open_count(com1.device()), 0);
+}
+
 TEST_F(Ports, LockTakenBetweenTableAndOpenMakesThePortBusy) {
   table();
   int other = open(com1.device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -129,23 +251,54 @@ TEST_F(Ports, LockTakenBetweenTableAndOpenMakesThePortBusy) {
   close(other);
 }
 
-TEST_F(Ports, DeviceThisUserMayNotOpenIsPermissionDenied) {
+// The device's own group, where that group may read and write it (dialout
+// on Debian, uucp on Arch); no group where only the owner may.
+struct GroupCase {
+  const char* name;
+  mode_t mode;
+  bool group_named;
+};
+void PrintTo(const GroupCase& c, std::ostream* os) { *os << c.name; }
+class DeviceGroups : public Ports, public ::testing::WithParamInterface<GroupCase> {};
+
+TEST_P(DeviceGroups, DeviceThisUserMayNotOpenIsPermissionDeniedNamingTheGroupThatMay) {
+  const GroupCase& c = GetParam();
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
-  ASSERT_EQ(chmod(com1.device().c_str(), 0600), 0);
+  const group* serial_group = getgrnam("dialout");
+  if (!serial_group) serial_group = getgrnam("uucp");
+  if (!serial_group) GTEST_SKIP() << "no dialout or uucp group on this machine";
+  const std::string group_name = serial_group->gr_name;
+  ASSERT_EQ(chown(com1.device().c_str(), 0, serial_group->gr_gid), 0);
+  ASSERT_EQ(chmod(com1.device().c_str(), c.mode), 0);
+  int told[2];
+  ASSERT_EQ(pipe(told), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(100);
+    close(told[0]);
+    if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0) _exit(100);
     plat::serial_close_and_find_ports();
     plat::PortInfo info = plat::serial_port_info(0);
     bool reason_given = info.reason[0] != '\0';
+    if (write(told[1], info.group.data(), std::strlen(info.group.data())) < 0) _exit(102);
     _exit(!plat::serial_port_present(0) && reason_given ? static_cast<int>(info.state) : 101);
   }
+  close(told[1]);
+  char group_told[64] = {};
+  ssize_t n = read(told[0], group_told, sizeof group_told - 1);
+  close(told[0]);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(plat::PortState::permission_denied));
+  EXPECT_EQ(std::string(group_told, n > 0 ? static_cast<std::size_t>(n) : 0), c.group_named ? group_name : "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, DeviceGroups,
+                         ::testing::Values(GroupCase{"group_may_read_and_write", 0660, true},
+                                           GroupCase{"owner_alone", 0600, false},
+                                           GroupCase{"group_may_only_read", 0640, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // What an open of the device by the unprivileged user gives: 0 when it
 // opens, else the error number.
