@@ -208,6 +208,7 @@ run_scenarios() {
   case_auto cdc-acm "$ACM_DEV" /dev/ttyGS0
   case_auto generic "$GENERIC_DEV" /dev/ttyGS1
   case_result 16550 unplug cannot "QEMU's isa-serial cannot be unplugged (not hot-pluggable), nor the 8250 port built into the kernel unbound without its console"
+  run_printer_scenarios &
   run_serial_scenarios 16550 /dev/ttyS1 "$UART_FAR" &
   run_serial_scenarios ftdi "$FTDI_DEV" "$FTDI_FAR" "monitor device_del ftdi; wait_for '[ ! -e $FTDI_DEV ]' 50" \
     "monitor device_add usb-serial,id=ftdi,bus=xhci.0,chardev=ftdi" '/dev/$(usb_serial_tty ftdi_sio)' &
@@ -215,4 +216,6 @@ run_scenarios() {
   run_serial_scenarios generic "$GENERIC_DEV" /dev/ttyGS1 "unplug_gadget generic" "plug_gadget generic $UDC_GENERIC" \
     '/dev/$(usb_serial_tty generic)' &
   wait
+  WORK=/tmp/run-usblp
+  case_usblp_unplug
 }
