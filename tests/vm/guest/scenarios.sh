@@ -208,7 +208,6 @@ run_scenarios() {
   case_auto cdc-acm "$ACM_DEV" /dev/ttyGS0
   case_auto generic "$GENERIC_DEV" /dev/ttyGS1
   case_result 16550 unplug cannot "QEMU's isa-serial cannot be unplugged (not hot-pluggable), nor the 8250 port built into the kernel unbound without its console"
-  run_printer_scenarios &
   run_serial_scenarios 16550 /dev/ttyS1 "$UART_FAR" &
   run_serial_scenarios ftdi "$FTDI_DEV" "$FTDI_FAR" "monitor device_del ftdi; wait_for '[ ! -e $FTDI_DEV ]' 50" \
     "monitor device_add usb-serial,id=ftdi,bus=xhci.0,chardev=ftdi" '/dev/$(usb_serial_tty ftdi_sio)' &
@@ -216,6 +215,9 @@ run_scenarios() {
   run_serial_scenarios generic "$GENERIC_DEV" /dev/ttyGS1 "unplug_gadget generic" "plug_gadget generic $UDC_GENERIC" \
     '/dev/$(usb_serial_tty generic)' &
   wait
+  # The printers after the serial devices: a USB unplug or a plot beside
+  # the FTDI adapter's removal delays that removal by seconds.
+  run_printer_scenarios
   WORK=/tmp/run-usblp
   case_usblp_unplug
 }
