@@ -283,6 +283,10 @@ uint16_t serial_init(int port, uint8_t init_byte) {
   cfsetospeed(&t, speed);
   if (tcsetattr(d->fd, TCSANOW, &t) != 0) {
     posix::note_failure(*d, errno);
+    // A driver may refuse a line outright (usbserial's generic driver, no
+    // set_termios: EINVAL at 7E1 and 2400 baud) rather than keep its own
+    // quietly; the line it kept is read back, so the refusal says what it set.
+    if (!d->lost) read_back_line(port, *d, init_byte);
     return SERIAL_TIMEOUT;
   }
   d->char_us = init_char_time_us(init_byte);

@@ -43,6 +43,9 @@ add_module() {
 for m in "${wanted[@]}"; do add_module "$m"; done
 printf '%s\n' "${loaded[@]}" >"$root"/lib/modules/order
 
+# The scenarios' own helper (lp's flags, the printer gadget's side, a
+# terminal to type ESC on), static, as busybox is.
+${CC:-cc} -static -O2 -Wall -Wextra -Werror -o "$root"/usr/bin/q57vm-helper "$here"/guest/q57vm-helper.c
 cp "$here"/guest/init "$root"/init
 cp "$here"/guest/*.sh "$root"/vm/
 # The curve that the plotter scenarios plot: the example sine's first 16

@@ -109,6 +109,8 @@ def main():
                 print(line[6:], flush=True)
     qemu.wait()
     elapsed = time.monotonic() - start
+    with open(os.path.join(work, "console.txt"), "w") as kept:
+        kept.write("\n".join(console) + "\n")
     if not ended and not problems:
         problems.append("the guest stopped before its end (exit status %s)" % qemu.returncode)
     failed = [c for c in cases if len(c) < 3 or c[2] not in ("pass", "cannot", "known")]

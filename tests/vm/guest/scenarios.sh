@@ -215,4 +215,9 @@ run_scenarios() {
   run_serial_scenarios generic "$GENERIC_DEV" /dev/ttyGS1 "unplug_gadget generic" "plug_gadget generic $UDC_GENERIC" \
     '/dev/$(usb_serial_tty generic)' &
   wait
+  # The printers after the serial devices: a USB unplug or a plot beside
+  # the FTDI adapter's removal delays that removal by seconds.
+  run_printer_scenarios
+  WORK=/tmp/run-usblp
+  case_usblp_unplug
 }
