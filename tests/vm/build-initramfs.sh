@@ -53,6 +53,9 @@ cp "$here"/guest/*.sh "$root"/vm/
 # samples, a trailer byte 00), so that a plot at 2400 baud stays short.
 sine=$(cat "$here"/../../examples/sine_ch1.wfm)
 printf '%s0010%s00;' "${sine:0:21}" "${sine:25:32}" >"$root"/vm/plot.wfm
+# The whole sine, for the USB printer's plots that must still be going on
+# while its status changes.
+cp "$here"/../../examples/sine_ch1.wfm "$root"/vm/long.wfm
 # The users of the scenarios: one in the device groups, one outside them.
 cat >"$root"/etc/passwd <<'PASSWD'
 root:x:0:0:root:/root:/bin/sh

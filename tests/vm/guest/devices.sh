@@ -41,6 +41,9 @@ make_gadget() {
   echo "Q57 test $1" >"$g/strings/0x409/product"
   echo "q57vm-$1" >"$g/strings/0x409/serialnumber"
   [ "$3" = printer.usb0 ] && echo "MFG:Q57;MDL:Test plotter;CMD:HPGL;" >"$g/functions/$3/pnp_string"
+  # One receive request (f_printer.c, q_len): what the host has sent and
+  # the printer not yet taken is then one request and usblp's one transfer.
+  [ "$3" = printer.usb0 ] && echo 1 >"$g/functions/$3/q_len"
   ln -s "$g/functions/$3" "$g/configs/c.1/"
   echo "$2" >"$g/UDC"
 }

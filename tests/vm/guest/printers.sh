@@ -16,7 +16,17 @@ fresh_printer_case() {
   printf 'PLOTTER=0,7,0,8,1\r\n' >"$UTILSET"
   export UTILLPT1="$1"
   cp /vm/plot.wfm "$WORK/plot.wfm"
+  cp /vm/long.wfm "$WORK/long.wfm"
 }
+
+# A plot of six whole sines, about 80 KB: at the slow printer's pace it is
+# still going on seconds after its first bytes.
+LONG_PLOT="long long long long long long plot"
+
+# What the host may have sent before a status change that the printer has
+# not yet taken: plotwave's block (1024 bytes), usblp's one transfer and the
+# gadget's one request (8192 bytes each).
+IN_FLIGHT_MAX=17408
 
 # What the plotter should receive: the plot with LF line ends. plotwave
 # writes the plot file first, so this is read after a run.
@@ -97,24 +107,30 @@ case_usblp_plot() {
   else case_result usblp plot fail "$out"; fi
 }
 
-# Sets the status $1 mid-plot; HOLD says whether the plot must stop at
-# once (held) or go on. Adds to $out what went otherwise, to $seen what
-# happened.
+# Sets the status $1 mid-plot; HOLD says whether the plot must stop
+# (held) or go on. Held, what was already on its way drains, then nothing
+# more comes while plotwave still runs. Adds to $out what went otherwise, to
+# $seen what happened.
 status_mid_plot() {
   name=$1 status=$2 hold=$3
   set_printer_status "$status"
   at_set=$(size_of received)
-  usleep 300000
-  settled=$(size_of received)
-  usleep 700000
-  later=$(size_of received)
   if [ "$hold" = held ]; then
-    # The byte in the driver's transfer and the gadget's read may still
-    # come after the status is set; nothing more.
-    [ "$later" -eq "$settled" ] && [ $((settled - at_set)) -le 16 ] ||
+    settled=$at_set tries=0
+    while [ $tries -lt 20 ]; do
+      usleep 300000
+      now=$(size_of received)
+      [ "$now" -eq "$settled" ] && break
+      settled=$now tries=$((tries + 1))
+    done
+    usleep 700000
+    later=$(size_of received)
+    [ "$later" -eq "$settled" ] && [ $((settled - at_set)) -le $IN_FLIGHT_MAX ] && kill -0 "$plotter" 2>/dev/null ||
       out="$out; $name: not held ($at_set bytes at the status, $settled, then $later)"
     seen="$seen $name held at $settled;"
   else
+    usleep 1000000
+    later=$(size_of received)
     [ "$later" -gt "$at_set" ] || ! kill -0 "$plotter" 2>/dev/null || out="$out; $name: the plot did not go on"
     seen="$seen $name went on $at_set to $later;"
   fi
@@ -132,7 +148,7 @@ case_usblp_faults() {
   start_printer
   cd "$WORK"
   out="" seen=""
-  q57vm-helper pty keys plotwave -p plot plot >plot.txt 2>plot.err &
+  q57vm-helper pty keys plotwave -p $LONG_PLOT >plot.txt 2>plot.err &
   plotter=$!
   wait_for '[ $(size_of received) -ge 200 ]' 100 || out="; nothing plotted"
   status_mid_plot paper-out $PRINTER_PAPER_OUT held
@@ -146,7 +162,7 @@ case_usblp_faults() {
 
   # ESC while out of paper.
   : >received
-  q57vm-helper pty keys plotwave -p plot plot >plot2.txt 2>plot2.err &
+  q57vm-helper pty keys plotwave -p $LONG_PLOT >plot2.txt 2>plot2.err &
   plotter=$!
   wait_for '[ $(size_of received) -ge 200 ]' 100 || out="$out; nothing of the second plot"
   status_mid_plot paper-out $PRINTER_PAPER_OUT held
@@ -162,7 +178,7 @@ case_usblp_faults() {
 
   : >received
   set_printer_status $PRINTER_READY
-  plotwave -p plot plot >plot3.txt 2>&1 </dev/null || out="$out; the plot after ESC: status $?"
+  plotwave -p $LONG_PLOT >plot3.txt 2>&1 </dev/null || out="$out; the plot after ESC: status $?"
   wait_for '[ $(size_of received) -ge $(wc -c <expected) ]' 50
   cmp -s expected received || out="$out; the plot after ESC: got $(size_of received) of $(wc -c <expected) bytes"
   cd /
@@ -180,7 +196,7 @@ case_usblp_unplug() {
   start_printer
   cd "$WORK"
   out=""
-  plotwave -p plot plot >plot.txt 2>&1 </dev/null &
+  plotwave -p $LONG_PLOT >plot.txt 2>&1 </dev/null &
   plotter=$!
   wait_for '[ $(size_of received) -ge 200 ]' 100 || out="; nothing plotted"
   removed_at=$(now_cs)

@@ -30,6 +30,11 @@
 #include <unistd.h>
 
 enum { POLL_MS = 10, BUFFER_SIZE = 4096, KEYS_MAX = 64 };
+/* The printer takes its bytes as a pen plotter does, slowly: PLOTTER_TAKES
+ * bytes at most every PLOTTER_PAUSE_MS, so a long plot is still going on
+ * while its status changes. */
+enum { PLOTTER_TAKES = 256, PLOTTER_PAUSE_MS = 20 };
+_Static_assert((int)PLOTTER_TAKES <= (int)BUFFER_SIZE, "the printer's reads fit its buffer");
 
 static int usage(void) {
   fputs("usage: q57vm-helper lpflags DEV | lpabort DEV 0|1 | printer DEV OUT CTL | pty KEYS CMD ARG...\n", stderr);
@@ -93,8 +98,9 @@ static int printer(const char* dev, const char* out_path, const char* ctl_path) 
     }
     struct pollfd p = {fd, POLLIN, 0};
     if (poll(&p, 1, POLL_MS) <= 0) continue;
-    n = read(fd, buffer, sizeof buffer);
+    n = read(fd, buffer, PLOTTER_TAKES);
     if (n > 0 && write(out, buffer, (size_t)n) != n) return 1;
+    if (n > 0) usleep(PLOTTER_PAUSE_MS * 1000);
     /* Unbound from its controller, the gadget reads nothing until it is
      * bound again. */
     if (n <= 0) usleep(POLL_MS * 1000);
