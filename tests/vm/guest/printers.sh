@@ -219,6 +219,11 @@ case_usblp_unplug() {
   wait_for '[ -e /dev/usb/lp0 ]' 100 && give_device /dev/usb/lp0 lp
   : >received
   start_printer
+  # What the gadget held of the plot cut off comes first: taken and thrown
+  # away before the next plot.
+  drained=-1
+  while [ "$(size_of received)" -ne "$drained" ]; do drained=$(size_of received); usleep 300000; done
+  : >received
   plotwave -p plot plot >again.txt 2>&1 </dev/null || out="$out; the plot after it was plugged back: status $?: $(tail -n 2 again.txt | tr '\n' ' ')"
   expected_plot
   wait_for '[ $(size_of received) -ge $(wc -c <expected) ]' 50

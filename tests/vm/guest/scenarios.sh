@@ -151,8 +151,11 @@ case_users() {
 }
 
 # The device removed while pullwave receives: the program ends within a
-# second with "Connection to instrument lost", leaves no output file and
-# nothing else behind; once the device is back, the next pull works.
+# second of the kernel's seeing the device go (its tty leaving sysfs; under
+# software emulation on two processors QEMU itself has taken seconds to
+# carry out a removal) with "Connection to instrument lost", leaves no
+# output file and nothing else behind; once the device is back, the next
+# pull works.
 # $4 and $5 are the commands that remove and re-add it, $6 what the device
 # is called once back.
 case_unplug() {
@@ -163,17 +166,26 @@ case_unplug() {
   pullwave CH1 cut >cut.txt 2>&1 &
   puller=$!
   wait_for 'grep -q "CURV?" sim.log' 100 && usleep 300000
+  gone_file=$WORK.gone
+  rm -f "$gone_file"
+  (while [ -e "/sys/class/tty/${dev##*/}" ]; do usleep 10000; done; now_cs >"$gone_file") &
+  watcher=$!
   removed_at=$(now_cs)
   eval "$remove"
   wait "$puller"
   status=$?
-  took=$(( $(now_cs) - removed_at ))
+  ended_at=$(now_cs)
+  wait_for '[ -s "$gone_file" ]' 100
+  kill "$watcher" 2>/dev/null
+  gone_at=$(cat "$gone_file" 2>/dev/null || echo "$removed_at")
+  took=$(( ended_at - gone_at ))
+  [ $took -ge 0 ] || took=0
   left=$(ls -A | grep -v -x -e cut.txt -e sim.log -e sim.out -e sim.err -e trace.txt -e utilset.txt | tr '\n' ' ')
   out=""
   [ $status -eq 206 ] || out="status $status: $(tail -n 2 cut.txt | tr '\n' ' ')"
   grep -q 'Connection to instrument lost' cut.txt || out="$out; no lost-connection message"
   [ -z "$left" ] || out="$out; left behind: $left"
-  [ $took -le 100 ] || out="$out; ended ${took}0 ms after the removal"
+  [ $took -le 100 ] || out="$out; ended ${took}0 ms after the device went"
   eval "$readd"
   wait_for '[ -e "$(eval echo $6)" ]' 100 && dev=$(eval echo "$6") && give_device "$dev" dialout
   UTILCOM1=$dev
@@ -181,7 +193,7 @@ case_unplug() {
   pullwave CH1 again >again.txt 2>&1 || out="$out; the pull after it was plugged back: $(tail -n 2 again.txt | tr '\n' ' ')"
   cd /
   stop_instrument
-  if [ -z "$out" ]; then case_result "$driver" unplug pass "status 206 after ${took}0 ms, nothing left; the next pull works"
+  if [ -z "$out" ]; then case_result "$driver" unplug pass "status 206 $((took * 10)) ms after the device went ($(( (gone_at - removed_at) * 10 )) ms after the removal was asked), nothing left; the next pull works"
   else show_trace; case_result "$driver" unplug fail "$out"; fi
 }
 
