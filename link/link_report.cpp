@@ -12,13 +12,18 @@
 #include "platform/process.h"
 #include "platform/files.h"
 
+// How the serial ports' and the printer ports' states are told: where a
+// device is named, and what is said when the system names no group or no
+// holder.
+const PortStateTexts SERIAL_PORT_TEXTS = {"UTILCOM", true, "", ""};
+const PortStateTexts PRINTER_PORT_TEXTS = {"UTILLPT", false, "lp", "a print spooler?"};
+
 namespace {
 
 constexpr std::size_t FIELD_MAX = SETTING_LINE_MAX;
 constexpr char KNOWN_PORT_PREFIX[] = "COM";
 constexpr char FIRST_PORT_DIGIT = '1';
 constexpr char LAST_PORT_DIGIT = '0' + plat::SERIAL_PORTS;
-constexpr std::size_t DESCRIPTION_SIZE = 256;  // what a port line says after its name and device
 constexpr std::size_t RATES_SIZE = 40;         // "9600, 2400, 1200 or 300"
 constexpr std::size_t NOTE_TEXT_SIZE = 512;    // a note's text around what it names
 constexpr std::size_t NOTE_SIZE = NOTE_TEXT_SIZE + 2 * FIELD_MAX;  // two copies of a whole field
@@ -28,45 +33,6 @@ struct Pending {
   std::array<char, NOTE_SIZE> entry_note{};
 };
 Pending pending;
-
-// What stands behind a port that could not be tried, or whose device went
-// wrong while it was.
-void describe_state(char* out, std::size_t size, const plat::PortInfo& info, int slot) {
-  const int number = slot + 1;
-  switch (info.state) {
-    case plat::PortState::no_device:
-      if (info.device[0] == '\0')
-        std::snprintf(out, size, "no device (set UTILCOM%d, or a UTILCOM%d= line in the settings file)", number,
-                      number);
-      else
-        std::snprintf(out, size, "no device (%s)", info.reason[0] ? info.reason.data() : "not found");
-      return;
-    case plat::PortState::permission_denied:
-      if (info.group[0] != '\0')
-        std::snprintf(out, size, "permission denied (is the user in the %s group?)", info.group.data());
-      else
-        std::snprintf(out, size, "permission denied");
-      return;
-    case plat::PortState::busy:
-      if (info.holder[0] != '\0')
-        std::snprintf(out, size, "in use by another program (%s)", info.holder.data());
-      else
-        std::snprintf(out, size, "in use by another program");
-      return;
-    case plat::PortState::failed:
-      std::snprintf(out, size, "%s", info.reason[0] ? info.reason.data() : "cannot be opened");
-      return;
-    case plat::PortState::present:
-      if (info.search_passes_over)
-        std::snprintf(out, size,
-                      "passed over by the AUTO search: %s, which can take seconds to open; to use it, name COM%d "
-                      "in the settings entry, or set UTILCOM%d",
-                      info.reason.data(), number, number);
-      else
-        std::snprintf(out, size, "cannot be used as a serial port");
-      return;
-  }
-}
 
 // A line the driver would not set as asked: what was asked and what the
 // driver set instead.
@@ -159,9 +125,9 @@ bool raw_port_field(const char* key, std::array<char, FIELD_MAX + 1>& field) {
 
 ReportLine port_report_line(const PortProbe& probe, const BaudTable& bauds) {
   const plat::PortInfo info = plat::serial_port_info(probe.slot);
-  std::array<char, DESCRIPTION_SIZE> what{};
+  std::array<char, PORT_STATE_TEXT_SIZE> what{};
   if (!probe.opened || info.state != plat::PortState::present)
-    describe_state(what.data(), what.size(), info, probe.slot);
+    describe_port_state(what.data(), what.size(), info, probe.slot, SERIAL_PORT_TEXTS);
   else if (probe.status == LINK_LINE_REFUSED)
     describe_refused_line(what.data(), what.size(), info);
   else if (probe.status == LINK_TALKS)
@@ -225,4 +191,46 @@ void link_report_reset() {
   pending = Pending{};
   link_forget_lines();
   trace_reset();
+}
+
+void describe_port_state(char* out, std::size_t size, const plat::PortInfo& info, int slot,
+                         const PortStateTexts& texts) {
+  const int number = slot + 1;
+  const char* group = info.group[0] ? info.group.data() : texts.default_group;
+  const char* holder = info.holder[0] ? info.holder.data() : texts.default_holder;
+  switch (info.state) {
+    case plat::PortState::no_device:
+      if (info.device[0] != '\0')
+        std::snprintf(out, size, "no device (%s)", info.reason[0] ? info.reason.data() : "not found");
+      else if (texts.named_in_settings_file)
+        std::snprintf(out, size, "no device (set %s%d, or a %s%d= line in the settings file)", texts.variable, number,
+                      texts.variable, number);
+      else
+        std::snprintf(out, size, "no device (set %s%d)", texts.variable, number);
+      return;
+    case plat::PortState::permission_denied:
+      if (group[0] != '\0')
+        std::snprintf(out, size, "permission denied (is the user in the %s group?)", group);
+      else
+        std::snprintf(out, size, "permission denied");
+      return;
+    case plat::PortState::busy:
+      if (holder[0] != '\0')
+        std::snprintf(out, size, "in use by another program (%s)", holder);
+      else
+        std::snprintf(out, size, "in use by another program");
+      return;
+    case plat::PortState::failed:
+      std::snprintf(out, size, "%s", info.reason[0] ? info.reason.data() : "cannot be opened");
+      return;
+    case plat::PortState::present:
+      if (info.search_passes_over)
+        std::snprintf(out, size,
+                      "passed over by the AUTO search: %s, which can take seconds to open; to use it, name COM%d "
+                      "in the settings entry, or set UTILCOM%d",
+                      info.reason.data(), number, number);
+      else
+        std::snprintf(out, size, "cannot be used as a serial port");
+      return;
+  }
 }

@@ -29,6 +29,28 @@ using ReportLine = std::array<char, REPORT_LINE_SIZE>;
 
 using ReportLines = std::array<char, REPORT_LINE_SIZE * plat::SERIAL_PORTS>;
 
+// How a kind of port's state is told: the variable that names its device
+// (UTILCOM, UTILLPT), whether a line of the settings file may name it too,
+// and what is said when the system names no group for a port this user may
+// not open, or no holder for a busy one.
+struct PortStateTexts {
+  const char* variable;
+  bool named_in_settings_file;
+  const char* default_group;
+  const char* default_holder;
+};
+extern const PortStateTexts SERIAL_PORT_TEXTS;
+extern const PortStateTexts PRINTER_PORT_TEXTS;
+
+// What a port's line says after its name and device.
+constexpr std::size_t PORT_STATE_TEXT_SIZE = 256;
+
+// What stands behind a port of slot (0 for the first) that could not be
+// tried, or whose device went wrong while it was: "no device (...)",
+// "permission denied (...)", "in use by another program (...)".
+void describe_port_state(char* out, std::size_t size, const plat::PortInfo& info, int slot,
+                         const PortStateTexts& texts);
+
 // The line for one port, ending with a line end.
 ReportLine port_report_line(const PortProbe& probe, const BaudTable& bauds);
 // Every line of the log, in order.

@@ -113,30 +113,12 @@ void check_printer_device(int port) {
 // after the message; "" for one that opened.
 std::string printer_open_line(int port) {
   const plat::PortInfo info = plat::printer_port_info(port);
-  const char* reason = info.reason.data();
-  std::string what;
-  switch (info.state) {
-    case plat::PortState::present:
-      return "";
-    case plat::PortState::no_device:
-      if (info.device[0] == '\0')
-        what = "no device (set UTILLPT" + std::to_string(port + 1) + ")";
-      else
-        what = std::string("no device (") + (reason[0] ? reason : "not found") + ")";
-      break;
-    case plat::PortState::permission_denied:
-      what = "permission denied (is the user in the lp group?)";
-      break;
-    case plat::PortState::busy:
-      what = "in use by another program (a print spooler?)";
-      break;
-    case plat::PortState::failed:
-      what = reason[0] ? reason : "cannot be opened";
-      break;
-  }
+  if (info.state == plat::PortState::present) return "";
+  std::array<char, PORT_STATE_TEXT_SIZE> what{};
+  describe_port_state(what.data(), what.size(), info, port, PRINTER_PORT_TEXTS);
   const std::string device = info.device.data();
   return std::string(PRINTER_PORT_NAMES[static_cast<std::size_t>(port)]) + (device.empty() ? "" : " ") + device +
-         ": " + what + "\n";
+         ": " + what.data() + "\n";
 }
 
 void check_printer_port(int port) {
