@@ -76,8 +76,9 @@ bool is_device(const char* path);
 bool is_directory(const char* path);
 
 // True when path lies in the system's directory of devices (/dev/ on
-// POSIX): a name there is written where it is, never created or replaced,
-// and an output named there gets no extension.
+// POSIX): an output named there gets no extension, and a name directly in
+// it that names nothing is never made a file; a file in a directory of
+// files there (/dev/shm) is replaced like any other.
 bool in_device_directory(const char* path);
 
 // True when path is another name of this process's standard output

@@ -233,6 +233,13 @@ const char* dir_and_name(const char* path, char* dir, std::size_t size);
 // An output written where it is (a device, a FIFO, a terminal); nullptr
 // when it does not open.
 TextFile* open_in_place(const char* path);
+// True when the output path is written where it is rather than replaced:
+// an existing device, FIFO or terminal, one of the process's own streams
+// (/dev/stdout, /dev/fd/N), or a name directly in /dev/ that names nothing
+// (a mistyped device is never made a file). A regular file, or a new name
+// in a directory of files under /dev/ (/dev/shm), is replaced whole like
+// any other output.
+bool written_in_place(const char* path);
 
 }  // namespace plat::posix
 

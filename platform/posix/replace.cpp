@@ -336,10 +336,7 @@ bool is_new_file(const char* path) {
 // put in place at text_commit.
 
 TextFile* create_output(const char* path) {
-  // Looked at through the system's own links (/dev/stdout), which name no
-  // file that a link's text could lead to; a name under /dev/ is never made
-  // a file of.
-  if (is_device(path) || in_device_directory(path)) return posix::open_in_place(path);
+  if (posix::written_in_place(path)) return posix::open_in_place(path);
   auto file = std::make_unique<TextFile>();
   bool dangling = false;
   if (!posix::replaced_file(path, file->target, dangling)) return nullptr;

@@ -301,6 +301,55 @@ TEST(DeviceOutput, NullTakesNoExtension) {
   fs::remove("/dev/null.txt", ignored);  // what a program that adds the extension would leave
 }
 
+// A directory of files under /dev/ (/dev/shm) holds files like any other:
+// an old file is replaced whole, not written over from its start, and a new
+// name is made.
+struct DevFileCase {
+  const char* name;
+  std::vector<std::string> args;  // the program first; "@shm" the directory under /dev/
+  std::string old;                // the file there before, "" for none
+  int status;
+  std::string after;  // the output's bytes after the run
+};
+void PrintTo(const DevFileCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* SHM_MARK = "@shm";
+const std::string OLD_100K(100000, 'x');
+
+const std::vector<DevFileCase> DEV_FILE_CASES = {
+    {"ATableOverALongerFile", {"gridwave", "-c", "in", "@shm/t.csv"}, OLD_100K, 0, "@golden:ch1_four.csv"},
+    {"ATableUnderANewName", {"gridwave", "-c", "in", "@shm/t.csv"}, "", 0, "@golden:ch1_four.csv"},
+    {"AnAdifTextOverALongerFile", {"tagwave", "in", "@shm/t.adf"}, OLD_100K, 0, "@golden:ch1_four.adf"},
+};
+
+class DevFiles : public testing::TestWithParam<DevFileCase> {};
+
+TEST_P(DevFiles, AreReplacedWhole) {
+  const DevFileCase& c = GetParam();
+  std::string shm = "/dev/shm/q57-test-XXXXXX";
+  if (!fs::is_directory("/dev/shm") || mkdtemp(shm.data()) == nullptr)
+    GTEST_SKIP() << "no directory can be made under /dev/shm here";
+  struct Remove {
+    std::string path;
+    ~Remove() { fs::remove_all(path); }
+  } remove{shm};
+  TempDir dir;
+  dir.write("in.wfm", test_waveform("ch1_four"));
+  std::vector<std::string> args = c.args;
+  for (auto& a : args)
+    if (a.rfind(SHM_MARK, 0) == 0) a = shm + a.substr(std::strlen(SHM_MARK));
+  const std::string output = args.back();
+  if (!c.old.empty()) write_file_bytes(output, c.old);
+  RunResult run = run_in(dir, args);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_EQ(read_file_bytes(output), bytes_of(c.after));
+  auto entries = fs::directory_iterator(shm);
+  EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "the output alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderDev, DevFiles, testing::ValuesIn(DEV_FILE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A disk that fills up half way: a small tmpfs, which only root may mount.
 TEST(FullDisk, TheOldFileStaysAndNoNewOneIsLeft) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
