@@ -135,8 +135,9 @@ const char* replace_error();
 constexpr unsigned REPLACE_LOCK_WAIT_MS = 3000;
 struct ReplaceLock;  // opaque
 // The lock of path's file. nullptr when another program held it all that
-// time, or when the lock file cannot be made where the file could be
-// replaced (replace_error says why). A lock file that cannot be made where
+// time, or when the lock file cannot be had where the file could be
+// replaced (replace_error says why, naming the lock file): another user's
+// lock file is taken when it may be read, as a lock needs no more. A lock file that cannot be made where
 // nothing could be replaced (a directory that may not be written) gives a
 // lock that locks nothing: the replacement will fail and say why.
 ReplaceLock* replace_lock(const char* path);
