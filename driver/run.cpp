@@ -81,8 +81,9 @@ bool is_own_output(const RunState& run, const char* input_path, const Path& outp
 void open_output(RunState& run, const Path& output_path) {
   const bool standard_output = to_standard_output(run.cl);
   // An input passed over as its own output is still one the run reads: no
-  // output of the run takes its place, whatever its name.
-  if (!standard_output && is_input_of_run(run.cl, output_path.data()))
+  // output of the run takes its place, whatever its name, nor is it written
+  // as the standard output the shell opened on it.
+  if (standard_output ? standard_output_is_input(run.cl) : is_input_of_run(run.cl, output_path.data()))
     fatal_file_error(E_OUTPUT_OPEN, output_path.data(), INPUT_AS_OUTPUT);
   run.output.reset(standard_output ? plat::text_create_standard_output() : plat::text_create(output_path.data()));
   if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error(), plat::open_error_note());

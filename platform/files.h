@@ -85,6 +85,10 @@ bool in_device_directory(const char* path);
 // (/dev/stdout, /dev/fd/1), whatever the standard output is.
 bool names_standard_output(const char* path);
 
+// True when the standard output is the file path names, opened by the
+// shell (">>file", "1<>file"): writing to it would write that file.
+bool standard_output_is(const char* path);
+
 // The standard output as an output: written straight through, as it cannot
 // be replaced; text_commit flushes it, text_rewind reads nothing back, and
 // text_close leaves the standard output itself open.

@@ -168,6 +168,12 @@ bool names_standard_output(const char* path) {
          named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
+bool standard_output_is(const char* path) {
+  struct stat named, out;
+  return stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 && named.st_dev == out.st_dev &&
+         named.st_ino == out.st_ino;
+}
+
 bool same_file(const char* a, const char* b) {
   struct stat first, second;
   return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&

@@ -219,6 +219,31 @@ const std::vector<FileCase> INPUT_AS_OUTPUT_CASES = {
      {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}}},
 };
 
+// The shell runs program with args, its standard output redirected as
+// redirection says.
+std::vector<std::string> with_standard_output(const std::string& program, const std::string& args,
+                                              const std::string& redirection) {
+  return {"/bin/sh", "-c", "exec \"$0\" " + args + " " + redirection, program_path(program)};
+}
+
+// The standard output that the shell opened on an input is that input: it
+// is refused as any other name of it is, before anything is written. The
+// banner goes to the error stream, as the standard output carries the data.
+const std::string VERSION = "Q57 Series waveform utilities  Ver. 2.0\n";
+const std::string GRIDWAVE_BANNER = "GRIDWAVE - Q57 Series waveform format converter\n" + VERSION;
+const std::string TAGWAVE_BANNER = "TAGWAVE - Q57 Series waveform format converter\n" + VERSION;
+const std::string STANDARD_OUTPUT_REFUSED = GRIDWAVE_BANNER + "Cannot open output file: -" + INPUT_REFUSED;
+const std::vector<FileCase> STANDARD_OUTPUT_CASES = {
+    {"OpenedForReadingAndWriting", {{"s.wfm", "@example:sine_ch1.wfm"}},
+     with_standard_output("gridwave", "-c s -", "1<>s.wfm"), {}, 246, STANDARD_OUTPUT_REFUSED,
+     {{"s.wfm", "@example:sine_ch1.wfm"}}},
+    {"OpenedForAppending", {{"s2.wfm", "@example:sine_ch1.wfm"}}, with_standard_output("gridwave", "-c s2 -", ">>s2.wfm"),
+     {}, 246, STANDARD_OUTPUT_REFUSED, {{"s2.wfm", "@example:sine_ch1.wfm"}}},
+    {"ByItsDeviceName", {{"s3.wfm", "@example:sine_ch1.wfm"}},
+     with_standard_output("tagwave", "s3 /dev/stdout", ">>s3.wfm"), {}, 246,
+     TAGWAVE_BANNER + "Cannot open output file: /dev/stdout" + INPUT_REFUSED, {{"s3.wfm", "@example:sine_ch1.wfm"}}},
+};
+
 class FilesOfARun : public testing::TestWithParam<FileCase> {
  protected:
   void SetUp() override { mask_ = umask(022); }
@@ -253,6 +278,8 @@ TEST_P(FilesOfARun, LeaveTheDirectoryAsTheyShould) {
 INSTANTIATE_TEST_SUITE_P(Outputs, FilesOfARun, testing::ValuesIn(FILE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(InputsAsOutputs, FilesOfARun, testing::ValuesIn(INPUT_AS_OUTPUT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StandardOutputAsAnInput, FilesOfARun, testing::ValuesIn(STANDARD_OUTPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A new output gets 0666 less the umask; a replaced one keeps its mode.
