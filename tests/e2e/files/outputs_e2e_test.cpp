@@ -106,7 +106,10 @@ RunResult run_in(const TempDir& dir, std::vector<std::string> args,
   RunOptions opts;
   opts.cwd = dir.path();
   opts.env = env;
-  opts.unset = {"UTILSET"};
+  // A run's own UTILSET, else none.
+  bool sets_utilset = false;
+  for (const auto& [name, value] : env) sets_utilset = sets_utilset || name == "UTILSET";
+  if (!sets_utilset) opts.unset = {"UTILSET"};
   return run_program(args, opts);
 }
 
@@ -244,6 +247,21 @@ const std::vector<FileCase> STANDARD_OUTPUT_CASES = {
      TAGWAVE_BANNER + "Cannot open output file: /dev/stdout" + INPUT_REFUSED, {{"s3.wfm", "@example:sine_ch1.wfm"}}},
 };
 
+// The settings file that plotwave and pullwave read is never their output,
+// whether it is there yet or not: it is read on at the plot's end, and by
+// the next run.
+const std::string SETTINGS_REFUSED = ": the settings file of this run\n";
+const char* PENS = "PLOTPENS=1,2,3\r\n";
+const std::vector<FileCase> SETTINGS_AS_OUTPUT_CASES = {
+    {"APlot", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PENS}}, {"plotwave", "a", "utilset.txt"}, {}, 246,
+     "Cannot open output file: utilset.txt" + SETTINGS_REFUSED, {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PENS}}},
+    {"ACurve", {{"utilset.txt", PENS}}, {"pullwave", "CH1", "utilset.txt"}, {}, 246,
+     "Cannot open output file: utilset.txt" + SETTINGS_REFUSED, {{"utilset.txt", PENS}}},
+    {"ASettingsFileNotThereYet", {{"a.wfm", "@wave:ch1_four"}}, {"plotwave", "a", "set.txt"},
+     {{"UTILSET", "@dir/set.txt"}}, 246, "Cannot open output file: set.txt" + SETTINGS_REFUSED,
+     {{"a.wfm", "@wave:ch1_four"}}},
+};
+
 class FilesOfARun : public testing::TestWithParam<FileCase> {
  protected:
   void SetUp() override { mask_ = umask(022); }
@@ -278,6 +296,8 @@ TEST_P(FilesOfARun, LeaveTheDirectoryAsTheyShould) {
 INSTANTIATE_TEST_SUITE_P(Outputs, FilesOfARun, testing::ValuesIn(FILE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(InputsAsOutputs, FilesOfARun, testing::ValuesIn(INPUT_AS_OUTPUT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SettingsFileAsOutput, FilesOfARun, testing::ValuesIn(SETTINGS_AS_OUTPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(StandardOutputAsAnInput, FilesOfARun, testing::ValuesIn(STANDARD_OUTPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
