@@ -99,7 +99,7 @@ TextFile* text_create_standard_output();
 bool same_file(const char* a, const char* b);
 // True when both paths name one entry of one directory, whether or not a
 // file is there yet: the directories are one file and the names are equal
-// (as the file system compares them).
+// (as the file system compares them), where their symbolic links lead.
 bool same_place(const char* a, const char* b);
 // True when path names a new file that an output of this run is being
 // written to, before it takes the output's name.
@@ -153,8 +153,10 @@ struct ReplaceUnlocker {
 using HeldReplaceLock = std::unique_ptr<ReplaceLock, ReplaceUnlocker>;
 
 // A file that a record of the run is appended to, a few kilobytes at a time.
-// Appends bytes to the file at path (created when missing), unchanged: no
-// line-end translation. False when the file cannot be opened or written,
+// Appends bytes to the file at path (created when missing, under that name
+// itself: never through a symbolic link to no file), unchanged: no
+// line-end translation. An abrupt end appends only to the file the last
+// append of its path went to (or to a file it makes). False when the file cannot be opened or written,
 // or would make the program wait (a FIFO without a reader, or one whose
 // reader takes nothing): a trace is given up rather than waited for.
 bool append_to_file(const char* path, std::string_view bytes);
