@@ -96,6 +96,10 @@ void open_output(RunState& run, const Path& output_path) {
   // reads PLOTTER= at its end), and by the next run.
   if (!standard_output && is_settings_file(run.tool, output_path.data()))
     fatal_file_error(E_OUTPUT_OPEN, output_path.data(), SETTINGS_AS_OUTPUT);
+  // A device or FIFO keeps nothing to read back, as the standard output
+  // does not: the end hook would have nothing to send.
+  if (calls_output_end(run.cl) && run.tool.output_end_needs_file && plat::is_device(output_path.data()))
+    fatal_file_error(E_OUTPUT_OPEN, output_path.data(), run.tool.output_end_needs_file);
   run.output.reset(standard_output ? plat::text_create_standard_output() : plat::text_create(output_path.data()));
   if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error(), plat::open_error_note());
   // A replacement that is refused already fails before the work.

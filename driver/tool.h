@@ -67,8 +67,9 @@ struct ToolDescriptor {
   void (*on_output_before_commit)(plat::TextFile* out, uint16_t options) = nullptr;
   // With OPT_CALL_OUTPUT_END, every output once it is committed.
   void (*on_output_end)(plat::TextFile* out) = nullptr;
-  // Why on_output_end cannot take the standard output: a run that would
-  // call it on one is refused before any file is opened. None: it can.
+  // Why on_output_end cannot take the standard output, a device or a FIFO:
+  // a run that would call it on one is refused before that output is
+  // opened. None: it can.
   const char* output_end_needs_file = nullptr;
   // The path of the settings file the tool reads: no output of the run is
   // written over it (or made where it would be). None: it reads none.
