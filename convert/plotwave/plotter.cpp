@@ -176,11 +176,23 @@ uint16_t com_open(int port, unsigned baud, int parity, int stop_bits, int data_b
   return plat::serial_init(port, init);
 }
 
+// A port whose write failed for good takes nothing more: an error, with
+// the port and the system's reason, before ESC is looked at, so that the
+// plot never passes for sent or for given up.
+void check_printer_write(int printer_port) {
+  const char* reason = plat::printer_write_failure(printer_port);
+  if (!reason) return;
+  const std::string line = std::string(PRINTER_PORT_NAMES[static_cast<std::size_t>(printer_port)]) + " " +
+                           plat::printer_device(printer_port) + ": " + reason + "\n";
+  fatal_error_with_lines(E_PARALLEL_ERROR, "", line);
+}
+
 // Polls the printer port, and the keyboard after every poll, until its
 // status shows none of the bits in hold; ESC ends the run.
 void lpt_wait(int printer_port, uint8_t hold) {
   for (;;) {
     uint8_t status = plat::printer_status(printer_port);
+    check_printer_write(printer_port);
     abort_on_escape();
     if (!(status & hold)) return;
     plat::delay_ms(PRINTER_POLL_MS);

@@ -31,6 +31,7 @@ namespace {
 constexpr const char* PRINTER_DEFAULT[PRINTER_PORTS] = {"/dev/lp0", "/dev/lp1"};
 constexpr mode_t PRINTER_FILE_MODE = 0666;
 constexpr const char* NO_READER = "a FIFO with no program reading it";
+constexpr const char* READER_GONE = "the program reading the FIFO has gone";
 
 // The signal that ends a write which takes too long. Its default action is
 // to ignore it and nothing else here raises it, so it stands for the timer
@@ -44,6 +45,7 @@ struct PrinterDevice {
   bool has_status_lines = false;
   bool bounded_writes = false;  // the timer bounds its writes
   bool restore_abort = false;   // LPABORT was turned on for this run and outlives the open file
+  bool is_fifo = false;
 };
 PrinterDevice devices[PRINTER_PORTS];
 
@@ -133,6 +135,8 @@ bool open_device(int port) {
   std::signal(SIGPIPE, SIG_IGN);
   uint8_t lines = 0;
   device.fd = fd;
+  struct stat st;
+  device.is_fifo = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
   device.bounded_writes = make_write_timer();
   device.has_status_lines = posix::printer_status_lines(fd, lines);
   if (device.has_status_lines) {
@@ -153,20 +157,30 @@ uint8_t device_status(int port) {
   // so is a USB printer whose last transfer has not gone (usblp_poll).
   pollfd pfd = {device.fd, POLLOUT, 0};
   if (poll(&pfd, 1, 0) < 0) return status | PRINTER_IO_ERROR;
-  if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL))
+  if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    // A reader that has gone never comes back to this open FIFO.
+    if (device.is_fifo) note_write_failure(port, READER_GONE);
     status |= PRINTER_IO_ERROR;
+  }
   else if (!(pfd.revents & POLLOUT))
     status |= PRINTER_TIMEOUT;
   return status;
 }
 
 // A write the timer ends fails with EINTR, as does one that another signal
-// interrupts: either way the byte is kept and tried again.
+// interrupts, and one to a device that cannot take the byte now with
+// EAGAIN: the byte is kept and tried again. Where the device has status
+// lines, they tell what holds it (lp fails the write with ENOSPC while the
+// paper is out, EIO while in error); elsewhere any other failure is for good
+// (a full disk, a FIFO whose reader has gone).
 bool write_now(int port, uint8_t ch) {
   const PrinterDevice& device = devices[port];
   if (device.bounded_writes) set_write_timer(PRINTER_WRITE_TIMEOUT_MS * NS_PER_MS);
   const ssize_t n = write(device.fd, &ch, 1);
+  const int error = errno;
   if (device.bounded_writes) set_write_timer(0);
+  const bool not_ready = error == EAGAIN || error == EWOULDBLOCK || error == EINTR || device.has_status_lines;
+  if (n < 0 && !not_ready) note_write_failure(port, std::strerror(error));
   return n == 1;
 }
 

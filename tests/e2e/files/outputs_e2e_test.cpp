@@ -3,6 +3,8 @@
 // an input is never written by another name, a converter never overwrites
 // a waveform file, and plotwave -p never prints into a file of its run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -422,5 +425,85 @@ TEST(FullDisk, TheOldFileStaysAndNoNewOneIsLeft) {
   auto entries = fs::directory_iterator(dir.file("small"));
   EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "nothing beside the old table";
 }
+
+// A plotter port that can never take another byte: a write that fails for
+// good is an error with the port and the reason, never a wait without end
+// (a run of the old kind is ended by the time limit, status 142).
+enum class DeadPlotter { full_device, full_disk, reader_quits };
+struct DeadPlotterCase {
+  const char* name;
+  DeadPlotter kind;
+  std::string reason;
+};
+void PrintTo(const DeadPlotterCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<DeadPlotterCase> DEAD_PLOTTER_CASES = {
+    {"AFullDevice", DeadPlotter::full_device, "No space left on device"},
+    {"AFileOnAFullDisk", DeadPlotter::full_disk, "No space left on device"},
+    {"AFifoWhoseReaderQuits", DeadPlotter::reader_quits, "the program reading the FIFO has gone"},
+};
+
+constexpr unsigned PLOT_TIME_LIMIT_S = 30;
+// Two pages: the writer is told it may write while a page is free, so a
+// pipe it has filled holds more than one page.
+constexpr int PLOTTER_PIPE = 8192;
+constexpr int PAGE = 4096;
+constexpr int QUITTER_TRIES = 60000;  // 1 ms apart: a run that never fills the pipe ends first
+
+class DeadPlotters : public testing::TestWithParam<DeadPlotterCase> {};
+
+TEST_P(DeadPlotters, EndTheRunWithTheReason) {
+  const DeadPlotterCase& c = GetParam();
+  TempDir dir;
+  dir.write("sine.wfm", read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/sine_ch1.wfm"));  // a 14 kB plot
+  dir.write("utilset.txt", PLOTTER_ON_LPT1);
+  std::string device = "/dev/full";
+  struct Unmount {
+    std::string path;
+    ~Unmount() {
+      if (!path.empty()) umount2(path.c_str(), MNT_DETACH);
+    }
+  } unmount;
+  int reader = -1;
+  if (c.kind == DeadPlotter::full_disk) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    fs::create_directory(dir.file("small"));
+    if (mount("tmpfs", dir.file("small").c_str(), "tmpfs", 0, "size=4k") != 0)
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    unmount.path = dir.file("small");
+    device = dir.file("small/spool");
+  } else if (c.kind == DeadPlotter::reader_quits) {
+    device = dir.file("pipe");
+    ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+    reader = open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, PLOTTER_PIPE), 0);
+  }
+  // The reader quits once the plotter has filled its pipe, with the plot
+  // not yet all sent.
+  std::thread quitter;
+  if (reader >= 0) {
+    quitter = std::thread([reader] {
+      int waiting = 0;
+      for (int tries = 0; waiting <= PAGE && tries < QUITTER_TRIES; ++tries) {
+        if (ioctl(reader, FIONREAD, &waiting) != 0) break;
+        if (waiting <= PAGE) usleep(1000);
+      }
+      close(reader);
+    });
+  }
+  RunOptions opts;
+  opts.cwd = dir.path();
+  opts.env = {{"UTILLPT1", device}, {"UTILSET", dir.file("utilset.txt")}};
+  opts.time_limit_s = PLOT_TIME_LIMIT_S;
+  RunResult run = run_program({program_path("plotwave"), "-p", "sine"}, opts);
+  if (quitter.joinable()) quitter.join();
+  EXPECT_EQ(run.status, 210);
+  EXPECT_EQ(run.err, "Parallel port error; check connection \nLPT1 " + device + ": " + c.reason + "\n");
+  EXPECT_TRUE(dir.exists("sine.plt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlotterPorts, DeadPlotters, testing::ValuesIn(DEAD_PLOTTER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
