@@ -99,13 +99,24 @@ void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* 
   if (!joined) too_long(E_OUTPUT_OPEN, argument);
 }
 
-bool is_input_of_run(const CommandLine& cl, const char* path) {
+namespace {
+
+template <typename Test>
+bool any_input(const CommandLine& cl, Test is_it) {
   if (!(cl.flags & TOOL_READS_INPUT)) return false;
   for (int i = cl.first_input; i <= cl.last_input; ++i) {
     for (InputMatches matches(cl.argv[i]); matches.found; matches.next()) {
       Path input_path;
-      if (matches.path(input_path) && plat::same_file(path, input_path.data())) return true;
+      if (matches.path(input_path) && is_it(input_path.data())) return true;
     }
   }
   return false;
 }
+
+}  // namespace
+
+bool is_input_of_run(const CommandLine& cl, const char* path) {
+  return any_input(cl, [path](const char* input) { return plat::same_file(path, input); });
+}
+
+bool standard_output_is_input(const CommandLine& cl) { return any_input(cl, plat::standard_output_is); }

@@ -54,3 +54,6 @@ void name_output(const ToolDescriptor& tool, const CommandLine& cl, const char* 
 // True when path names a file that one of the input arguments matches,
 // by identity: through links, hard links and other spellings.
 bool is_input_of_run(const CommandLine& cl, const char* path);
+// True when the standard output is a file that one of the input arguments
+// matches (the shell opened it: "- >>in.wfm").
+bool standard_output_is_input(const CommandLine& cl);

@@ -18,6 +18,7 @@ namespace {
 constexpr int ONE_PER_INPUT_LIMIT = 10;
 // Why an output that names one of the run's inputs is refused.
 constexpr const char* INPUT_AS_OUTPUT = "one of the input files of this run";
+constexpr const char* SETTINGS_AS_OUTPUT = "the settings file of this run";
 
 const ToolDescriptor* current_tool = nullptr;
 const char* current_first_argument = "";
@@ -85,12 +86,27 @@ bool is_own_output(const RunState& run, const char* input_path, const Path& outp
   return output_path[0] != '\0' && !to_standard_output(run.cl) && plat::same_file(input_path, output_path.data());
 }
 
+bool is_settings_file(const ToolDescriptor& tool, const char* path) {
+  if (!tool.settings_file) return false;
+  const char* settings = tool.settings_file();
+  return plat::same_file(path, settings) || plat::same_place(path, settings);
+}
+
 void open_output(RunState& run, const Path& output_path) {
   const bool standard_output = to_standard_output(run.cl);
   // An input passed over as its own output is still one the run reads: no
-  // output of the run takes its place, whatever its name.
-  if (!standard_output && is_input_of_run(run.cl, output_path.data()))
+  // output of the run takes its place, whatever its name, nor is it written
+  // as the standard output the shell opened on it.
+  if (standard_output ? standard_output_is_input(run.cl) : is_input_of_run(run.cl, output_path.data()))
     fatal_file_error(E_OUTPUT_OPEN, output_path.data(), INPUT_AS_OUTPUT);
+  // The settings file is read on after the output is begun (plotwave -p
+  // reads PLOTTER= at its end), and by the next run.
+  if (!standard_output && is_settings_file(run.tool, output_path.data()))
+    fatal_file_error(E_OUTPUT_OPEN, output_path.data(), SETTINGS_AS_OUTPUT);
+  // A device or FIFO keeps nothing to read back, as the standard output
+  // does not: the end hook would have nothing to send.
+  if (calls_output_end(run.cl) && run.tool.output_end_needs_file && plat::is_device(output_path.data()))
+    fatal_file_error(E_OUTPUT_OPEN, output_path.data(), run.tool.output_end_needs_file);
   run.output.reset(standard_output ? plat::text_create_standard_output() : plat::text_create(output_path.data()));
   if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error(), plat::open_error_note());
   // A replacement that is refused already fails before the work.

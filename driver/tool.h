@@ -71,9 +71,13 @@ struct ToolDescriptor {
   void (*on_output_before_commit)(plat::TextFile* out, uint16_t options) = nullptr;
   // With OPT_CALL_OUTPUT_END, every output once it is committed.
   void (*on_output_end)(plat::TextFile* out) = nullptr;
-  // Why on_output_end cannot take the standard output: a run that would
-  // call it on one is refused before any file is opened. None: it can.
+  // Why on_output_end cannot take the standard output, a device or a FIFO:
+  // a run that would call it on one is refused before that output is
+  // opened. None: it can.
   const char* output_end_needs_file = nullptr;
+  // The path of the settings file the tool reads: no output of the run is
+  // written over it (or made where it would be). None: it reads none.
+  const char* (*settings_file)() = nullptr;
   // Once the run has ended, whichever way: takes the exit status and
   // returns the one the program ends with.
   int (*on_run_end)(int status) = nullptr;

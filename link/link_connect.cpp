@@ -12,12 +12,15 @@
 #include "link/link_steps.h"
 #include "link/link_trace.h"
 #include "driver/paths.h"
+#include "driver/tool.h"
 #include "settings/settings.h"
 #include "platform/process.h"
 
 namespace {
 
 constexpr int SETTING_FIELDS = 2;  // port, baud rate
+constexpr const char* PORT_AS_FILE_OF_RUN = "the instrument's port, and one of the files of this run";
+constexpr const char* TRACE_OF_THE_PORT = "UTILTRACE names the instrument's port";
 
 using ReportText = std::array<char, REPORT_SIZE>;
 
@@ -96,6 +99,15 @@ SettingSlots read_setting(const char* key) {
   return slots;
 }
 
+// A port whose device is one of the run's own files or its trace would
+// carry the curve or the trace down the line to the instrument: refused
+// before the port is opened.
+void refuse_port_as_file(const char* device) {
+  if (device[0] == '\0') return;
+  if (is_file_of_run(device)) fatal_file_error(E_OUTPUT_OPEN, device, PORT_AS_FILE_OF_RUN);
+  if (trace_names_port(device)) fatal_file_error(E_OUTPUT_OPEN, device, TRACE_OF_THE_PORT);
+}
+
 // The ports tried and how the last one answered.
 struct PortSearch {
   ConnectLog log;
@@ -112,6 +124,7 @@ bool begin_probe(PortSearch& search, int slot, int port_choice, const PortTable&
   probe.name = ports[slot].name;
   if (!ports[slot].present) return false;
   const plat::PortInfo info = plat::serial_port_info(slot);
+  refuse_port_as_file(info.device.data());
   trace_port(probe.name.data(), info.device.data());
   if (port_choice == CHOICE_AUTO && info.search_passes_over) {
     trace_passed_over(info.reason.data());

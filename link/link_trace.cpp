@@ -242,6 +242,14 @@ void trace_end(int status) {
 
 bool trace_failed() { return trace.failed; }
 
+bool trace_names_port(const char* device) {
+  if (!on() || !plat::same_file(trace.path.data(), device)) return false;
+  // Refused, not failed: the run ends on the refusal, with no other word.
+  pending = 0;
+  trace.setup = Setup::off;
+  return true;
+}
+
 void trace_reset() {
   pending = 0;
   trace = Trace{};

@@ -31,6 +31,9 @@ void trace_passed_over(const char* what);
 // Any other event, as a text of its own ("exchange result 0").
 void trace_event(std::string_view text);
 void trace_flush();
+// True when the trace names device, a port of the run: the trace is then
+// given up, so that nothing of it goes down the line.
+bool trace_names_port(const char* device);
 
 // The end of the run: its exit status recorded and the trace written out.
 // True once a trace file could not be written (it is then given up).

@@ -81,13 +81,18 @@ bool is_device(const char* path);
 bool is_directory(const char* path);
 
 // True when path lies in the system's directory of devices (/dev/ on
-// POSIX): a name there is written where it is, never created or replaced,
-// and an output named there gets no extension.
+// POSIX): an output named there gets no extension, and a name directly in
+// it that names nothing is never made a file; a file in a directory of
+// files there (/dev/shm) is replaced like any other.
 bool in_device_directory(const char* path);
 
 // True when path is another name of this process's standard output
 // (/dev/stdout, /dev/fd/1), whatever the standard output is.
 bool names_standard_output(const char* path);
+
+// True when the standard output is the file path names, opened by the
+// shell (">>file", "1<>file"): writing to it would write that file.
+bool standard_output_is(const char* path);
 
 // The standard output as an output: written straight through, as it cannot
 // be replaced; text_commit flushes it, text_rewind reads nothing back, and
@@ -99,7 +104,7 @@ TextFile* text_create_standard_output();
 bool same_file(const char* a, const char* b);
 // True when both paths name one entry of one directory, whether or not a
 // file is there yet: the directories are one file and the names are equal
-// (as the file system compares them).
+// (as the file system compares them), where their symbolic links lead.
 bool same_place(const char* a, const char* b);
 // True when path names a new file that an output of this run is being
 // written to, before it takes the output's name.
@@ -139,8 +144,9 @@ const char* replace_error();
 constexpr unsigned REPLACE_LOCK_WAIT_MS = 3000;
 struct ReplaceLock;  // opaque
 // The lock of path's file. nullptr when another program held it all that
-// time, or when the lock file cannot be made where the file could be
-// replaced (replace_error says why). A lock file that cannot be made where
+// time, or when the lock file cannot be had where the file could be
+// replaced (replace_error says why, naming the lock file): another user's
+// lock file is taken when it may be read, as a lock needs no more. A lock file that cannot be made where
 // nothing could be replaced (a directory that may not be written) gives a
 // lock that locks nothing: the replacement will fail and say why.
 ReplaceLock* replace_lock(const char* path);
@@ -152,8 +158,10 @@ struct ReplaceUnlocker {
 using HeldReplaceLock = std::unique_ptr<ReplaceLock, ReplaceUnlocker>;
 
 // A file that a record of the run is appended to, a few kilobytes at a time.
-// Appends bytes to the file at path (created when missing), unchanged: no
-// line-end translation. False when the file cannot be opened or written,
+// Appends bytes to the file at path (created when missing, under that name
+// itself: never through a symbolic link to no file), unchanged: no
+// line-end translation. An abrupt end appends only to the file the last
+// append of its path went to (or to a file it makes). False when the file cannot be opened or written,
 // or would make the program wait (a FIFO without a reader, or one whose
 // reader takes nothing): a trace is given up rather than waited for.
 bool append_to_file(const char* path, std::string_view bytes);

@@ -32,6 +32,12 @@ uint8_t printer_print(int port, const uint8_t* bytes, std::size_t n, std::size_t
 // Function 2: read the status byte.
 uint8_t printer_status(int port);
 
+// Once a write to the port failed for good (a full disk, a FIFO whose
+// reader has gone, a device error where the device tells no status), the
+// system's reason; nullptr while none has. A device that is only not ready
+// (busy, out of paper, a full pipe) is no failure: it holds the byte.
+const char* printer_write_failure(int port);
+
 // The port's device and, once a first use could not open it, why not (its
 // state and the system's reason); present while it is open or not yet
 // tried. A port that does not open reads as off line.

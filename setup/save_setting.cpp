@@ -1,6 +1,9 @@
 #include "setup/setup.h"
 
+#include <array>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "driver/paths.h"
 #include "settings/settings.h"
@@ -47,6 +50,19 @@ void write_failed_place(const char* path) {
   plat::exit_process(SAVE_FAILED_STATUS);
 }
 
+// The lines that name a port's device: their value is a path, which may hold
+// any key's name (a by-id name of an adapter), and they are never a tool's
+// line.
+constexpr std::array<std::string_view, 2> DEVICE_KEY_HEADS = {"UTILCOM", "UTILLPT"};
+
+bool is_device_line(std::string_view piece) {
+  for (std::string_view head : DEVICE_KEY_HEADS)
+    if (piece.size() > head.size() + 1 && piece.starts_with(head) &&
+        std::isdigit(static_cast<unsigned char>(piece[head.size()])) && piece[head.size() + 1] == '=')
+      return true;
+  return false;
+}
+
 // The entry always begins a line of its own, also after a kept piece that
 // has no line end (the start of a long line, or a last line without one).
 bool add_entry(SettingsText& text, std::string_view entry_line) {
@@ -66,9 +82,12 @@ bool build_text(const char* path, std::string_view entry_line, SettingsText& tex
   // A piece is taken by its length: a NUL byte in a line is kept like any
   // other byte, and a key name after it is still found.
   std::size_t length = 0;
+  bool in_device_line = false;  // the pieces of a long device line after its first
   while (fits && (length = read_piece(file, piece, sizeof piece)) > 0) {
     std::string_view p(piece, length);
-    if (p.find(key_name) == std::string_view::npos) {
+    const bool device_line = in_device_line || is_device_line(p);
+    in_device_line = device_line && p.back() != '\n';
+    if (device_line || p.find(key_name) == std::string_view::npos) {
       fits = text.append(p);
     } else if (!matched) {
       matched = true;

@@ -173,11 +173,23 @@ void check_printer_still_there(int printer_port, uint8_t status) {
   fatal_error_with_lines(E_PRINTER_OFF_LINE, "", printer_open_line(printer_port));
 }
 
+// A port whose write failed for good takes nothing more: an error, with
+// the port and the system's reason, before ESC is looked at, so that the
+// plot never passes for sent or for given up.
+void check_printer_write(int printer_port) {
+  const char* reason = plat::printer_write_failure(printer_port);
+  if (!reason) return;
+  const std::string line = std::string(PRINTER_PORT_NAMES[static_cast<std::size_t>(printer_port)]) + " " +
+                           plat::printer_device(printer_port) + ": " + reason + "\n";
+  fatal_error_with_lines(E_PARALLEL_ERROR, "", line);
+}
+
 // Polls the printer port, and the keyboard after every poll, until its
 // status shows none of the bits in hold; ESC ends the run.
 void lpt_wait(int printer_port, uint8_t hold) {
   for (;;) {
     uint8_t status = plat::printer_status(printer_port);
+    check_printer_write(printer_port);
     abort_on_escape();
     check_printer_still_there(printer_port, status);
     if (!(status & hold)) return;

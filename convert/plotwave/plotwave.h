@@ -129,4 +129,5 @@ inline constexpr ToolDescriptor PLOTWAVE_TOOL = {
     .on_output_before_commit = plotwave_on_output_before_commit,
     .on_output_end = plotwave_on_output_end,
     .output_end_needs_file = PLOTTER_NEEDS_FILE,
+    .settings_file = settings_path,
 };

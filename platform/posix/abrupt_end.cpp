@@ -20,10 +20,13 @@ void write_pieces() {
   const plat::abrupt::Piece& file = plat::abrupt::file_piece;
   if (long n = pending(text); n > 0) write_all(STDERR_FILENO, text.bytes, static_cast<std::size_t>(n));
   if (long n = pending(file); n > 0 && file.path) {
-    constexpr mode_t FILE_MODE = 0644;
-    int fd = open(file.path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, FILE_MODE);
+    // Only into the file the pieces before went to, or one made now: the
+    // name may have been turned meanwhile to one of the run's own files,
+    // which only the run itself could have told.
+    bool created = false;
+    int fd = plat::posix::open_for_appending(file.path, created);
     if (fd >= 0) {
-      write_all(fd, file.bytes, static_cast<std::size_t>(n));
+      if (created || plat::posix::appended_before(fd, file.path)) write_all(fd, file.bytes, static_cast<std::size_t>(n));
       close(fd);
     }
   }
@@ -34,6 +37,11 @@ void write_pieces() {
 
 namespace plat::abrupt {
 
-void watch_abrupt_end() { posix::run_on_fatal_signal(write_pieces); }
+// The file piece goes to the file its name leads to now, the run's own
+// choice, and to none that the name comes to lead to later.
+void watch_abrupt_end() {
+  if (file_piece.path) posix::note_append_target(file_piece.path);
+  posix::run_on_fatal_signal(write_pieces);
+}
 
 }  // namespace plat::abrupt

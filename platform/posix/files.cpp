@@ -168,16 +168,26 @@ bool names_standard_output(const char* path) {
          named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
+bool standard_output_is(const char* path) {
+  struct stat named, out;
+  return stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 && named.st_dev == out.st_dev &&
+         named.st_ino == out.st_ino;
+}
+
 bool same_file(const char* a, const char* b) {
   struct stat first, second;
   return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
 
+// Where the links lead: a link to no file stands for the place it names.
 bool same_place(const char* a, const char* b) {
+  posix::ReplacePath target_a, target_b;
+  bool dangling = false;
+  if (!posix::replaced_file(a, target_a, dangling) || !posix::replaced_file(b, target_b, dangling)) return false;
   posix::ReplacePath dir_a, dir_b;
-  const char* name_a = posix::dir_and_name(a, dir_a.data(), dir_a.size());
-  const char* name_b = posix::dir_and_name(b, dir_b.data(), dir_b.size());
+  const char* name_a = posix::dir_and_name(target_a.data(), dir_a.data(), dir_a.size());
+  const char* name_b = posix::dir_and_name(target_b.data(), dir_b.data(), dir_b.size());
   return name_a != nullptr && name_b != nullptr && name_a[0] != '\0' && std::strcmp(name_a, name_b) == 0 &&
          same_file(dir_a.data(), dir_b.data());
 }

@@ -1,8 +1,14 @@
-// Outputs written where they are: a device, FIFO or terminal, and the
-// standard output. Every other output replaces its file whole
-// (platform/posix/replace.cpp).
+// Outputs written where they are: a device, FIFO or terminal, the
+// process's own streams, and the standard output. Every other output
+// replaces its file whole (platform/posix/replace.cpp), under /dev/ too.
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <string_view>
 
 #include <cerrno>
 #include <cstring>
@@ -28,7 +34,37 @@ TextFile* output_over(int fd) {
   return file;
 }
 
+constexpr std::string_view DEVICE_DIRECTORY = "/dev";
+constexpr std::string_view PROCESS_FILES = "/proc/";
+
+// The process's own streams are links into /proc, whose text names the
+// file behind the stream (or none, for a pipe): that file is not the
+// output's to replace.
+bool through_process_links(const char* path) {
+  posix::ReplacePath dir;
+  if (posix::dir_and_name(path, dir.data(), dir.size()) == nullptr) return true;
+  std::array<char, PATH_MAX + 1> resolved{};
+  if (realpath(dir.data(), resolved.data()) != nullptr && std::string_view(resolved.data()).starts_with(PROCESS_FILES))
+    return true;
+  std::array<char, PATH_MAX + 1> link{};
+  const ssize_t n = readlink(path, link.data(), PATH_MAX);
+  return n > 0 && std::string_view(link.data(), static_cast<std::size_t>(n)).starts_with(PROCESS_FILES);
+}
+
+bool names_nothing_among_devices(const char* path) {
+  posix::ReplacePath dir;
+  struct stat st;
+  return posix::dir_and_name(path, dir.data(), dir.size()) != nullptr && dir.data() == DEVICE_DIRECTORY &&
+         lstat(path, &st) != 0;
+}
+
 }  // namespace
+
+bool posix::written_in_place(const char* path) {
+  if (is_device(path)) return true;
+  if (!in_device_directory(path)) return false;
+  return through_process_links(path) || names_nothing_among_devices(path);
+}
 
 TextFile* posix::open_in_place(const char* path) {
   return output_over(open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC));

@@ -247,9 +247,26 @@ bool write_all(int fd, const char* bytes, std::size_t length);
 // size characters.
 const char* dir_and_name(const char* path, char* dir, std::size_t size);
 
+// Opens path to append to it: an existing file (through links), else a new
+// one made under the name itself, never through a symbolic link to no
+// file; created says which. Async-signal-safe; -1 when it does not open.
+int open_for_appending(const char* path, bool& created);
+// True when fd is the file that the last append_to_file of path wrote to,
+// or, before any, the one path named when note_append_target was called.
+// Async-signal-safe.
+bool appended_before(int fd, const char* path);
+void note_append_target(const char* path);
+
 // An output written where it is (a device, a FIFO, a terminal); nullptr
 // when it does not open.
 TextFile* open_in_place(const char* path);
+// True when the output path is written where it is rather than replaced:
+// an existing device, FIFO or terminal, one of the process's own streams
+// (/dev/stdout, /dev/fd/N), or a name directly in /dev/ that names nothing
+// (a mistyped device is never made a file). A regular file, or a new name
+// in a directory of files under /dev/ (/dev/shm), is replaced whole like
+// any other output.
+bool written_in_place(const char* path);
 
 }  // namespace plat::posix
 

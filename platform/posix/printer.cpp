@@ -39,6 +39,7 @@ constexpr const char* PRINTER_DEFAULT[PRINTER_PORTS] = {"/dev/lp0", "/dev/lp1"};
 constexpr mode_t PRINTER_FILE_MODE = 0666;
 constexpr const char* NO_READER = "a FIFO with no program reading it";
 constexpr const char* WENT_AWAY = "it went away: switched off, unplugged, or taken by another driver";
+constexpr const char* READER_GONE = "the program reading the FIFO has gone";
 
 // The signal that ends a write which takes too long. Its default action is
 // to ignore it and nothing else here raises it, so it stands for the timer
@@ -53,6 +54,7 @@ struct PrinterDevice {
   bool bounded_writes = false;  // the timer bounds its writes
   bool restore_abort = false;   // LPABORT was turned on for this run and outlives the open file
   bool gone = false;            // the device went away under the open file
+  bool is_fifo = false;
 };
 PrinterDevice devices[PRINTER_PORTS];
 
@@ -151,6 +153,8 @@ bool open_device(int port) {
   std::signal(SIGPIPE, SIG_IGN);
   uint8_t lines = 0;
   device.fd = fd;
+  struct stat st;
+  device.is_fifo = fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
   device.bounded_writes = make_write_timer();
   device.has_status_lines = posix::printer_status_lines(fd, lines);
   if (device.has_status_lines) {
@@ -178,24 +182,34 @@ uint8_t device_status(int port) {
   // hang-up is a device that went away.
   pollfd pfd = {device.fd, POLLOUT, 0};
   if (poll(&pfd, 1, 0) < 0) return status | PRINTER_IO_ERROR;
-  if ((pfd.revents & POLLHUP) && went_away(port, ENODEV)) return PRINTER_ABSENT;
-  if (pfd.revents & (POLLERR | POLLNVAL))
+  // A device other than a FIFO that hangs up went away.
+  if ((pfd.revents & POLLHUP) && !device.is_fifo && went_away(port, ENODEV)) return PRINTER_ABSENT;
+  if (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) {
+    // A reader that has gone never comes back to this open FIFO.
+    if (device.is_fifo) note_write_failure(port, READER_GONE);
     status |= PRINTER_IO_ERROR;
-  else if (!(pfd.revents & POLLOUT))
+  } else if (!(pfd.revents & POLLOUT))
     status |= PRINTER_TIMEOUT;
   return status;
 }
 
 // A write the timer ends fails with EINTR, or takes fewer bytes, as does
-// one that another signal interrupts: either way what was not taken is
-// kept and tried again.
+// one that another signal interrupts, and one to a device that cannot take
+// more now fails with EAGAIN: what was not taken is kept and tried again.
+// Where the device has status lines, they tell what holds it (lp fails the
+// write with ENOSPC while the paper is out, EIO while in error); a device
+// that went away fails with ENODEV; elsewhere any other failure is for good
+// (a full disk, a FIFO whose reader has gone).
 std::size_t write_now(int port, const uint8_t* bytes, std::size_t n) {
   const PrinterDevice& device = devices[port];
   if (device.bounded_writes) set_write_timer(PRINTER_WRITE_TIMEOUT_MS * NS_PER_MS);
   const ssize_t written = write(device.fd, bytes, n);
   const int error = errno;
   if (device.bounded_writes) set_write_timer(0);
-  if (written < 0) went_away(port, error);
+  if (written < 0 && !went_away(port, error)) {
+    const bool not_ready = error == EAGAIN || error == EWOULDBLOCK || error == EINTR || device.has_status_lines;
+    if (!not_ready) note_write_failure(port, std::strerror(error));
+  }
   return written > 0 ? static_cast<std::size_t>(written) : 0;
 }
 

@@ -40,7 +40,8 @@ constexpr std::size_t RANDOM_PART = 6;  // the characters mkstemp fills in
 constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as fopen creates
 constexpr int MAX_LINK_HOPS = 40;       // as many as the system follows in one path
 
-constexpr mode_t LOCK_FILE_MODE = 0666;  // less the umask: every user who saves takes it
+constexpr mode_t LOCK_FILE_MODE = 0666;      // less the umask
+constexpr mode_t LOCK_FILE_READABLE = 0444;  // whatever the umask: every user who saves takes it
 constexpr long LOCK_RETRY_MS = 50;
 constexpr long NS_PER_MS = 1000000;
 
@@ -48,9 +49,26 @@ constexpr long NS_PER_MS = 1000000;
 // errno, or one of these reasons of the backend's own.
 constexpr int DANGLING_LINK = -1;  // a symbolic link that leads to no file
 constexpr int LOCK_HELD = -2;      // another program held the lock all the while
+constexpr int LOCK_FILE_FAILED = -3;  // the lock file could not be had: lock_file_failure says why
 int last_replace_error = 0;
+std::array<char, PATH_MAX + 160> lock_file_failure{};
 
 void keep_replace_error(int error) { last_replace_error = error != 0 ? error : EIO; }
+
+// The lock file is named, not the file it locks: it is what the user may
+// have to mend.
+void keep_lock_file_error(const char* lock, int error) {
+  char* text = lock_file_failure.data();
+  const std::size_t size = lock_file_failure.size();
+  if (error == ELOOP)
+    std::snprintf(text, size, "its lock file %s is a symbolic link, which is never followed", lock);
+  else if (error == EACCES)
+    std::snprintf(text, size, "its lock file %s is another user's and may not be read (remove it when no one is saving)",
+                  lock);
+  else
+    std::snprintf(text, size, "its lock file %s: %s", lock, std::strerror(error));
+  last_replace_error = LOCK_FILE_FAILED;
+}
 
 // ---- The new files a signal removes. The handler touches nothing but
 // this table, whose entries are complete before they are marked in use.
@@ -217,6 +235,40 @@ bool lock_path(const char* path, ReplacePath& lock) {
   return true;
 }
 
+// Another user's lock file, made under their umask, may be theirs alone to
+// write: flock needs no more than reading it, so it is opened for reading
+// then, and a new one is made readable by every user who saves.
+int open_lock_file(const char* lock) {
+  constexpr int FLAGS = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(lock, O_RDWR | O_CREAT | FLAGS, LOCK_FILE_MODE);
+  if (fd >= 0) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_uid == geteuid()) fchmod(fd, (st.st_mode & 07777) | LOCK_FILE_READABLE);
+    return fd;
+  }
+  if (errno != EACCES) return fd;
+  fd = open(lock, O_RDONLY | FLAGS);
+  if (fd < 0) errno = EACCES;
+  return fd;
+}
+
+// A lock file that cannot be had where the file itself could not be
+// replaced either (a directory that may not be written, a read-only file
+// system) is not needed: the replacement fails and says why. Where the
+// file could be replaced, a save without the lock could lose another's.
+bool lock_file_needless(const char* path, int error) {
+  if (error == EROFS || error == ENOENT) return true;
+  if (error != EACCES) return false;
+  ReplacePath target, dir;
+  bool dangling = false;
+  if (!replaced_file(path, target, dangling) || dir_and_name(target.data(), dir.data(), dir.size()) == nullptr)
+    return true;
+  const bool replaceable =
+      access(dir.data(), W_OK) == 0 && (access(target.data(), F_OK) != 0 || access(target.data(), W_OK) == 0);
+  errno = error;
+  return !replaceable;
+}
+
 bool holds_the_name(int fd, const char* path) {
   struct stat held, named;
   return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
@@ -336,10 +388,7 @@ bool is_new_file(const char* path) {
 // put in place at text_commit.
 
 TextFile* create_output(const char* path) {
-  // Looked at through the system's own links (/dev/stdout), which name no
-  // file that a link's text could lead to; a name under /dev/ is never made
-  // a file of.
-  if (is_device(path) || in_device_directory(path)) return posix::open_in_place(path);
+  if (posix::written_in_place(path)) return posix::open_in_place(path);
   auto file = std::make_unique<TextFile>();
   bool dangling = false;
   if (!posix::replaced_file(path, file->target, dangling)) return nullptr;
@@ -397,6 +446,7 @@ const char* replace_error() {
   if (posix::last_replace_error == posix::DANGLING_LINK) return "a symbolic link to no file";
   if (posix::last_replace_error == posix::LOCK_HELD)
     return "another program is saving it (it held the lock all the while)";
+  if (posix::last_replace_error == posix::LOCK_FILE_FAILED) return posix::lock_file_failure.data();
   return std::strerror(posix::last_replace_error);
 }
 
@@ -411,11 +461,10 @@ ReplaceLock* replace_lock(const char* path) {
     return nullptr;
   }
   for (unsigned waited = 0;; waited += posix::LOCK_RETRY_MS) {
-    const int fd =
-        open(lock.data(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, posix::LOCK_FILE_MODE);
+    const int fd = posix::open_lock_file(lock.data());
     if (fd < 0) {
-      if (errno == EACCES || errno == EROFS || errno == ENOENT) return new ReplaceLock{};
-      posix::keep_replace_error(errno);
+      if (posix::lock_file_needless(path, errno)) return new ReplaceLock{};
+      posix::keep_lock_file_error(lock.data(), errno);
       return nullptr;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {

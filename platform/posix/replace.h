@@ -23,7 +23,9 @@
 //
 // A replacement of the settings file holds ".NAME.lock" beside NAME
 // meanwhile (replace_lock), so that of two programs saving at once neither
-// loses the other's change.
+// loses the other's change; whoever's it is, and however long it has been
+// left there, the lock file is taken where it may be read, and a save that
+// cannot take it where the file could be replaced is refused.
 #pragma once
 #include <array>
 #include <climits>

@@ -7,18 +7,77 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstring>
 
 #include "platform/files.h"
 #include "platform/posix/posix_backend.h"
 
 namespace plat {
+namespace {
+
+// The file the last append went to, for the fatal-signal handler: it
+// appends only to that file, whatever the name has come to lead to since.
+// The handler reads it only while known is set, after the rest is whole.
+struct Appended {
+  volatile std::sig_atomic_t known = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::array<char, PATH_MAX + 1> path{};
+};
+Appended last_appended;
+
+void note_file(const struct stat& st, const char* path) {
+  last_appended.device = st.st_dev;
+  last_appended.inode = st.st_ino;
+  std::strcpy(last_appended.path.data(), path);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  last_appended.known = 1;
+}
+
+void note_appended(int fd, const char* path) {
+  last_appended.known = 0;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && std::strlen(path) < last_appended.path.size()) note_file(st, path);
+}
+
+}  // namespace
+
+void posix::note_append_target(const char* path) {
+  last_appended.known = 0;
+  struct stat st;
+  if (stat(path, &st) == 0 && std::strlen(path) < last_appended.path.size()) note_file(st, path);
+}
+
+int posix::open_for_appending(const char* path, bool& created) {
+  constexpr mode_t FILE_MODE = 0644;
+  constexpr int FLAGS = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  created = false;
+  const int fd = open(path, FLAGS);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  // A name that holds nothing: the file is made under that name itself, and
+  // never through a symbolic link that leads to no file (it could lead to
+  // an output's name).
+  const int made = open(path, FLAGS | O_CREAT | O_EXCL, FILE_MODE);
+  created = made >= 0;
+  return made;
+}
+
+bool posix::appended_before(int fd, const char* path) {
+  struct stat st;
+  return last_appended.known && std::strcmp(last_appended.path.data(), path) == 0 && fstat(fd, &st) == 0 &&
+         st.st_dev == last_appended.device && st.st_ino == last_appended.inode;
+}
 
 bool append_to_file(const char* path, std::string_view bytes) {
-  constexpr mode_t FILE_MODE = 0644;
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, FILE_MODE);
+  bool created = false;
+  int fd = posix::open_for_appending(path, created);
   if (fd < 0) return false;
+  note_appended(fd, path);
   // A reader that goes away shows as a failed write, not as a signal.
   struct stat st;
   if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) std::signal(SIGPIPE, SIG_IGN);

@@ -131,6 +131,9 @@ constexpr int PRINTER_WRITE_TIMEOUT_MS = 15;
 
 // Kept for printer_port_info: why the port's device did not open.
 void note_open_failure(int port, PortState state, const char* reason);
+// Kept for printer_write_failure: a write to the port's device failed for
+// good (not a device that is not ready), in the system's words.
+void note_write_failure(int port, const char* reason);
 
 // Each system's own, for a port in range.
 // The device a port prints into when the environment names none.

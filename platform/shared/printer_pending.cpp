@@ -35,6 +35,10 @@ struct OpenVerdict {
 };
 OpenVerdict verdicts[PRINTER_PORTS];
 
+// Why a write to each port's device failed for good; empty while none has.
+std::array<char, REASON_MAX + 1> write_failures[PRINTER_PORTS];
+bool write_failed[PRINTER_PORTS];
+
 bool has_device(int port) { return port >= 0 && port < PRINTER_PORTS && open_device(port); }
 
 // Tries once to hand the pending byte to the device.
@@ -65,7 +69,17 @@ void note_open_failure(int port, PortState state, const char* reason) {
   std::snprintf(verdict.reason.data(), verdict.reason.size(), "%s", reason);
 }
 
+void note_write_failure(int port, const char* reason) {
+  write_failed[port] = true;
+  std::snprintf(write_failures[port].data(), write_failures[port].size(), "%s", reason);
+}
+
 }  // namespace printer_ports
+
+const char* printer_write_failure(int port) {
+  if (port < 0 || port >= PRINTER_PORTS || !write_failed[port]) return nullptr;
+  return write_failures[port].data();
+}
 
 const char* printer_device(int port) {
   if (port < 0 || port >= PRINTER_PORTS) return "";

@@ -177,6 +177,14 @@ bool in_device_directory(const char*) { return false; }
 
 bool names_standard_output(const char*) { return false; }
 
+bool standard_output_is(const char* path) {
+  BY_HANDLE_FILE_INFORMATION named, out;
+  HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
+  return standard_output != INVALID_HANDLE_VALUE && standard_output != nullptr && file_identity(path, named) &&
+         GetFileInformationByHandle(standard_output, &out) && named.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+         named.nFileIndexHigh == out.nFileIndexHigh && named.nFileIndexLow == out.nFileIndexLow;
+}
+
 bool same_file(const char* a, const char* b) {
   BY_HANDLE_FILE_INFORMATION first, second;
   return file_identity(a, first) && file_identity(b, second) &&

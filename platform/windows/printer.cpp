@@ -94,10 +94,20 @@ uint8_t device_status(int port) {
 
 // A pipe whose reader has gone, or a port in error, refuses the byte; a
 // port that does not take it within its write time-out writes nothing.
+// A refusal is for good where the device tells no status (a file on a
+// full disk, a pipe whose reader has gone); a port's status says what holds it.
 std::size_t write_now(int port, const uint8_t* bytes, std::size_t n) {
   DWORD written = 0;
-  if (!WriteFile(devices[port].handle, bytes, static_cast<DWORD>(n), &written, nullptr)) return 0;
-  return written;
+  if (WriteFile(devices[port].handle, bytes, static_cast<DWORD>(n), &written, nullptr)) return written;
+  const DWORD error = GetLastError();
+  if (!devices[port].has_status_lines) {
+    char text[REASON_MAX + 1] = "";
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text,
+                   nullptr);
+    text[std::strcspn(text, "\r\n")] = '\0';
+    note_write_failure(port, text);
+  }
+  return 0;
 }
 
 }  // namespace plat::printer_ports

@@ -8,6 +8,7 @@
 #include "link/link.h"
 #include "link/link_help.h"
 #include "link/link_report.h"
+#include "settings/settings.h"
 #include "transfer/pullwave/capture_summary.h"
 
 // What pullwave --help prints after its banner, version and usage lines,
@@ -72,6 +73,7 @@ inline constexpr ToolDescriptor PULLWAVE_TOOL = {
     .default_extension = ".wfm",
     .options = LINK_OPTION_LETTERS,
     .process_file = pullwave_process_file,
+    .settings_file = settings_path,
     .on_run_end = pullwave_run_end,
 };
 static_assert(takes_link_letters(PULLWAVE_TOOL.options));

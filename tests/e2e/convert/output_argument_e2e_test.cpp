@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fifo_reader.h"
 #include "tests/support/golden_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -77,6 +78,26 @@ TEST(StandardOutput, IsNoPlaceForAPlotSentToThePlotter) {
   EXPECT_EQ(run.status, 246);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, banner_of("plotwave") + "Cannot open output file: -: the plotter is sent the plot from its file; name one\n");
+}
+
+// An output that keeps nothing to read back is no place for it either: the
+// plotter would be sent nothing while the run says it plotted.
+TEST(StandardOutput, NorADeviceOrAFifo) {
+  TempDir dir;
+  dir.write("ch1_four.wfm", test_waveform("ch1_four"));
+  FifoReader reader(dir.file("pipe"));
+  ASSERT_TRUE(reader.ok());
+  dir.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
+  for (const std::string output : {"/dev/null", "pipe"}) {
+    RunOptions options;
+    options.cwd = dir.path();
+    options.env = {{"UTILLPT1", dir.file("spool")}, {"UTILSET", dir.file("utilset.txt")}};
+    RunResult run = run_program({built("plotwave"), "-p", "ch1_four", output}, options);
+    EXPECT_EQ(run.status, 246) << output;
+    EXPECT_EQ(run.err, "Cannot open output file: " + output + ": the plotter is sent the plot from its file; name one\n");
+    EXPECT_FALSE(dir.exists("spool")) << "nothing sent to the plotter";
+  }
+  EXPECT_EQ(reader.stop(), "") << "nothing written into the FIFO";
 }
 
 // "-" as the one file argument is an input, as it always was: the table is

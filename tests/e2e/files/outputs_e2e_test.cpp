@@ -3,6 +3,8 @@
 // an input is never written by another name, a converter never overwrites
 // a waveform file, and plotwave -p never prints into a file of its run.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -106,7 +109,10 @@ RunResult run_in(const TempDir& dir, std::vector<std::string> args,
   RunOptions opts;
   opts.cwd = dir.path();
   opts.env = env;
-  opts.unset = {"UTILSET"};
+  // A run's own UTILSET, else none.
+  bool sets_utilset = false;
+  for (const auto& [name, value] : env) sets_utilset = sets_utilset || name == "UTILSET";
+  if (!sets_utilset) opts.unset = {"UTILSET"};
   return run_program(args, opts);
 }
 
@@ -219,6 +225,46 @@ const std::vector<FileCase> INPUT_AS_OUTPUT_CASES = {
      {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}}},
 };
 
+// The shell runs program with args, its standard output redirected as
+// redirection says.
+std::vector<std::string> with_standard_output(const std::string& program, const std::string& args,
+                                              const std::string& redirection) {
+  return {"/bin/sh", "-c", "exec \"$0\" " + args + " " + redirection, program_path(program)};
+}
+
+// The standard output that the shell opened on an input is that input: it
+// is refused as any other name of it is, before anything is written. The
+// banner goes to the error stream, as the standard output carries the data.
+const std::string VERSION = "Q57 Series waveform utilities  Ver. 2.0\n";
+const std::string GRIDWAVE_BANNER = "GRIDWAVE - Q57 Series waveform format converter\n" + VERSION;
+const std::string TAGWAVE_BANNER = "TAGWAVE - Q57 Series waveform format converter\n" + VERSION;
+const std::string STANDARD_OUTPUT_REFUSED = GRIDWAVE_BANNER + "Cannot open output file: -" + INPUT_REFUSED;
+const std::vector<FileCase> STANDARD_OUTPUT_CASES = {
+    {"OpenedForReadingAndWriting", {{"s.wfm", "@example:sine_ch1.wfm"}},
+     with_standard_output("gridwave", "-c s -", "1<>s.wfm"), {}, 246, STANDARD_OUTPUT_REFUSED,
+     {{"s.wfm", "@example:sine_ch1.wfm"}}},
+    {"OpenedForAppending", {{"s2.wfm", "@example:sine_ch1.wfm"}}, with_standard_output("gridwave", "-c s2 -", ">>s2.wfm"),
+     {}, 246, STANDARD_OUTPUT_REFUSED, {{"s2.wfm", "@example:sine_ch1.wfm"}}},
+    {"ByItsDeviceName", {{"s3.wfm", "@example:sine_ch1.wfm"}},
+     with_standard_output("tagwave", "s3 /dev/stdout", ">>s3.wfm"), {}, 246,
+     TAGWAVE_BANNER + "Cannot open output file: /dev/stdout" + INPUT_REFUSED, {{"s3.wfm", "@example:sine_ch1.wfm"}}},
+};
+
+// The settings file that plotwave and pullwave read is never their output,
+// whether it is there yet or not: it is read on at the plot's end, and by
+// the next run.
+const std::string SETTINGS_REFUSED = ": the settings file of this run\n";
+const char* PENS = "PLOTPENS=1,2,3\r\n";
+const std::vector<FileCase> SETTINGS_AS_OUTPUT_CASES = {
+    {"APlot", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PENS}}, {"plotwave", "a", "utilset.txt"}, {}, 246,
+     "Cannot open output file: utilset.txt" + SETTINGS_REFUSED, {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PENS}}},
+    {"ACurve", {{"utilset.txt", PENS}}, {"pullwave", "CH1", "utilset.txt"}, {}, 246,
+     "Cannot open output file: utilset.txt" + SETTINGS_REFUSED, {{"utilset.txt", PENS}}},
+    {"ASettingsFileNotThereYet", {{"a.wfm", "@wave:ch1_four"}}, {"plotwave", "a", "set.txt"},
+     {{"UTILSET", "@dir/set.txt"}}, 246, "Cannot open output file: set.txt" + SETTINGS_REFUSED,
+     {{"a.wfm", "@wave:ch1_four"}}},
+};
+
 class FilesOfARun : public testing::TestWithParam<FileCase> {
  protected:
   void SetUp() override { mask_ = umask(022); }
@@ -253,6 +299,10 @@ TEST_P(FilesOfARun, LeaveTheDirectoryAsTheyShould) {
 INSTANTIATE_TEST_SUITE_P(Outputs, FilesOfARun, testing::ValuesIn(FILE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(InputsAsOutputs, FilesOfARun, testing::ValuesIn(INPUT_AS_OUTPUT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SettingsFileAsOutput, FilesOfARun, testing::ValuesIn(SETTINGS_AS_OUTPUT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StandardOutputAsAnInput, FilesOfARun, testing::ValuesIn(STANDARD_OUTPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A new output gets 0666 less the umask; a replaced one keeps its mode.
@@ -301,6 +351,55 @@ TEST(DeviceOutput, NullTakesNoExtension) {
   fs::remove("/dev/null.txt", ignored);  // what a program that adds the extension would leave
 }
 
+// A directory of files under /dev/ (/dev/shm) holds files like any other:
+// an old file is replaced whole, not written over from its start, and a new
+// name is made.
+struct DevFileCase {
+  const char* name;
+  std::vector<std::string> args;  // the program first; "@shm" the directory under /dev/
+  std::string old;                // the file there before, "" for none
+  int status;
+  std::string after;  // the output's bytes after the run
+};
+void PrintTo(const DevFileCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* SHM_MARK = "@shm";
+const std::string OLD_100K(100000, 'x');
+
+const std::vector<DevFileCase> DEV_FILE_CASES = {
+    {"ATableOverALongerFile", {"gridwave", "-c", "in", "@shm/t.csv"}, OLD_100K, 0, "@golden:ch1_four.csv"},
+    {"ATableUnderANewName", {"gridwave", "-c", "in", "@shm/t.csv"}, "", 0, "@golden:ch1_four.csv"},
+    {"AnAdifTextOverALongerFile", {"tagwave", "in", "@shm/t.adf"}, OLD_100K, 0, "@golden:ch1_four.adf"},
+};
+
+class DevFiles : public testing::TestWithParam<DevFileCase> {};
+
+TEST_P(DevFiles, AreReplacedWhole) {
+  const DevFileCase& c = GetParam();
+  std::string shm = "/dev/shm/q57-test-XXXXXX";
+  if (!fs::is_directory("/dev/shm") || mkdtemp(shm.data()) == nullptr)
+    GTEST_SKIP() << "no directory can be made under /dev/shm here";
+  struct Remove {
+    std::string path;
+    ~Remove() { fs::remove_all(path); }
+  } remove{shm};
+  TempDir dir;
+  dir.write("in.wfm", test_waveform("ch1_four"));
+  std::vector<std::string> args = c.args;
+  for (auto& a : args)
+    if (a.rfind(SHM_MARK, 0) == 0) a = shm + a.substr(std::strlen(SHM_MARK));
+  const std::string output = args.back();
+  if (!c.old.empty()) write_file_bytes(output, c.old);
+  RunResult run = run_in(dir, args);
+  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_EQ(read_file_bytes(output), bytes_of(c.after));
+  auto entries = fs::directory_iterator(shm);
+  EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "the output alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderDev, DevFiles, testing::ValuesIn(DEV_FILE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A disk that fills up half way: a small tmpfs, which only root may mount.
 TEST(FullDisk, TheOldFileStaysAndNoNewOneIsLeft) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
@@ -326,5 +425,85 @@ TEST(FullDisk, TheOldFileStaysAndNoNewOneIsLeft) {
   auto entries = fs::directory_iterator(dir.file("small"));
   EXPECT_EQ(std::distance(begin(entries), end(entries)), 1) << "nothing beside the old table";
 }
+
+// A plotter port that can never take another byte: a write that fails for
+// good is an error with the port and the reason, never a wait without end
+// (a run of the old kind is ended by the time limit, status 142).
+enum class DeadPlotter { full_device, full_disk, reader_quits };
+struct DeadPlotterCase {
+  const char* name;
+  DeadPlotter kind;
+  std::string reason;
+};
+void PrintTo(const DeadPlotterCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<DeadPlotterCase> DEAD_PLOTTER_CASES = {
+    {"AFullDevice", DeadPlotter::full_device, "No space left on device"},
+    {"AFileOnAFullDisk", DeadPlotter::full_disk, "No space left on device"},
+    {"AFifoWhoseReaderQuits", DeadPlotter::reader_quits, "the program reading the FIFO has gone"},
+};
+
+constexpr unsigned PLOT_TIME_LIMIT_S = 30;
+// Two pages: the writer is told it may write while a page is free, so a
+// pipe it has filled holds more than one page.
+constexpr int PLOTTER_PIPE = 8192;
+constexpr int PAGE = 4096;
+constexpr int QUITTER_TRIES = 60000;  // 1 ms apart: a run that never fills the pipe ends first
+
+class DeadPlotters : public testing::TestWithParam<DeadPlotterCase> {};
+
+TEST_P(DeadPlotters, EndTheRunWithTheReason) {
+  const DeadPlotterCase& c = GetParam();
+  TempDir dir;
+  dir.write("sine.wfm", read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/sine_ch1.wfm"));  // a 14 kB plot
+  dir.write("utilset.txt", PLOTTER_ON_LPT1);
+  std::string device = "/dev/full";
+  struct Unmount {
+    std::string path;
+    ~Unmount() {
+      if (!path.empty()) umount2(path.c_str(), MNT_DETACH);
+    }
+  } unmount;
+  int reader = -1;
+  if (c.kind == DeadPlotter::full_disk) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    fs::create_directory(dir.file("small"));
+    if (mount("tmpfs", dir.file("small").c_str(), "tmpfs", 0, "size=4k") != 0)
+      GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    unmount.path = dir.file("small");
+    device = dir.file("small/spool");
+  } else if (c.kind == DeadPlotter::reader_quits) {
+    device = dir.file("pipe");
+    ASSERT_EQ(mkfifo(device.c_str(), 0600), 0);
+    reader = open(device.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, PLOTTER_PIPE), 0);
+  }
+  // The reader quits once the plotter has filled its pipe, with the plot
+  // not yet all sent.
+  std::thread quitter;
+  if (reader >= 0) {
+    quitter = std::thread([reader] {
+      int waiting = 0;
+      for (int tries = 0; waiting <= PAGE && tries < QUITTER_TRIES; ++tries) {
+        if (ioctl(reader, FIONREAD, &waiting) != 0) break;
+        if (waiting <= PAGE) usleep(1000);
+      }
+      close(reader);
+    });
+  }
+  RunOptions opts;
+  opts.cwd = dir.path();
+  opts.env = {{"UTILLPT1", device}, {"UTILSET", dir.file("utilset.txt")}};
+  opts.time_limit_s = PLOT_TIME_LIMIT_S;
+  RunResult run = run_program({program_path("plotwave"), "-p", "sine"}, opts);
+  if (quitter.joinable()) quitter.join();
+  EXPECT_EQ(run.status, 210);
+  EXPECT_EQ(run.err, "Parallel port error; check connection \nLPT1 " + device + ": " + c.reason + "\n");
+  EXPECT_TRUE(dir.exists("sine.plt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(PlotterPorts, DeadPlotters, testing::ValuesIn(DEAD_PLOTTER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

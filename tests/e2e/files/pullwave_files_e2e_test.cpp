@@ -50,6 +50,45 @@ TEST(PullwaveFile, ASignalDuringTheFetchLeavesTheEarlierCapture) {
   EXPECT_EQ(dir.read("trace.wfm"), EARLIER_CAPTURE);
 }
 
+// The trace's name turned to one of the run's files mid-fetch, then a
+// signal: what the handler writes out goes only to the trace file the run
+// appended to, never through the name to wherever it leads now.
+struct SwappedTraceCase {
+  const char* name;
+  const char* link_to;  // the trace's name becomes a link to this
+  int signal;
+};
+void PrintTo(const SwappedTraceCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<SwappedTraceCase> SWAPPED_TRACE_CASES = {
+    {"ToTheOutputThenSigterm", "trace.wfm", SIGTERM},
+    {"ToTheSettingsFileThenSigint", "utilset.txt", SIGINT},
+};
+
+class SwappedTrace : public testing::TestWithParam<SwappedTraceCase> {};
+
+TEST_P(SwappedTrace, NeverReachesAFileOfTheRun) {
+  const SwappedTraceCase& c = GetParam();
+  SimProcess sim({"--paced", "--baud", "300"});
+  TempDir dir;
+  RunOptions opts = session(dir, sim, "PULLWAVE=COM1,300\r\n");
+  const std::string settings = dir.read("utilset.txt");
+  dir.write("trace.wfm", EARLIER_CAPTURE);
+  opts.env.emplace_back("UTILTRACE", dir.file("t.log"));
+  pid_t pull = start_program({program_path("pullwave"), "CH1", "trace"}, opts);
+  ASSERT_GT(pull, 0);
+  ASSERT_TRUE(sim.wait_received("CURV? CH1;"));
+  fs::create_symlink(c.link_to, dir.file("t.new"));
+  fs::rename(dir.file("t.new"), dir.file("t.log"));
+  kill(pull, c.signal);
+  EXPECT_EQ(wait_program(pull), 128 + c.signal);
+  EXPECT_EQ(dir.read("trace.wfm"), EARLIER_CAPTURE);
+  EXPECT_EQ(dir.read("utilset.txt"), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(PullwaveFile, SwappedTrace, testing::ValuesIn(SWAPPED_TRACE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(PullwaveFile, AFetchThatCannotBeWrittenIsReported) {
   SimProcess sim;
   TempDir dir;

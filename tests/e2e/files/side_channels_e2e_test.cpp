@@ -30,7 +30,7 @@ std::map<std::string, std::string> files_of(const TempDir& dir) {
 
 struct SideCase {
   const char* name;
-  std::map<std::string, std::string> before;  // besides the settings file
+  std::map<std::string, std::string> before;  // besides the settings file; "->TARGET" a symbolic link
   std::string program;
   std::vector<std::string> args;
   std::string variable;  // set to the value below, "@dir/" standing for the directory
@@ -63,7 +63,22 @@ const std::vector<SideCase> SIDE_CASES = {
      "COM1 @dir/utilset.txt: not a character device\n"},
     {"ASerialPathThatIsTheInput", {{"in.wfm", CAPTURE}}, "pushwave", {"REF1", "in"}, "UTILCOM1", "@dir/in.wfm", 198,
      "Comm port not available; check setup entry PUSHWAVE: COM1\nCOM1 @dir/in.wfm: not a character device\n"},
+    // A link that leads to no file yet stands for the file it would make.
+    {"ATraceThatLinksToTheNewOutput", {{"t.log", "->c1.wfm"}}, "pullwave", {"CH1", "c1"}, "UTILTRACE", "t.log", 246,
+     "Cannot open output file: t.log" + TRACE_REFUSED},
+    // The instrument's port is never written as a file of the run: "@port"
+    // stands for its device.
+    {"ATraceThatIsThePort", {}, "pullwave", {"CH1", "c1"}, "UTILTRACE", "@port", 246,
+     "Cannot open output file: @port: UTILTRACE names the instrument's port\n"},
+    {"AnOutputThatIsThePort", {}, "pullwave", {"CH1", "@port"}, "UTILTRACE", "", 246,
+     "Cannot open output file: @port: the instrument's port, and one of the files of this run\n"},
 };
+
+std::string with_port(const SimProcess& sim, std::string text) {
+  const std::string mark = "@port";
+  for (std::size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), sim.far_end());
+  return text;
+}
 
 std::string with_dir(const TempDir& dir, std::string text) {
   const std::string mark = "@dir";
@@ -77,11 +92,18 @@ TEST_P(SideChannels, NeverWriteIntoAFileOfTheRun) {
   const SideCase& c = GetParam();
   SimProcess sim;
   TransferSession session(sim, SETTINGS);
-  for (const auto& [name, bytes] : c.before) session.dir().write(name, bytes);
+  for (const auto& [name, bytes] : c.before) {
+    if (bytes.rfind("->", 0) == 0)
+      fs::create_symlink(bytes.substr(2), session.dir().file(name));
+    else
+      session.dir().write(name, bytes);
+  }
   std::map<std::string, std::string> before = files_of(session.dir());
-  RunResult run = session.run(c.program, c.args, {{c.variable, with_dir(session.dir(), c.value)}});
+  std::vector<std::string> args = c.args;
+  for (auto& a : args) a = with_port(sim, a);
+  RunResult run = session.run(c.program, args, {{c.variable, with_port(sim, with_dir(session.dir(), c.value))}});
   EXPECT_EQ(run.status, c.status) << run.err;
-  EXPECT_EQ(run.err, with_dir(session.dir(), c.err));
+  EXPECT_EQ(run.err, with_port(sim, with_dir(session.dir(), c.err)));
   EXPECT_EQ(files_of(session.dir()), before) << "every file as it was, and no other";
   EXPECT_EQ(sim.received(), "") << "refused before anything was sent";
 }

@@ -358,3 +358,81 @@ TEST_F(SetupOnTerminal, ASaveNeverWaitsForever) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another user's lock file beside a settings file that two users save to:
+// made under that user's umask, it may be theirs alone to write, or even to
+// read, and a signal during their save leaves it behind.
+constexpr uid_t OTHER_USER = 1001;
+constexpr uid_t SAVING_USER = 65534;
+
+void as_saving_user() {
+  if (setgid(SAVING_USER) != 0 || setuid(SAVING_USER) != 0) _exit(126);
+}
+
+struct LockFileCase {
+  const char* name;
+  const char* link;  // the lock file as a symbolic link to this, or nullptr
+  mode_t mode;       // the other user's lock file
+  bool held;         // the other user is saving, all the while
+  std::string said;  // after "Saving your selections..."
+  std::string after;
+};
+void PrintTo(const LockFileCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string BEFORE = "A=1\r\n";
+
+const std::vector<LockFileCase> LOCK_FILE_CASES = {
+    // Held all the while: the save is not made over the other user's.
+    {"HeldAndReadOnlyToOthers", nullptr, 0644, true,
+     "Can't open file: utilset.txt\nutilset.txt: another program is saving it (it held the lock all the while)\n",
+     BEFORE},
+    {"LeftBehindAndUnreadable", nullptr, 0600, false,
+     "Can't open file: utilset.txt\nutilset.txt: its lock file .utilset.txt.lock is another user's and may not be "
+     "read (remove it when no one is saving)\n",
+     BEFORE},
+    {"ASymbolicLink", "elsewhere", 0644, false,
+     "Can't open file: utilset.txt\nutilset.txt: its lock file .utilset.txt.lock is a symbolic link, which is "
+     "never followed\n",
+     BEFORE},
+};
+
+class SetupLockFiles : public testing::TestWithParam<LockFileCase> {
+ protected:
+  TempDir dir;
+};
+
+TEST_P(SetupLockFiles, KeepEverySave) {
+  const LockFileCase& c = GetParam();
+  if (geteuid() != 0) GTEST_SKIP() << "two users' saves need root to make the other user's lock file";
+  ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+  dir.write("utilset.txt", BEFORE);
+  ASSERT_EQ(chown(dir.file("utilset.txt").c_str(), SAVING_USER, SAVING_USER), 0);
+  const std::string lock_path = dir.file(".utilset.txt.lock");
+  int fd = -1;
+  if (c.link) {
+    ASSERT_EQ(symlink(c.link, lock_path.c_str()), 0);
+  } else {
+    fd = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchown(fd, OTHER_USER, OTHER_USER), 0);
+    ASSERT_EQ(fchmod(fd, c.mode), 0);
+    if (c.held) {
+      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+  }
+  PtySession session(SETUP_PROGRAM, dir.path(), {}, as_saving_user);
+  session.type("2\r\r");
+  ASSERT_TRUE(session.wait_for(SAVING));
+  session.type(ESC);
+  EXPECT_EQ(session.wait_exit(), 1);
+  if (fd >= 0) close(fd);
+  EXPECT_NE(session.screen().find(SAVING + c.said), std::string::npos) << session.screen();
+  EXPECT_EQ(dir.read("utilset.txt"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoUsers, SetupLockFiles, testing::ValuesIn(LOCK_FILE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

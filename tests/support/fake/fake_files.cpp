@@ -296,6 +296,8 @@ TextFile* text_create_standard_output() {
 
 bool is_device(const char* path) { return fs().devices.count(file_behind(path)) != 0; }
 
+bool standard_output_is(const char* path) { return same_file(path, fake::STANDARD_OUTPUT); }
+
 bool same_file(const char* a, const char* b) {
   std::string first = file_behind(a);
   return first == file_behind(b) && fs().files.count(first) != 0;

@@ -73,6 +73,9 @@ const char* printer_device(int port) {
   return p ? p->device.c_str() : "";
 }
 
+// The scripted printer only holds a byte or takes it: no write fails for good.
+const char* printer_write_failure(int) { return nullptr; }
+
 PortInfo printer_port_info(int port) {
   PortInfo info{};
   info.state = PortState::present;

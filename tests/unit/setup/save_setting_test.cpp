@@ -50,6 +50,13 @@ TEST(SaveSetting, PiecesKeptReplacedAndDropped) {
       {"lone LF line ends", "A=1\nPLOTTER=2\nB=2\n", "PLOTTER=0,7,0,8,1\n",
        "A=1\r\nPLOTTER=0,7,0,8,1\r\nB=2\r\n"},
       {"blank lines kept", "\r\n\r\nA=1\r\n", "PLOTPENS=1,1,1\n", "\r\n\r\nA=1\r\nPLOTPENS=1,1,1\r\n"},
+      // A port's device line is another key's, whatever its path holds.
+      {"a device line that holds the key name", "UTILCOM1=/dev/serial/by-id/PULLWAVE-adapter\r\n",
+       "PULLWAVE=COM1,9600\n", "UTILCOM1=/dev/serial/by-id/PULLWAVE-adapter\r\nPULLWAVE=COM1,9600\r\n"},
+      {"a printer's device line", "UTILLPT1=/tmp/PLOTTER.out\r\nPLOTTER=2,7,0,8,1\r\n", "PLOTTER=0,7,0,8,1\n",
+       "UTILLPT1=/tmp/PLOTTER.out\r\nPLOTTER=0,7,0,8,1\r\n"},
+      {"a long device line: the key name in its second piece", "UTILCOM2=/dev/" + LONG_X + "PUSHWAVE\r\n",
+       "PUSHWAVE=COM2,9600\n", "UTILCOM2=/dev/" + LONG_X + "PUSHWAVE\r\nPUSHWAVE=COM2,9600\r\n"},
   };
   for (const SaveCase& c : cases) {
     fake::reset();
