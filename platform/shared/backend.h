@@ -10,6 +10,7 @@
 // platform/posix/unix_hooks.h adds what each Unix gives the POSIX
 // backend.
 #pragma once
+#include <cstdio>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +70,13 @@ void note_open_error_line(const char* line);
 // wildcard; nullptr when it cannot be created, with errno set when the
 // system gave a reason.
 TextFile* create_output(const char* path);
+
+// Each system's own: a stream open for reading, as a text file of its
+// kind; and a stream of a temporary file, open for reading and writing,
+// that the system removes as it is closed (nullptr, errno set, when none
+// can be made). text_open_string is made of the two.
+TextFile* text_file_reading(std::FILE* fp);
+std::FILE* open_temporary_stream();
 
 // Where the final component of path begins, after its last directory
 // separator; 0 for a path without one.

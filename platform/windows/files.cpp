@@ -118,6 +118,10 @@ TextFile* text_open_read(const char* path) {
     std::fclose(fp);
     return nullptr;
   }
+  return text_file_reading(fp);
+}
+
+TextFile* text_file_reading(std::FILE* fp) {
   auto* file = new TextFile;
   file->fp = fp;
   return file;

@@ -1,6 +1,6 @@
-// A text in memory read as a file: a temporary file that the system removes
-// as it is closed, holding the text, read through the same text-mode stream
-// as text_open_read's.
+// The stream a text in memory is held in: a temporary file that the system
+// removes as it is closed, in the C runtime's text mode as text_open_read's
+// streams are.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -18,8 +18,10 @@ namespace {
 
 constexpr char TEMPORARY_PREFIX[] = "q57";
 
+}  // namespace
+
 // The file, open for reading and writing, gone once its last handle closes.
-std::FILE* open_temporary() {
+std::FILE* open_temporary_stream() {
   std::array<char, MAX_PATH + 1> directory{};
   std::array<char, MAX_PATH + 1> path{};
   if (GetTempPathA(static_cast<DWORD>(directory.size()), directory.data()) == 0) return nullptr;
@@ -38,25 +40,6 @@ std::FILE* open_temporary() {
   std::FILE* fp = _fdopen(fd, "w+");
   if (fp == nullptr) _close(fd);
   return fp;
-}
-
-}  // namespace
-
-TextFile* text_open_string(std::string_view text) {
-  std::FILE* fp = open_temporary();
-  if (fp == nullptr) {
-    note_open_error(nullptr);
-    return nullptr;
-  }
-  if (std::fwrite(text.data(), 1, text.size(), fp) != text.size() || std::fflush(fp) != 0) {
-    note_open_error(nullptr);
-    std::fclose(fp);
-    return nullptr;
-  }
-  std::rewind(fp);
-  auto* file = new TextFile;
-  file->fp = fp;
-  return file;
 }
 
 }  // namespace plat
