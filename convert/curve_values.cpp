@@ -70,6 +70,16 @@ bool xy_curve_stops_after(const double* values, int count, int last, double end)
   return last >= XY_END_CHECK_FROM && last + 2 < count && values[last + 1] == end && values[last + 2] == end;
 }
 
+int xy_pairs(const double* values, int count, double end, XyEnd reading) {
+  int pairs = 0;
+  for (int k = 0; k + 1 < count; k += 2) {
+    if (reading == XyEnd::measurement && (values[k] == end || values[k + 1] == end)) break;
+    ++pairs;
+    if (reading == XyEnd::file_format && xy_curve_stops_after(values, count, k + 1, end)) break;
+  }
+  return pairs;
+}
+
 void convert_to_volts(const WaveSettings& settings, const WaveRecord& record, double* volts) {
   int count = curve_length(record);
   double ch1_code = volts_div_entry(settings.ch1_volts_div).volts_code;

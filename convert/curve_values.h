@@ -24,6 +24,19 @@ constexpr int XY_END_CHECK_FROM = XY_END_FROM - 2;
 // asks after the second value of each pair.
 bool xy_curve_stops_after(const double* values, int count, int last, double end);
 
+// How a form reads the end of an XY curve. The file formats (gridwave's
+// TAB table, tagwave's ADIF text) keep their own: a pair is written until
+// what follows is nothing but end markers, so an end on an X value leaves a
+// pair whose X is the marker. A measurement (the CSV, the sigrok session,
+// the Python module's arrays) never shows the marker as a volt: it ends
+// before the first pair that holds one.
+enum class XyEnd { file_format, measurement };
+
+// The complete pairs of an XY curve of count values that a form of that
+// reading holds, end the end marker in the caller's units; the lone Y of a
+// curve of odd length is no point of the figure.
+int xy_pairs(const double* values, int count, double end, XyEnd reading);
+
 // The code of a channel's zero line.
 constexpr int ZERO_CODE = 128;
 

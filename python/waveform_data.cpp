@@ -65,12 +65,13 @@ void compute_rows(const WaveformData& wave, CurveRows& rows) {
     rows.rows = count;
     return;
   }
-  for (int k = 0; k + 1 < count; k += 2, t += axis.seconds_sample) {
+  // As the CSV reads it: no end marker ever stands for a volt.
+  const int pairs = xy_pairs(volts.data(), count, XY_END_MARKER, XyEnd::measurement);
+  for (int k = 0; k < 2 * pairs; k += 2, t += axis.seconds_sample) {
     const auto row = static_cast<std::size_t>(rows.rows++);
     rows.times[row] = t;
     rows.y[row] = volts.data()[k];
     rows.x[row] = volts.data()[k + 1];
-    if (xy_curve_stops_after(volts.data(), count, k + 1, XY_END_MARKER)) break;
   }
 }
 

@@ -22,7 +22,7 @@ constexpr NumberFormat unpadded(NumberFormat format) {
 RowFormat csv_format(uint16_t options) {
   const bool exponent = (options & GRID_EXPONENT) != 0;
   return {"", CSV_SEPARATOR, exponent ? SHORTEST_EXPONENT_FORM : SHORTEST_ANY_FORM,
-          unpadded(exponent ? COUNT_EXPONENT : COUNT_FIXED)};
+          unpadded(exponent ? COUNT_EXPONENT : COUNT_FIXED), XyEnd::measurement};
 }
 
 // Lower-case words that numpy's names=True and a spreadsheet keep as they

@@ -22,10 +22,10 @@ void write_yt_rows(RowWriter& w, const WaveRecord& record, const double* volts, 
 // The lone Y value that ends a curve of odd length is no point of the
 // figure and gets no row.
 void write_xy_rows(RowWriter& w, const WaveRecord& record, const double* volts, TimeAxis axis) {
-  int count = curve_length(record);
+  const int pairs = xy_pairs(volts, curve_length(record), XY_END_MARKER, w.xy_end());
   const int16_t* raw = record.samples;
   double t = axis.first_time;
-  for (int k = 0; k + 1 < count; k += 2) {
+  for (int k = 0; k < 2 * pairs; k += 2) {
     w.count(raw[k + 1]);
     w.separator();
     w.count(raw[k]);
@@ -37,7 +37,6 @@ void write_xy_rows(RowWriter& w, const WaveRecord& record, const double* volts, 
     w.value(t);
     w.line_end();
     t += axis.seconds_sample;
-    if (xy_curve_stops_after(volts, count, k + 1, XY_END_MARKER)) break;
   }
 }
 

@@ -19,6 +19,7 @@ struct RowFormat {
   std::string_view separator;
   NumberFormat value;  // times and volts
   NumberFormat count;
+  XyEnd xy_end = XyEnd::file_format;
 };
 
 // Puts a line's fields into the output in one form.
@@ -34,6 +35,7 @@ class RowWriter {
   void separator() { out_.text(f_.separator); }
   void value(double v) { out_.number(f_.value, v); }
   void count(double c) { out_.number(f_.count, c); }
+  XyEnd xy_end() const { return f_.xy_end; }
   void line_end() { out_.text("\n"); }
 
  private:

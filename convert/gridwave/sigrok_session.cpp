@@ -107,9 +107,8 @@ void fill_channels(const WaveRecord& record, const double* volts, std::size_t pl
   }
   const std::size_t x = ch.count;
   ch.begin(SESSION_X_NAME, place);
-  for (int k = 0; k + 1 < count; k += 2)
-    if (volts[k] == XY_END_MARKER || volts[k + 1] == XY_END_MARKER) break;
-    else ch.add(volts[k + 1]);
+  const int pairs = xy_pairs(volts, count, XY_END_MARKER, XyEnd::measurement);
+  for (int k = 0; k < 2 * pairs; k += 2) ch.add(volts[k + 1]);
   ch.begin(SESSION_Y_NAME, place);
   for (std::size_t i = 0; i < ch.length(x); ++i) ch.add(volts[2 * i]);
 }

@@ -142,6 +142,39 @@ TEST_P(XyEndMarker, StartsAtTheFirstRawZeroFrom512On) {
 
 INSTANTIATE_TEST_SUITE_P(Converters, XyEndMarker, testing::ValuesIn(XY_ZEROS));
 
+// The pairs each reading of an XY end holds, by where the curve's one raw 0
+// lies: the file formats write a pair until nothing but end markers
+// follows it, the measurements stop before the first pair holding one.
+struct XyPairs {
+  int count;
+  int zero_at;  // -1: none
+  int file_format_pairs;
+  int measurement_pairs;
+};
+
+constexpr std::array<XyPairs, 5> XY_PAIRS = {{
+    {XY_COUNT, -1, XY_COUNT / 2, XY_COUNT / 2},  // no end
+    {XY_COUNT, 512, 256, 256},                   // the end on a Y value: both stop before its pair
+    {XY_COUNT, 513, 257, 256},                   // on an X value: the table keeps its pair, X the marker
+    {XY_COUNT, 515, 258, 257},
+    {7, -1, 3, 3},                               // an odd count: the lone Y is no pair
+}};
+
+class XyPairsOfAReading : public testing::TestWithParam<XyPairs> {};
+
+TEST_P(XyPairsOfAReading, EndWhereTheReadingSays) {
+  const XyPairs& c = GetParam();
+  Curve curve(CHANNEL_XY, c.count, PLAIN_CODE);
+  if (c.zero_at >= 0) curve.samples[static_cast<std::size_t>(c.zero_at)] = 0;
+  std::vector<double> v = curve.volts();
+  EXPECT_EQ(xy_pairs(v.data(), c.count, XY_END_MARKER, XyEnd::file_format), c.file_format_pairs);
+  const int measured = xy_pairs(v.data(), c.count, XY_END_MARKER, XyEnd::measurement);
+  EXPECT_EQ(measured, c.measurement_pairs);
+  for (int i = 0; i < 2 * measured; ++i) EXPECT_NE(v[static_cast<std::size_t>(i)], XY_END_MARKER) << "value " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, XyPairsOfAReading, testing::ValuesIn(XY_PAIRS));
+
 TEST(ConvertToVolts, ChannelCurvesUseTheirOwnVoltsPerCode) {
   Curve ch1(CHANNEL_1, 3, 0);
   ch1.samples[1] = 128;

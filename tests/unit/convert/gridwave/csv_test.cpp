@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/curve_values.h"
 #include "convert/gridwave/csv.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/text_output.h"
@@ -99,13 +100,25 @@ std::string rounded_as_table(const std::string& field, bool exponent) {
 
 class CsvRows : public OnFakePlatform<const char*> {};
 
-// The same rows and counts; each time and volt value whole, so that rounded
-// as the table rounds it, it is the table's.
+// The table's rows of an XY curve that end on an X value keep a last pair
+// whose X is the end marker; the CSV, a measurement, ends before it.
+void drop_end_marker_rows(std::vector<Row>& rows) {
+  auto holds_marker = [](const Row& row) {
+    return row.size() == 5 && (std::strtod(row[2].c_str(), nullptr) == XY_END_MARKER ||
+                               std::strtod(row[3].c_str(), nullptr) == XY_END_MARKER);
+  };
+  while (!rows.empty() && holds_marker(rows.back())) rows.pop_back();
+}
+
+// The same rows and counts, but for a pair that holds the end marker; each
+// time and volt value whole, so that rounded as the table rounds it, it is
+// the table's.
 TEST_P(CsvRows, AreTheTableRowsWithEveryValueWhole) {
   for (std::string e : {"", "e"}) {
     std::string table = gridwave_output(GetParam(), "-h" + e, "out.txt");
     std::string csv = gridwave_output(GetParam(), "-ch" + e, "out.csv");
     std::vector<Row> table_rows = rows_of(table, '\t');
+    drop_end_marker_rows(table_rows);
     std::vector<Row> csv_rows = rows_of(csv, ',');
     ASSERT_EQ(csv_rows.size(), table_rows.size()) << "-e: " << e;
     for (std::size_t r = 0; r < csv_rows.size(); ++r) {
@@ -135,6 +148,20 @@ TEST(CsvHeading, IsAllACurveOfNoValuesGets) {
   EXPECT_EQ(gridwave_output("count_zero", "-c", "out.csv"), "sample,value,time,volts\r\n");
   EXPECT_EQ(gridwave_output("count_zero", "-ce", "out.csv"), "sample,value,time,volts\r\n");
   EXPECT_EQ(gridwave_output("count_zero", "-ch", "out.csv"), "");
+  fake::reset();
+}
+
+// An XY curve that ends on an X value: the table has 257 rows, the last
+// with X at the end marker; the CSV has the 256 pairs before it, none of
+// them a marker.
+TEST(CsvRows, ShowNoEndMarkerAsAVolt) {
+  const std::vector<Row> table = rows_of(gridwave_output("xy_x_zero_513", "-h", "out.txt"), '\t');
+  const std::vector<Row> csv = rows_of(gridwave_output("xy_x_zero_513", "-ch", "out.csv"), ',');
+  ASSERT_EQ(table.size(), 257u);
+  EXPECT_EQ(std::strtod(table.back()[2].c_str(), nullptr), XY_END_MARKER);
+  ASSERT_EQ(csv.size(), 256u);
+  for (const Row& row : csv)
+    for (std::size_t f = 2; f < 4; ++f) EXPECT_NE(std::strtod(row[f].c_str(), nullptr), XY_END_MARKER);
   fake::reset();
 }
 
