@@ -15,11 +15,13 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <string_view>
 
 #include "platform/posix/posix_backend.h"
 #include "platform/process.h"
@@ -36,8 +38,15 @@ namespace {
 constexpr const char* NEW_FILE_PREFIX = ".";
 constexpr const char* NEW_FILE_SUFFIX = ".%ld.XXXXXX";
 constexpr std::size_t NEW_FILE_SUFFIX_SIZE = sizeof ".-9223372036854775808.XXXXXX";  // with the longest long
-constexpr std::size_t RANDOM_PART = 6;  // the characters mkstemp fills in
-constexpr mode_t NEW_FILE_MODE = 0666;  // less the umask, as fopen creates
+constexpr std::size_t RANDOM_PART = 6;  // the letters and digits that make the name the new file's own
+constexpr int NEW_NAME_TRIES = 100;     // names taken by others before the new file gives up
+// As fopen creates: the system takes off the umask, or gives what the
+// directory's default access control list says.
+constexpr mode_t NEW_FILE_MODE = 0666;
+// Until it takes the mode of the file it replaces, the user's alone: no
+// one reads the new text who could not read the old.
+constexpr mode_t REPLACING_FILE_MODE = 0600;
+constexpr std::string_view NAME_LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int MAX_LINK_HOPS = 40;       // as many as the system follows in one path
 
 constexpr mode_t LOCK_FILE_MODE = 0666;      // less the umask
@@ -161,12 +170,6 @@ void remove_left_over_files(const char* target) {
 
 // ---- What the new file keeps of the file it replaces.
 
-mode_t creation_mode() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return NEW_FILE_MODE & ~mask;
-}
-
 // Only a privileged user may give the file to its old owner; anyone may
 // give it a group they are in. What cannot be kept is the user's own.
 unsigned keep_owner(int fd, const struct stat& old) {
@@ -199,10 +202,10 @@ void note_what_is_lost(const char* target, unsigned lost) {
 // Gives the new file the mode, the group where the user is in it, the owner
 // where the user may, the extended attributes and the access control list
 // of the file it replaces, with a note line for each that it cannot keep;
-// one that replaces nothing gets 0666 less the umask.
+// one that replaces nothing keeps the mode it was made with.
 bool take_old_mode(int fd, const char* target) {
   struct stat old;
-  if (stat(target, &old) != 0 || !S_ISREG(old.st_mode)) return fchmod(fd, creation_mode()) == 0;
+  if (stat(target, &old) != 0 || !S_ISREG(old.st_mode)) return true;
   const unsigned lost = keep_owner(fd, old);
   // After the owner, which clears the set-user-ID and set-group-ID bits,
   // and before the access control list, which holds the group bits.
@@ -311,6 +314,35 @@ bool may_replace(const char* target) {
   return S_ISREG(old.st_mode) && access(target, W_OK) == 0;
 }
 
+// Fills the name's last RANDOM_PART characters anew: the name need not be
+// hard to guess, since the file is made only where no file of that name is.
+void fill_name(char* name_end, unsigned try_number) {
+  static unsigned made = 0;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t v = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+               (static_cast<uint64_t>(getpid()) << 40) ^ (static_cast<uint64_t>(++made) << 20) ^ try_number;
+  v *= 0x9E3779B97F4A7C15ULL;
+  for (std::size_t i = 0; i < RANDOM_PART; ++i) {
+    name_end[i] = NAME_LETTERS[static_cast<std::size_t>(v % NAME_LETTERS.size())];
+    v /= NAME_LETTERS.size();
+  }
+}
+
+// The new file under a name no file has. One that replaces nothing is made
+// as fopen makes a file, so that a default access control list gives it
+// what it gives any new file (a file made 0600 and widened after keeps the
+// list's mask at what 0600 allowed).
+int make_new_file(char* path, mode_t mode) {
+  char* name_end = path + std::strlen(path) - RANDOM_PART;
+  for (int i = 0; i < NEW_NAME_TRIES; ++i) {
+    fill_name(name_end, static_cast<unsigned>(i));
+    const int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 bool create_new_file(const char* target, NewFile& file) {
   std::array<char, NEW_FILE_SUFFIX_SIZE> suffix;
   std::snprintf(suffix.data(), suffix.size(), NEW_FILE_SUFFIX, static_cast<long>(getpid()));
@@ -319,7 +351,9 @@ bool create_new_file(const char* target, NewFile& file) {
     return false;
   }
   remove_left_over_files(target);
-  file.fd = mkstemp(file.path.data());
+  struct stat old;
+  const bool replaces = stat(target, &old) == 0 && S_ISREG(old.st_mode);
+  file.fd = make_new_file(file.path.data(), replaces ? REPLACING_FILE_MODE : NEW_FILE_MODE);
   if (file.fd < 0) return false;
   file.note = note_unfinished(file.path.data());
   file.pending = true;

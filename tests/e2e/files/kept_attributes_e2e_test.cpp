@@ -111,4 +111,29 @@ TEST_P(ReplacedFile, KeepsWhatItHadOrSaysWhatItLost) {
 INSTANTIATE_TEST_SUITE_P(Kept, ReplacedFile, testing::ValuesIn(KEPT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A new output in a directory with a default access control list gets what
+// the list gives any new file, as a file that touch makes there does: the
+// list's entries and its mask, rw- where the list's group entry is rw-.
+TEST(NewFile, TakesTheDirectorysDefaultAclAsTouchMakesIt) {
+  TempDir dir;
+  dir.write("in.wfm", test_waveform("ch1_four"));
+  const std::string shared = dir.path() + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0775), 0);
+  RunResult acl = run_program({SETFACL, "-d", "-m", "u::rw-,g::rw-,o::r--,u:nobody:rw-", shared});
+  if (acl.status != 0) GTEST_SKIP() << "no default access control lists here (" << SETFACL << "): " << acl.err;
+  RunResult touch = run_program({"/usr/bin/touch", shared + "/touched.txt"});
+  ASSERT_EQ(touch.status, 0) << touch.err;
+  RunOptions opts;
+  opts.cwd = dir.path();
+  RunResult run = run_program({program_path("gridwave"), "in.wfm", "shared/t.txt"}, opts);
+  ASSERT_EQ(run.status, 0) << run.err;
+
+  struct stat touched, made;
+  ASSERT_EQ(stat((shared + "/touched.txt").c_str(), &touched), 0);
+  ASSERT_EQ(stat((shared + "/t.txt").c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, touched.st_mode & 07777) << "the mode, the ACL's mask in the group bits";
+  EXPECT_EQ(made.st_mode & 0070, 0060u) << "the mask rw-";
+  EXPECT_EQ(attribute(shared + "/t.txt", ACCESS_ACL), attribute(shared + "/touched.txt", ACCESS_ACL));
+}
+
 }  // namespace
