@@ -182,8 +182,17 @@ case_unplug() {
   [ $took -ge 0 ] || took=0
   left=$(ls -A | grep -v -x -e cut.txt -e sim.log -e sim.out -e sim.err -e trace.txt -e utilset.txt | tr '\n' ' ')
   out=""
-  [ $status -eq 206 ] || out="status $status: $(tail -n 2 cut.txt | tr '\n' ' ')"
-  grep -q 'Connection to instrument lost' cut.txt || out="$out; no lost-connection message"
+  # QEMU may hold an FTDI removal for seconds after the adapter stops
+  # passing data: the line then goes quiet before the device goes, and the
+  # reply is incomplete (201) before the system can say the device is gone.
+  if [ $status -eq 201 ] && [ "$ended_at" -le "$gone_at" ]; then
+    grep -q 'Incomplete reply from instrument' cut.txt || out="no incomplete-reply message"
+    ended_by="the line went quiet first: status 201"
+  else
+    [ $status -eq 206 ] || out="status $status: $(tail -n 2 cut.txt | tr '\n' ' ')"
+    grep -q 'Connection to instrument lost' cut.txt || out="$out; no lost-connection message"
+    ended_by="status 206 $((took * 10)) ms after the device went"
+  fi
   [ -z "$left" ] || out="$out; left behind: $left"
   [ $took -le 100 ] || out="$out; ended ${took}0 ms after the device went"
   eval "$readd"
@@ -193,7 +202,7 @@ case_unplug() {
   pullwave CH1 again >again.txt 2>&1 || out="$out; the pull after it was plugged back: $(tail -n 2 again.txt | tr '\n' ' ')"
   cd /
   stop_instrument
-  if [ -z "$out" ]; then case_result "$driver" unplug pass "status 206 $((took * 10)) ms after the device went ($(( (gone_at - removed_at) * 10 )) ms after the removal was asked), nothing left; the next pull works"
+  if [ -z "$out" ]; then case_result "$driver" unplug pass "$ended_by ($(( (gone_at - removed_at) * 10 )) ms after the removal was asked), nothing left; the next pull works"
   else show_trace; case_result "$driver" unplug fail "$out"; fi
 }
 
