@@ -60,6 +60,11 @@ void discard_unread_output(const Pty& pty) {
   int fd = open(pty.far_end.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return;
   tcflush(fd, TCIFLUSH);
+  // A program killed outright leaves the far end in exclusive use, which
+  // outlives it while we hold the pseudo-terminal: only root could open
+  // the port after it. A cable's far end keeps nothing of the program that
+  // had it.
+  ioctl(fd, TIOCNXCL);
   close(fd);
 }
 

@@ -98,4 +98,29 @@ TEST(ExclusiveUse, EndsWithEveryRunSoTheNextRunByAnOrdinaryUserOpensThePort) {
   }
 }
 
+// A run killed outright (SIGKILL) cannot end the exclusive use it set; the
+// simulator, which holds the pseudo-terminal, ends it as the run's side
+// closes, so the next run by an ordinary user opens the port.
+TEST(ExclusiveUse, EndsWithTheSimulatorsLineWhenARunIsKilled) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs as another user, which only root can start";
+  SimProcess sim({"--paced", "--samples", "32", "--verbose"});
+  ASSERT_EQ(chmod(sim.far_end().c_str(), 0666), 0) << "the ordinary user opens the pseudo-terminal";
+  TransferSession session(sim, FIXED_9600);
+  ASSERT_EQ(chmod(session.dir().path().c_str(), 0777), 0);
+  session.set_user(ORDINARY_USER);
+  RunOptions options;
+  options.cwd = session.dir().path();
+  options.env = {{"UTILCOM1", sim.far_end()}, {"UTILSET", session.dir().file("utilset.txt")}};
+  options.user = ORDINARY_USER;
+  session.dir().write("utilset.txt", FIXED_9600);
+  pid_t killed = start_program({built_program("pullwave"), "CH1", "k"}, options);
+  ASSERT_GT(killed, 0);
+  ASSERT_TRUE(sim.wait_received(std::string(HANDSHAKE) + "CURV? CH1;")) << "the run holds the port";
+  kill(killed, SIGKILL);
+  EXPECT_EQ(wait_program(killed), 128 + SIGKILL);
+  ASSERT_TRUE(sim.wait_error_output("q57sim: far end closed")) << "the simulator saw the run's side close";
+  RunResult again = session.run("pullwave", {"CH1", "t"});
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+}
+
 }  // namespace
