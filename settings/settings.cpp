@@ -48,9 +48,11 @@ bool ends_line(const char* piece) { return std::strchr(piece, '\n') != nullptr; 
 
 }  // namespace
 
+// Set to the empty text, the variable names no file: it stands as if it
+// were not set, as DOS's "SET UTILSET=" removed it.
 const char* settings_path() {
   const char* path = plat::get_env(SETTINGS_ENV);
-  return path ? path : DEFAULT_SETTINGS_FILE;
+  return path && path[0] != '\0' ? path : DEFAULT_SETTINGS_FILE;
 }
 
 int16_t get_setting(const char* key, SettingSlots& slots, int min_fields, int max_fields, SettingField* too_long) {

@@ -127,6 +127,16 @@ TEST(GetSetting, FileLocation) {
   EXPECT_EQ(fake::open_file_count(), 0);
 }
 
+// Set to the empty text, UTILSET names no file and stands as if unset, as
+// "SET UTILSET=" removed it on DOS: the settings are utilset.txt's.
+TEST(GetSetting, AnEmptyUtilsetIsNotSet) {
+  fake::reset();
+  fake::set_file("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
+  fake::set_env("UTILSET", "");
+  EXPECT_STREQ(settings_path(), "utilset.txt");
+  EXPECT_EQ(lookup("PLOTTER=", 5, 5).slots[0], "0");
+}
+
 // A device, FIFO or terminal is a file that cannot be opened.
 TEST(GetSetting, ADeviceIsNoSettingsFile) {
   fake::reset();
