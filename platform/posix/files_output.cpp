@@ -75,7 +75,21 @@ TextFile* posix::open_in_place(const char* path) {
 // the end of a file opened for appending.
 TextFile* text_create_standard_output() {
   std::fflush(stdout);
-  return output_over(fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0));
+  // Started with it closed, the program's first open took its number: an
+  // input, which is open for reading only.
+  const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+    note_open_error(STANDARD_OUTPUT_CLOSED);
+    return nullptr;
+  }
+  const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    note_open_error(nullptr);
+    return nullptr;
+  }
+  TextFile* file = output_over(fd);
+  if (!file) note_open_error(nullptr);
+  return file;
 }
 
 const char* text_error(const TextFile* file) { return std::strerror(file->error); }

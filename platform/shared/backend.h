@@ -58,6 +58,9 @@ namespace plat {
 
 // The reason given for a path that names no regular file.
 constexpr const char* NOT_REGULAR = "not a regular file";
+// The reason given for an output to the standard output when the program
+// was started with it closed (or not open for writing).
+constexpr const char* STANDARD_OUTPUT_CLOSED = "the standard output is closed";
 
 // Kept for open_error: reason, or the C library's text for errno when
 // reason is null.

@@ -58,9 +58,11 @@ bool put_output_in_place(TextFile& file) {
 // closing it leaves the standard output open.
 TextFile* text_create_standard_output() {
   std::fflush(stdout);
-  int fd = _dup(_fileno(stdout));
+  const int stdout_fd = _fileno(stdout);
+  int fd = stdout_fd < 0 ? -1 : _dup(stdout_fd);
   std::FILE* fp = fd < 0 ? nullptr : _fdopen(fd, "w");
   if (!fp && fd >= 0) _close(fd);
+  if (!fp) note_open_error(fd < 0 && (stdout_fd < 0 || errno == EBADF) ? STANDARD_OUTPUT_CLOSED : nullptr);
   return output_over(fp);
 }
 

@@ -506,4 +506,18 @@ TEST_P(DeadPlotters, EndTheRunWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(PlotterPorts, DeadPlotters, testing::ValuesIn(DEAD_PLOTTER_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Started with its standard output closed, a converter whose output is "-"
+// says so and writes nothing: the program's first open took the standard
+// output's number, and that file is an input.
+TEST(StandardOutput, ClosedIsSaidSo) {
+  TempDir dir;
+  dir.write("in.wfm", test_waveform("ch1_four"));
+  RunOptions opts;
+  opts.cwd = dir.path();
+  RunResult run = run_program({"/bin/sh", "-c", "exec \"$0\" -c in.wfm - >&-", program_path("gridwave")}, opts);
+  EXPECT_EQ(run.status, 246);
+  EXPECT_NE(run.err.find("Cannot open output file: -: the standard output is closed\n"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.read("in.wfm"), test_waveform("ch1_four"));
+}
+
 }  // namespace
