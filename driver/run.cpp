@@ -18,6 +18,9 @@ namespace {
 constexpr int ONE_PER_INPUT_LIMIT = 10;
 // Why an output that names one of the run's inputs is refused.
 constexpr const char* INPUT_AS_OUTPUT = "one of the input files of this run";
+// Why an output argument that is the empty text is refused: the output's
+// name would be the default extension alone, a hidden file.
+constexpr const char* EMPTY_OUTPUT_NAME = "an empty name names no file";
 constexpr const char* SETTINGS_AS_OUTPUT = "the settings file of this run";
 
 const ToolDescriptor* current_tool = nullptr;
@@ -94,6 +97,10 @@ bool is_settings_file(const ToolDescriptor& tool, const char* path) {
 
 void open_output(RunState& run, const Path& output_path) {
   const bool standard_output = to_standard_output(run.cl);
+  // With -a the output argument gives only a directory: empty, the current one.
+  if (has(run.cl.flags, TOOL_WRITES_OUTPUT) && !has(run.cl.flags, TOOL_ONE_PER_INPUT) &&
+      run.cl.argv[run.cl.argc - 1][0] == '\0')
+    fatal_file_error(E_OUTPUT_OPEN, "", EMPTY_OUTPUT_NAME);
   // An input passed over as its own output is still one the run reads: no
   // output of the run takes its place, whatever its name, nor is it written
   // as the standard output the shell opened on it.

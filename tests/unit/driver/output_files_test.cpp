@@ -237,6 +237,28 @@ TEST_F(OutputFiles, AConverterNeverWritesAWaveformFile) {
   EXPECT_EQ(fake::file("e.wfm"), "T(-)");  // the last case: what pullwave fetched
 }
 
+// An output argument that is the empty text names no file: its output would
+// be the default extension alone, a hidden ".txt". With -a it gives only the
+// directory, the current one.
+TEST_F(OutputFiles, AnEmptyOutputNameIsRefused) {
+  const std::vector<WaveformOutputCase> cases = {
+      {&GRID_LIKE, {"d.wfm", ""}, 246, "Cannot open output file: : an empty name names no file\n"},
+      {&PULL_LIKE, {"CH1", ""}, 246, "Cannot open output file: : an empty name names no file\n"},
+      {&GRID_LIKE, {"-a", "d.wfm", ""}, 0, ""},
+  };
+  for (const WaveformOutputCase& c : cases) {
+    SetUp();
+    put_files({{"d.wfm", "D"}});
+    Outcome o = run(*c.tool, c.args);
+    EXPECT_EQ(o.status, c.status) << command_line(c.args);
+    EXPECT_EQ(o.err, c.err) << command_line(c.args);
+    if (c.status != 0) {
+      EXPECT_EQ(directory(), (Files{{"d.wfm", "D"}})) << command_line(c.args);
+    }
+  }
+  EXPECT_TRUE(fake::file("d.txt").has_value()) << "-a: d.txt in the current directory";
+}
+
 // plotwave -p with a printer port that names a file: never one of the run's
 // inputs nor the plot, which printing would truncate; the plot stays whole.
 const std::string CH1_WAVE = "CURV CH1:01010D480200000480817FA000;";
