@@ -70,6 +70,25 @@ TEST(PortInUse, PushOnAPortThatAPullHoldsIsRefused) {
 constexpr unsigned ORDINARY_USER = 65534;
 constexpr int RUNS = 10;
 
+// A pull by the ordinary user, started and left running once it holds the
+// port (its query is out); -1 when it never gets that far.
+pid_t start_pull_as_ordinary_user(TransferSession& session, const SimProcess& sim) {
+  const std::string before = sim.received();
+  RunOptions options;
+  options.cwd = session.dir().path();
+  options.env = {{"UTILCOM1", sim.far_end()}, {"UTILSET", session.dir().file("utilset.txt")}};
+  options.user = ORDINARY_USER;
+  session.dir().write("utilset.txt", FIXED_9600);
+  const pid_t pid = start_program({built_program("pullwave"), "CH1", "k"}, options);
+  if (pid <= 0) return -1;
+  if (!sim.wait_received(before + HANDSHAKE + "CURV? CH1;")) {
+    kill(pid, SIGKILL);
+    wait_program(pid);
+    return -1;
+  }
+  return pid;
+}
+
 TEST(ExclusiveUse, EndsWithEveryRunSoTheNextRunByAnOrdinaryUserOpensThePort) {
   if (geteuid() != 0) GTEST_SKIP() << "runs as another user, which only root can start";
   SimProcess sim({"--paced", "--samples", "32"});
@@ -84,15 +103,8 @@ TEST(ExclusiveUse, EndsWithEveryRunSoTheNextRunByAnOrdinaryUserOpensThePort) {
     ASSERT_EQ(result.status, 0) << "run " << run << ": " << result.out << result.err;
     if (run != RUNS / 2) continue;
     // This time a further run is ended by a signal in the middle of its pull.
-    const std::string before = sim.received();
-    RunOptions options;
-    options.cwd = session.dir().path();
-    options.env = {{"UTILCOM1", sim.far_end()}, {"UTILSET", session.dir().file("utilset.txt")}};
-    options.user = ORDINARY_USER;
-    session.dir().write("utilset.txt", FIXED_9600);
-    pid_t killed = start_program({built_program("pullwave"), "CH1", "k"}, options);
+    const pid_t killed = start_pull_as_ordinary_user(session, sim);
     ASSERT_GT(killed, 0);
-    ASSERT_TRUE(sim.wait_received(before + HANDSHAKE + "CURV? CH1;")) << "the run holds the port";
     kill(killed, SIGTERM);
     EXPECT_EQ(wait_program(killed), 128 + SIGTERM);
   }
@@ -108,14 +120,8 @@ TEST(ExclusiveUse, EndsWithTheSimulatorsLineWhenARunIsKilled) {
   TransferSession session(sim, FIXED_9600);
   ASSERT_EQ(chmod(session.dir().path().c_str(), 0777), 0);
   session.set_user(ORDINARY_USER);
-  RunOptions options;
-  options.cwd = session.dir().path();
-  options.env = {{"UTILCOM1", sim.far_end()}, {"UTILSET", session.dir().file("utilset.txt")}};
-  options.user = ORDINARY_USER;
-  session.dir().write("utilset.txt", FIXED_9600);
-  pid_t killed = start_program({built_program("pullwave"), "CH1", "k"}, options);
+  const pid_t killed = start_pull_as_ordinary_user(session, sim);
   ASSERT_GT(killed, 0);
-  ASSERT_TRUE(sim.wait_received(std::string(HANDSHAKE) + "CURV? CH1;")) << "the run holds the port";
   kill(killed, SIGKILL);
   EXPECT_EQ(wait_program(killed), 128 + SIGKILL);
   ASSERT_TRUE(sim.wait_error_output("q57sim: far end closed")) << "the simulator saw the run's side close";
