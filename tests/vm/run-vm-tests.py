@@ -16,6 +16,7 @@ import select
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 BOOT_TIMEOUT_S = 270  # the stage's budget is 5 minutes on 2 cores
@@ -47,10 +48,14 @@ def qemu_command(kernel, initramfs, work, bench):
         "-device", "usb-serial,id=ftdi,bus=xhci.0,chardev=ftdi",
         # The far ends, inside the guest as virtio consoles, each connected
         # to the socket of its line.
+        # The FTDI adapter writes each packet to its socket waiting while
+        # the socket is full, with the emulator's lock held: its far end is
+        # a socket of its own, and the host carries the bytes between the
+        # two (Relay), so that the adapter never waits on the guest.
         "-device", "virtio-serial-pci",
         "-chardev", "socket,id=uart-far,path=%s" % sock("uart"),
         "-device", "virtconsole,chardev=uart-far,name=uart",
-        "-chardev", "socket,id=ftdi-far,path=%s" % sock("ftdi"),
+        "-chardev", "socket,id=ftdi-far,path=%s,server=on,wait=off" % sock("ftdi-far"),
         "-device", "virtconsole,chardev=ftdi-far,name=ftdi",
     ]
 
@@ -67,6 +72,55 @@ def monitor_command(path, command):
         while not reply.endswith(b"(qemu) "):
             reply += s.recv(4096)
     return reply.decode(errors="replace")
+
+
+class Relay:
+    """The bytes between two of QEMU's server sockets, both ways, held here
+    for as long as the side they go to does not take them; in a thread of
+    its own, so that they go on while the host waits on QEMU's monitor."""
+
+    def __init__(self, path_a, path_b):
+        self.ends = [self._connect(path_a), self._connect(path_b)]
+        self.held = [b"", b""]  # what waits to go to end 0, to end 1
+        self.open = [True, True]  # an end QEMU has closed is not read
+
+    @staticmethod
+    def _connect(path):
+        for _ in range(100):
+            try:
+                end = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                end.connect(path)
+                end.setblocking(False)
+                return end
+            except OSError:
+                end.close()
+                time.sleep(0.1)
+        raise RuntimeError("no socket %s" % path)
+
+    def readers(self):
+        return [end for end, live in zip(self.ends, self.open) if live]
+
+    def writers(self):
+        return [end for end, held, live in zip(self.ends, self.held, self.open) if held and live]
+
+    def serve(self, readable, writable):
+        for i, end in enumerate(self.ends):
+            try:
+                if end in readable:
+                    got = end.recv(65536)
+                    self.held[1 - i] += got
+                    self.open[i] = bool(got)
+                if end in writable and self.held[i]:
+                    self.held[i] = self.held[i][end.send(self.held[i]):]
+            except BlockingIOError:
+                pass
+            except OSError:
+                self.open[i] = False
+
+    def run(self):
+        while any(self.open):
+            readable, writable, _ = select.select(self.readers(), self.writers(), [], 0.5)
+            self.serve(readable, writable)
 
 
 def check_printed(path, offset, size, digest):
@@ -99,6 +153,8 @@ def main():
     printed_path = os.path.join(work, "lpt.out")
     qemu = subprocess.Popen(qemu_command(kernel, initramfs, work, bench), stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    relay = Relay(os.path.join(work, "ftdi.sock"), os.path.join(work, "ftdi-far.sock"))
+    threading.Thread(target=relay.run, daemon=True).start()
     console, cases, problems, ended, benches = [], [], [], False, 0
     # The parallel port's bytes so far, and what differed in them, by case.
     printed_offset, printed_faults = 0, {}
