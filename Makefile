@@ -1,5 +1,5 @@
 # The two commands of the README: `make demo` and `make test`.
-.PHONY: all deps deps-demo deps-windows build build-asan windows demo test test-default test-asan windows-test vm-test fuzz bench clean \
+.PHONY: all deps deps-demo deps-windows build build-asan windows demo test test-default test-asan windows-test vm-test vm-bench fuzz bench clean \
   install package
 
 all: build
@@ -86,6 +86,10 @@ vm-test: build
 
 bench: build
 	./bench/run-all.sh build/default/bin
+
+# The transfers' ratios under those drivers, in the same virtual machine.
+vm-bench: build
+	./bench/transfer.sh --vm build/default/bin
 
 # make install [PREFIX=/usr/local] [DESTDIR=staging folder]
 PREFIX = /usr/local

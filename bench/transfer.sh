@@ -26,9 +26,57 @@
 #   (defaults: build/default/bin, and tests/support/libq57_hw_model.so of
 #   the same build)
 #   RUNS=n: each run made n times, the mean taken (default 1).
+#
+#   bench/transfer.sh --vm [directory of the built programs]
+#   the same pull and push ratios under the kernel's own serial drivers, in
+#   the virtual machine of make vm-test (tests/vm/run.sh with VM_BENCH=1):
+#   the guest times an empty and a full pull and push on each driver, one
+#   driver at a time, against q57sim --device --paced on the line's far end.
+#   The guest runs under software emulation, which slows it: the figures
+#   are reported, not held to the goal.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
+
+# Prints the table's head and one row: the line time of the characters
+# that make the difference, the time they took, and so on for the push.
+# vm_row DRIVER EMPTY_CHARS FULL_CHARS EMPTY_PULL FULL_PULL EMPTY_PUSH FULL_PUSH
+vm_row() {
+  awk -v profile="$1" -v empty="$2" -v full="$3" -v epull="$4" -v fpull="$5" -v epush="$6" -v fpush="$7" \
+    -v baud=9600 -v bits=10 -v pace=3 'BEGIN {
+      extra = full - empty; char_ms = bits * 1000 / baud
+      line = extra * bits / baud; step = (pace > char_ms) ? pace : char_ms; target = extra * step / 1000
+      printf("  %-8s %5d %9.3f %9.3f %7.3f   %9.3f %9.3f %7.3f\n", profile, extra, line, fpull - epull,
+             (fpull - epull) / line, target, fpush - epush, (fpush - epush) / target) }'
+}
+
+if [[ ${1:-} == --vm ]]; then
+  bin=$(cd "${2:-$here/build/default/bin}" && pwd)
+  log=$(mktemp)
+  trap 'rm -f "$log"' EXIT
+  started=$(date +%s)
+  status=0
+  VM_BENCH=1 "$here"/tests/vm/run.sh "$bin" >"$log" 2>&1 || status=$?
+  if [[ $status -ne 0 ]] || ! grep -q '^BENCH ' "$log"; then
+    grep -q 'skipped' "$log" && { cat "$log"; exit 0; }
+    echo "transfer.sh: the virtual machine's bench failed (status $status):" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  echo "Under the kernel's own drivers in the virtual machine ($(grep -m 1 '^vm-test: Debian' "$log" | cut -d' ' -f2-)):"
+  echo "q57sim --device --paced --baud 9600 on the far end, PULLWAVE=COM1,9600, one run of each;" \
+    "$(nproc) processors, $(($(date +%s) - started)) s in all. Software emulation slows the guest:"
+  echo "the figures are reported, not held to the goal."
+  echo
+  echo "The curve of 1024 samples less the empty one, pulled, then pushed at one character every"
+  echo "max(3 ms, the character's line time)"
+  echo
+  printf '  %-8s %5s %9s %9s %7s   %9s %9s %7s\n' driver chars "line s" "pull s" ratio "pace s" "push s" ratio
+  while read -r _ driver empty full epull fpull epush fpush; do
+    vm_row "$driver" "$empty" "$full" "$epull" "$fpull" "$epush" "$fpush"
+  done < <(grep '^BENCH ' "$log")
+  exit 0
+fi
 bin=$(cd "${1:-$here/build/default/bin}" && pwd)
 model=${2:-$bin/../tests/support/libq57_hw_model.so}
 baud=9600

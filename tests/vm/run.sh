@@ -2,6 +2,8 @@
 # make vm-test: the programs under the kernel's own serial and printer
 # drivers, in a virtual machine (tests/vm/run-vm-tests.py says how).
 #   tests/vm/run.sh [directory of the built programs]   (build/default/bin)
+#   VM_BENCH=1: the guest times the transfers instead of running the
+#   scenarios (bench/transfer.sh --vm), in build/vm/bench.
 # Without QEMU or busybox-static the stage is skipped with the reason; under
 # CI (CI=true) that is a failure, since CI installs them.
 set -euo pipefail
@@ -23,5 +25,8 @@ if [[ -n $missing ]]; then
 fi
 kernel=$("$here"/tests/vm/fetch-kernel.sh "$work/kernel")
 echo "vm-test: Debian's kernel $(basename "$kernel"), QEMU $(qemu-system-x86_64 --version | head -n 1 | awk '{print $4}')"
-"$here"/tests/vm/build-initramfs.sh "$bin" "$kernel" "$work/initramfs.gz"
-exec "$here"/tests/vm/run-vm-tests.py "$kernel" "$work/initramfs.gz" "$work/run"
+run=$work/run mode=()
+[[ ${VM_BENCH:-} == 1 ]] && run=$work/bench mode=(--bench)
+mkdir -p "$run"
+"$here"/tests/vm/build-initramfs.sh "$bin" "$kernel" "$run/initramfs.gz"
+exec "$here"/tests/vm/run-vm-tests.py "$kernel" "$run/initramfs.gz" "$run" "${mode[@]}"

@@ -8,8 +8,8 @@
 #   generic    a generic serial gadget function on the second, bound to
 #              usbserial's generic driver by its vendor and product id;
 #              far end the gadget's ttyGS1
-#   lp         QEMU's isa-parallel, parport_pc and lp; what it prints comes
-#              out of the virtio console "lpt"
+#   lp         QEMU's isa-parallel, parport_pc and lp; what it prints goes
+#              to a file on the host (run-vm-tests.py compares it)
 #   usblp      a printer gadget function on the third controller; what it
 #              prints comes out of /dev/g_printer0
 GADGETS=/sys/kernel/config/usb_gadget
@@ -77,7 +77,6 @@ make_devices() {
     { say FATAL "devices missing: $(ls /dev | tr '\n' ' ')"; return 1; }
   UART_FAR=$(virtio_console uart)
   FTDI_FAR=$(virtio_console ftdi)
-  LPT_OUT=$(virtio_console lpt)
   for dev in /dev/ttyS1 /dev/ttyUSB* /dev/ttyACM*; do give_device "$dev" dialout; done
   give_device /dev/lp0 lp
   give_device /dev/usb/lp0 lp

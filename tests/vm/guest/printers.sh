@@ -36,34 +36,29 @@ expected_plot() { tr -d '\r' <"$WORK/plot.plt" >"$WORK/expected"; }
 size_of() { if [ -e "$1" ]; then wc -c <"$1"; else echo 0; fi; }
 
 # Two plots to lp0: with LPABORT off, then with it on; after each, the
-# driver's flags are as they were before it, and the far end got each plot
-# byte for byte.
+# driver's flags are as they were before it. What the parallel port prints
+# goes to a file on the host, which compares each plot byte for byte with
+# what the guest says it sent (PRINTED) and fails the case where they
+# differ.
 case_lp() {
   fresh_printer_case /dev/lp0
-  { stty raw -echo; cat; } <"$LPT_OUT" >"$WORK/received" 2>/dev/null &
-  reader=$!
-  # QEMU's parallel port writes each byte to its socket and waits for it to
-  # go: the far end must be open and read before the first byte.
-  usleep 500000
   cd "$WORK"
   out="" flags=""
   for abort in 0 1; do
     q57vm-helper lpabort /dev/lp0 $abort
     before=$(q57vm-helper lpflags /dev/lp0)
-    got=$(size_of received)
-    plotwave -p plot plot >plot.txt 2>&1 </dev/null || { out="$out; run with LPABORT $abort: $(tail -n 2 plot.txt | tr '\n' ' ')"; continue; }
-    expected_plot
-    want=$(( got + $(wc -c <expected) ))
-    wait_for "[ \$(size_of received) -ge $want ]" 50
-    tail -c +$(( got + 1 )) received >this
-    cmp -s expected this || out="$out; run with LPABORT $abort: got $(wc -c <this) of $(wc -c <expected) bytes: $(cmp expected this 2>&1 | head -n 1)"
+    if plotwave -p plot plot >plot.txt 2>&1 </dev/null; then
+      expected_plot
+      say PRINTED lp plot "$(wc -c <expected)" "$(md5sum <expected | cut -d' ' -f1)"
+    else
+      out="$out; run with LPABORT $abort: $(tail -n 2 plot.txt | tr '\n' ' ')"
+    fi
     after=$(q57vm-helper lpflags /dev/lp0)
     [ "$before" = "$after" ] || out="$out; LPGETFLAGS $before before the run, $after after it"
     flags="$flags $before/$after"
   done
   q57vm-helper lpabort /dev/lp0 0
   cd /
-  kill "$reader" 2>/dev/null; wait "$reader" 2>/dev/null
   if [ -z "$out" ]; then case_result lp plot pass "$(wc -c <"$WORK/expected") bytes each plot; LPGETFLAGS before/after:$flags"
   else case_result lp plot fail "${out#; }"; fi
 }
@@ -235,11 +230,9 @@ case_usblp_unplug() {
   else case_result usblp unplug pass "status 208 after ${took}0 ms: $(grep 'went away' "$WORK/plot.txt"); the next plot came whole"; fi
 }
 
-# case_lp is left out: in 2 of 7 runs on 2 processors the whole guest
-# stalled at its first plot (nothing more on the console until the host's
-# time limit), which QEMU's parallel port writing each byte to its socket
-# and waiting for it to go may cause; it passed in the other 5.
 run_printer_scenarios() {
+  WORK=/tmp/run-lp
+  case_lp
   WORK=/tmp/run-usblp
   case_usblp_plot
   case_usblp_faults

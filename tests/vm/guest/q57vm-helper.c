@@ -14,6 +14,9 @@
  *       standard input (its output streams as they were), and whenever the
  *       file KEYS appears types its bytes on that terminal, then removes
  *       it. Exits with CMD's exit status.
+ *   q57vm-helper clock
+ *       prints the monotonic clock in seconds to the microsecond, for the
+ *       bench's timings (busybox's date has whole seconds alone).
  */
 #define _GNU_SOURCE
 #include <errno.h>
@@ -27,6 +30,7 @@
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 enum { POLL_MS = 10, BUFFER_SIZE = 4096, KEYS_MAX = 64 };
@@ -37,7 +41,7 @@ enum { PLOTTER_TAKES = 256, PLOTTER_PAUSE_MS = 20 };
 _Static_assert((int)PLOTTER_TAKES <= (int)BUFFER_SIZE, "the printer's reads fit its buffer");
 
 static int usage(void) {
-  fputs("usage: q57vm-helper lpflags DEV | lpabort DEV 0|1 | printer DEV OUT CTL | pty KEYS CMD ARG...\n", stderr);
+  fputs("usage: q57vm-helper lpflags DEV | lpabort DEV 0|1 | printer DEV OUT CTL | pty KEYS CMD ARG... | clock\n", stderr);
   return 2;
 }
 
@@ -139,7 +143,15 @@ static int pty(const char* keys_path, char** command) {
   }
 }
 
+static int clock_now(void) {
+  struct timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 1;
+  printf("%lld.%06ld\n", (long long)now.tv_sec, now.tv_nsec / 1000);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "clock") == 0) return clock_now();
   if (argc == 3 && strcmp(argv[1], "lpflags") == 0) return lp_flags(argv[2]);
   if (argc == 4 && strcmp(argv[1], "lpabort") == 0) return lp_abort(argv[2], argv[3]);
   if (argc == 5 && strcmp(argv[1], "printer") == 0) return printer(argv[2], argv[3], argv[4]);
