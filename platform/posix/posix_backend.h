@@ -159,6 +159,7 @@ struct SerialDevice {
   std::size_t stream_chars = 0;  // read since the line was last quiet
   bool no_wire = false;  // a pseudo-terminal: only the rate of its line is checked
   bool dsr_assumed = false;  // a device that reports no modem lines, run without the DSR check
+  char driver[DRIVER_NAME_MAX + 1] = "";  // as the system names it, "" when it does not
   // How line errors reach the words (serial_line_errors.cpp).
   MarkDecoder marks{};
   bool parity = false;  // the line has a parity bit

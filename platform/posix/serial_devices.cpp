@@ -191,6 +191,8 @@ bool open_device(int port) {
   const char* no_dsr = plat::get_env(NO_DSR_ENV);
   device.dsr_assumed = info.lines_by_notification && no_dsr && std::strcmp(no_dsr, "1") == 0;
   info.line_refused = false;
+  info.line_unmade = false;
+  plat::posix::serial_driver_name(device_root(), path, device.driver, sizeof device.driver);
   return true;
 }
 

@@ -68,7 +68,9 @@ plat::LineSettings line_of(const termios& t) {
 // one asked for. The port's verdict says what was asked and what came
 // back. A pseudo-terminal has no wire: its size and parity are the
 // system's own (Linux's pty, pty_set_termios, forces CS8 and clears PARENB
-// whatever was asked), so its rate alone is compared.
+// whatever was asked), so its rate alone is compared. Some drivers take and
+// report back a line their chip cannot make (an FTDI chip below 184 baud):
+// where the system names the driver, that line is refused too.
 bool read_back_line(int port, SerialDevice& d, uint8_t init_byte) {
   termios t;
   if (tcgetattr(d.fd, &t) != 0) {
@@ -79,6 +81,13 @@ bool read_back_line(int port, SerialDevice& d, uint8_t init_byte) {
   info.asked = plat::init_line_settings(init_byte);
   info.given = line_of(t);
   info.line_refused = !plat::line_as_asked(info.asked, info.given, d.no_wire);
+  info.line_unmade = false;
+  info.adapter_note[0] = '\0';
+  if (!info.line_refused && !d.no_wire) {
+    const plat::posix::AdapterLine made =
+        plat::posix::adapter_line(d.driver, info.asked, info.adapter_note.data(), info.adapter_note.size());
+    info.line_unmade = info.line_refused = made == plat::posix::AdapterLine::cannot;
+  }
   return !info.line_refused;
 }
 

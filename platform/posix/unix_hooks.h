@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/device_path.h"
+#include "platform/serial.h"
 
 namespace plat::posix {
 
@@ -87,6 +88,17 @@ struct LineErrorCounts {
   uint64_t overrun = 0;
 };
 bool line_error_counts(int fd, LineErrorCounts& counts);
+
+// The name of the driver behind a serial device as the system names it
+// ("ftdi_sio"), "" when it does not; root as for uart_behind.
+constexpr std::size_t DRIVER_NAME_MAX = 31;
+void serial_driver_name(const char* root, const char* path, char* driver, std::size_t size);
+// Whether the adapter behind the driver makes a line that the driver takes
+// and reports back as asked: made (or nothing known against it), cannot
+// (text says why), or unsure (the driver's chips differ, and which one is
+// behind it is not shown: text says what may happen).
+enum class AdapterLine { made, cannot, unsure };
+AdapterLine adapter_line(const char* driver, const LineSettings& asked, char* text, std::size_t size);
 
 // What a replacement could not keep of the file it replaced.
 constexpr unsigned LOST_OWNER = 0x01;

@@ -18,6 +18,16 @@
 //    fails the read with EIO: ftdi_get_modem_status turns a short answer
 //    into EIO and passes the rest through usb_translate_errors, which
 //    makes every error but ENOMEM, ENODEV and EOPNOTSUPP an EIO.
+//    The chip runs the rate that ftdi_232bm_baud_base_to_divisor encodes
+//    (the 232BM and later, from a 48 MHz base): a divisor of 14 whole bits
+//    and a fraction of eighths in the 3 bits above, with no lower limit,
+//    so that below 184 baud the whole part runs into the fraction's bits
+//    (110 baud is sent at 275.5, 150 at 829.5) while the settings, which
+//    get_ftdi_divisor does not change, still read back as asked.
+//  - ch341: drivers/usb/serial/ch341.c, as generic. ch341_set_baudrate_lcr
+//    writes the data bits, parity and stop bits only on a chip of version
+//    0x30 or later (ch341_configure reads it; the script's "ch341-version"):
+//    an older one runs 8N1 whatever the settings, which read back as asked.
 //  - cp210x: drivers/usb/serial/cp210x.c. The generic count, no
 //    TIOCSERGETLSR. cp210x_tiocmget reads the modem status register with a
 //    control transfer (cp210x_read_u8_reg), whose error it passes through
@@ -61,12 +71,45 @@ constexpr int64_t USB_FRAME_US = 1000;
 // long one control transfer takes on a full-speed bus (one 1 ms frame).
 constexpr int64_t FTDI_LATENCY_US = 16000;
 constexpr long FTDI_CONTROL_TRANSFER_NS = 1000000;
+// ftdi_232bm_baud_base_to_divisor: the base, the fraction codes of each
+// eighth (divfrac), and the chip's clock over its 16 samples a bit.
+constexpr unsigned FTDI_BASE = 48000000;
+constexpr unsigned FTDI_DIVFRAC[8] = {0, 3, 2, 4, 1, 5, 6, 7};
+constexpr unsigned FTDI_WHOLE_BITS = 14;
+constexpr uint64_t FTDI_CHIP_DECIBAUD = 30000000;  // 3 MBd, in tenths
+// ch341_set_baudrate_lcr: the first version that takes a frame.
+constexpr unsigned CH341_LCR_VERSION = 0x30;
+constexpr unsigned BITS_8N1 = 10;
 
 constexpr Named<Profile> NAMES[] = {{"16550", Profile::uart16550},
                                     {"generic", Profile::generic},
                                     {"ftdi", Profile::ftdi},
                                     {"cp210x", Profile::cp210x},
-                                    {"cdc-acm", Profile::cdc_acm}};
+                                    {"cdc-acm", Profile::cdc_acm},
+                                    {"ch341", Profile::ch341}};
+// The drivers' names as they register them (the usb_serial_driver's, or
+// the tty's platform driver): what sysfs leads to.
+constexpr Named<Profile> DRIVER_NAMES[] = {{"serial8250", Profile::uart16550}, {"pl2303", Profile::generic},
+                                           {"ftdi_sio", Profile::ftdi},        {"cp210x", Profile::cp210x},
+                                           {"cdc_acm", Profile::cdc_acm},      {"ch341-uart", Profile::ch341}};
+
+// The rate, in tenths of a baud, of the divisor that
+// ftdi_232bm_baud_base_to_divisor gives the chip for a rate asked.
+unsigned ftdi_chip_decibaud(unsigned baud) {
+  const unsigned divisor3 = (FTDI_BASE + baud) / (2 * baud);  // DIV_ROUND_CLOSEST
+  unsigned divisor = (divisor3 >> 3) | FTDI_DIVFRAC[divisor3 & 7] << FTDI_WHOLE_BITS;
+  if (divisor == 1) divisor = 0;
+  else if (divisor == 0x4001) divisor = 1;
+  // The chip's own reading: 14 whole bits, the fraction's code above; 0
+  // and 1 are its two fastest rates.
+  if (divisor == 0) return FTDI_CHIP_DECIBAUD;
+  if (divisor == 1) return FTDI_CHIP_DECIBAUD * 2 / 3;
+  const unsigned whole = divisor & ((1u << FTDI_WHOLE_BITS) - 1);
+  const unsigned code = (divisor >> FTDI_WHOLE_BITS) & 7;
+  unsigned eighths = 0;
+  while (FTDI_DIVFRAC[eighths] != code) ++eighths;
+  return static_cast<unsigned>(FTDI_CHIP_DECIBAUD * 8 / (whole * 8 + eighths));
+}
 
 // on-change: at every change of its lines, the first when the port opens
 // and the host raises DTR and RTS (acm_port_dtr_rts); at-open: that first
@@ -141,6 +184,30 @@ int profile_modem_lines(const Device& d, int lines) {
     nanosleep(&t, nullptr);
   }
   return lines;
+}
+
+void profile_chip_line(const Device& d, const termios& t, unsigned& decibaud, unsigned& bits) {
+  const unsigned baud = baud_of(cfgetospeed(&t));
+  decibaud = d.profile == Profile::ftdi ? ftdi_chip_decibaud(baud) : baud * 10;
+  if (d.profile == Profile::ch341 && d.ch341_version < CH341_LCR_VERSION) {
+    bits = BITS_8N1;
+    return;
+  }
+  bits = 1 + 1;  // start and stop
+  switch (t.c_cflag & CSIZE) {
+    case CS5: bits += 5; break;
+    case CS6: bits += 6; break;
+    case CS7: bits += 7; break;
+    default: bits += 8; break;
+  }
+  if (t.c_cflag & PARENB) ++bits;
+  if (t.c_cflag & CSTOPB) ++bits;
+}
+
+const char* profile_driver_name(const Device& d) {
+  for (const Named<Profile>& entry : DRIVER_NAMES)
+    if (entry.value == d.profile) return entry.name;
+  return "";
 }
 
 }  // namespace hw
