@@ -73,6 +73,7 @@ void begin(PortOpen& o) {
   init_port(o.port, LINK_INIT_BYTE);
   const plat::PortInfo info = plat::serial_port_info(o.port);
   if (info.no_wire) trace_event(NO_WIRE_NOTE);
+  if (info.latency_note[0] != '\0') trace_event(info.latency_note.data());
   const bool open_failed = info.state == plat::PortState::failed || info.state == plat::PortState::busy ||
                            info.state == plat::PortState::permission_denied;
   o.settle_from_us = plat::monotonic_us();

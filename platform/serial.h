@@ -147,6 +147,9 @@ struct PortInfo {
   // Why (with line_unmade), or what may become of a line the driver takes
   // on some of its chips and not others; "" when nothing is known.
   std::array<char, ADAPTER_NOTE_MAX + 1> adapter_note;
+  // What became of the driver's low-latency mode asked for the run, where
+  // the driver holds back what comes in ("" where it does not).
+  std::array<char, ADAPTER_NOTE_MAX + 1> latency_note;
   LineSettings asked;  // with line_refused: what that serial_init asked for
   LineSettings given;  // and what the driver set
   // A present port that the system found for the slot (no setting names

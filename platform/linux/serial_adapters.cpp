@@ -58,6 +58,8 @@ void serial_driver_name(const char* root, const char* path, char* driver, std::s
     if (name && read_driver_link(root, name, driver, size)) return;
 }
 
+bool latency_held_back(const char* driver) { return std::strcmp(driver, FTDI_DRIVER) == 0; }
+
 AdapterLine adapter_line(const char* driver, const LineSettings& asked, char* text, std::size_t size) {
   text[0] = '\0';
   if (std::strcmp(driver, FTDI_DRIVER) == 0 && asked.rate < FTDI_LEAST_RATE) {

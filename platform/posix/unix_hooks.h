@@ -100,6 +100,17 @@ void serial_driver_name(const char* root, const char* path, char* driver, std::s
 enum class AdapterLine { made, cannot, unsure };
 AdapterLine adapter_line(const char* driver, const LineSettings& asked, char* text, std::size_t size);
 
+// Asks a serial device's driver for its low-latency mode (Linux:
+// ASYNC_LOW_LATENCY, which ftdi_sio makes a 1 ms latency timer): set (it
+// was off, and low_latency_off gives it back), already (it was on), or
+// refused (error says why). low_latency_off calls nothing but what a
+// signal's handler may.
+enum class LowLatency { set, already, refused };
+LowLatency low_latency_on(int fd, int& error);
+void low_latency_off(int fd);
+// The driver whose latency the mode shortens ("ftdi_sio").
+bool latency_held_back(const char* driver);
+
 // What a replacement could not keep of the file it replaced.
 constexpr unsigned LOST_OWNER = 0x01;
 constexpr unsigned LOST_GROUP = 0x02;

@@ -131,3 +131,50 @@ TEST(FtdiModemLines, AStoreReadsThemWhileACharacterIsOnTheLine) {
 }
 
 }  // namespace
+
+// An FTDI adapter holds what comes in until its latency timer runs out (16
+// ms): a pull asks the driver for its low-latency mode (a 1 ms timer) for
+// the run and gives it back as it ends; where the driver refuses it, the
+// trace says so and the pull goes on.
+struct LatencyCase {
+  const char* name;
+  std::vector<std::string> statements;
+  std::vector<std::string> latencies;  // the timer as the model's log has it, in turn
+  const char* trace_note;
+};
+void PrintTo(const LatencyCase& c, std::ostream* os) { *os << c.name; }
+
+class FtdiLatency : public testing::TestWithParam<LatencyCase> {};
+
+TEST_P(FtdiLatency, IsLowForTheRunAndGivenBack) {
+  const LatencyCase& c = GetParam();
+  SimProcess sim({"--paced"});
+  TransferSession session(sim, "PULLWAVE=COM1,9600\r\n");
+  session.set_time_limit(RUN_LIMIT_S);
+  HardwareModel model(session.dir());
+  model.uart(sim.far_end(), "uart", c.statements);
+  std::vector<std::pair<std::string, std::string>> env = model.env();
+  env.emplace_back("UTILTRACE", session.dir().file("trace.txt"));
+  RunResult pull = session.run("pullwave", {"CH1", "t"}, env);
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  const std::vector<ModelEvent> log = model.log("uart");
+  std::vector<std::string> latencies;
+  for (const ModelEvent& e : events_of(log, "latency")) latencies.push_back(e.arg);
+  EXPECT_EQ(latencies, c.latencies);
+  const std::vector<ModelEvent> sent = events_of(log, "tx");
+  const std::vector<ModelEvent> set = events_of(log, "latency");
+  if (!set.empty() && !sent.empty()) {
+    EXPECT_LT(set.front().us, sent.front().us) << "low before the first character";
+    EXPECT_GT(set.back().us, sent.back().us) << "given back after the last";
+  }
+  EXPECT_NE(session.dir().read("trace.txt").find(c.trace_note), std::string::npos) << session.dir().read("trace.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, FtdiLatency,
+    testing::Values(LatencyCase{"Set", {"profile ftdi"}, {"1 ms", "16 ms"}, "ftdi_sio: low-latency mode set for the run"},
+                    LatencyCase{"Refused",
+                                {"profile ftdi", "low-latency refused"},
+                                {},
+                                "ftdi_sio: low-latency mode could not be set (Operation not permitted)"}),
+    [](const auto& info) { return std::string(info.param.name); });

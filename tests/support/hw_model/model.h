@@ -130,6 +130,11 @@ struct Device {
   // "ch341-version"); below CH341_LCR_VERSION the driver never writes the
   // frame (see uart_profiles.cpp).
   unsigned ch341_version = 0x31;
+  // ftdi: the serial flag ASYNC_LOW_LATENCY as the driver keeps it, from
+  // one open to the next; the script's "low-latency refused" fails its
+  // setting with EPERM.
+  bool low_latency = false;
+  bool low_latency_refused = false;
   int clocal_at_first = -1;  // the script's "clocal": 1 on, 0 off; -1: as the pseudo-terminal has it
   bool termios_known = false;
   termios held_termios{};
@@ -246,6 +251,9 @@ int profile_modem_read_error(const Device& d);
 // The line the chip itself runs, from the settings its driver took and
 // reports back: the rate in tenths of a baud and the bits of a character.
 void profile_chip_line(const Device& d, const termios& t, unsigned& decibaud, unsigned& bits);
+// TIOCGSERIAL and TIOCSSERIAL as the profile's driver answers them: false
+// for another request, or a profile that leaves them to the terminal.
+bool profile_serial_info(Device& d, unsigned long request, void* arg, int& result);
 // The driver sysfs names for the device (/sys/class/tty/<name>/device/driver
 // leads to it): "ftdi_sio", "ch341-uart".
 const char* profile_driver_name(const Device& d);

@@ -248,6 +248,10 @@ void parse_line(char* text, int line) {
     const char* version = strtok_r(nullptr, " \t", &save);
     if (!version) bad_script(line, "ch341-version wants a number");
     d->ch341_version = static_cast<unsigned>(std::strtoul(version, nullptr, 0));
+  } else if (std::strcmp(key, "low-latency") == 0) {
+    const char* what = strtok_r(nullptr, " \t", &save);
+    if (!what || std::strcmp(what, "refused") != 0) bad_script(line, "low-latency wants refused");
+    d->low_latency_refused = true;
   } else if (std::strcmp(key, "clocal") == 0) {
     d->clocal_at_first = word_value(SWITCH_WORDS, strtok_r(nullptr, " \t", &save), line);
   } else if (std::strcmp(key, "dcd-follows-dtr") == 0) {

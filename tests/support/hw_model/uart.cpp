@@ -237,8 +237,11 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
       pthread_mutex_unlock(&d.lock);
       return reported ? 0 : fail(ENOTTY);
     }
-    default:
+    default: {
+      int result = 0;
+      if (profile_serial_info(d, request, arg, result)) return result;
       return line_error_ioctl(d, request, arg, handled);
+    }
   }
 }
 

@@ -24,6 +24,9 @@
 //    so that below 184 baud the whole part runs into the fraction's bits
 //    (110 baud is sent at 275.5, 150 at 829.5) while the settings, which
 //    get_ftdi_divisor does not change, still read back as asked.
+//    TIOCSSERIAL (set_serial_info) lets a user change ASYNC_LOW_LATENCY,
+//    and write_latency_timer then sets a 1 ms timer with it, the driver's
+//    own (16 ms) without; get_serial_info reports the flags.
 //  - ch341: drivers/usb/serial/ch341.c, as generic. ch341_set_baudrate_lcr
 //    writes the data bits, parity and stop bits only on a chip of version
 //    0x30 or later (ch341_configure reads it; the script's "ch341-version"):
@@ -49,6 +52,7 @@
 //    one reads DSR off, and one whose lines change without one reads as it
 //    last said. When the device notifies is its own firmware's choice; the
 //    script says it with "notify".
+#include <linux/serial.h>
 #include <time.h>
 
 #include <algorithm>
@@ -70,6 +74,7 @@ constexpr int64_t USB_FRAME_US = 1000;
 // ftdi_sio: the latency timer's default period, in microseconds; and how
 // long one control transfer takes on a full-speed bus (one 1 ms frame).
 constexpr int64_t FTDI_LATENCY_US = 16000;
+constexpr int64_t FTDI_LOW_LATENCY_US = 1000;
 constexpr long FTDI_CONTROL_TRANSFER_NS = 1000000;
 // ftdi_232bm_baud_base_to_divisor: the base, the fraction codes of each
 // eighth (divfrac), and the chip's clock over its 16 samples a bit.
@@ -161,8 +166,9 @@ bool profile_line_status(Device& d, std::size_t not_sent, unsigned& lsr) {
   if (d.profile != Profile::ftdi) return false;
   // The status packet of the last latency period.
   const int64_t now = now_us();
-  if (now - d.status_packet_us >= FTDI_LATENCY_US) {
-    d.status_packet_us = now - (now - d.status_packet_us) % FTDI_LATENCY_US;
+  const int64_t latency = d.low_latency ? FTDI_LOW_LATENCY_US : FTDI_LATENCY_US;
+  if (now - d.status_packet_us >= latency) {
+    d.status_packet_us = now - (now - d.status_packet_us) % latency;
     d.status_packet_empty = empty;
   }
   lsr = d.status_packet_empty ? TIOCSER_TEMT : 0;
@@ -202,6 +208,27 @@ void profile_chip_line(const Device& d, const termios& t, unsigned& decibaud, un
   }
   if (t.c_cflag & PARENB) ++bits;
   if (t.c_cflag & CSTOPB) ++bits;
+}
+
+bool profile_serial_info(Device& d, unsigned long request, void* arg, int& result) {
+  if (d.profile != Profile::ftdi || (request != TIOCGSERIAL && request != TIOCSSERIAL)) return false;
+  serial_struct* info = static_cast<serial_struct*>(arg);
+  result = 0;
+  if (request == TIOCGSERIAL) {
+    *info = serial_struct{};
+    info->flags = d.low_latency ? ASYNC_LOW_LATENCY : 0;
+    return true;
+  }
+  if (d.low_latency_refused) {
+    errno = EPERM;
+    result = -1;
+    return true;
+  }
+  const bool low = (info->flags & ASYNC_LOW_LATENCY) != 0;
+  if (low != d.low_latency)
+    log_event(d, "latency %lld ms", static_cast<long long>((low ? FTDI_LOW_LATENCY_US : FTDI_LATENCY_US) / 1000));
+  d.low_latency = low;
+  return true;
 }
 
 const char* profile_driver_name(const Device& d) {
