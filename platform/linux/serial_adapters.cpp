@@ -13,6 +13,10 @@
 //    0x30 or later; an older one runs 8N1 whatever is asked. The chip's
 //    version is not shown to programs, so such a line is not refused,
 //    only noted.
+//  - pl2303 (drivers/usb/serial/pl2303.c): pl2303_port_probe gives the port
+//    a drain delay, which the tty layer sleeps at the last close
+//    (drivers/tty/tty_port.c, tty_port_drain_delay): 2 s at 1200 baud or
+//    below, ten character times of 256 (at least 100 ms) above.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +30,8 @@ namespace {
 constexpr const char* FTDI_DRIVER = "ftdi_sio";
 constexpr unsigned FTDI_LEAST_RATE = 184;
 constexpr const char* CH341_DRIVER = "ch341-uart";
+constexpr const char* PL2303_DRIVER = "pl2303";
+constexpr unsigned DRAIN_DELAY_SLOW_RATE = 1200;  // tty_port_drain_delay: 2 s at or below
 
 const char* last_name(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -56,6 +62,10 @@ void serial_driver_name(const char* root, const char* path, char* driver, std::s
   const char* names[] = {last_name(path), realpath(path, real) ? last_name(real) : nullptr};
   for (const char* name : names)
     if (name && read_driver_link(root, name, driver, size)) return;
+}
+
+unsigned close_sleeps_up_to_rate(const char* driver) {
+  return std::strcmp(driver, PL2303_DRIVER) == 0 ? DRAIN_DELAY_SLOW_RATE : 0;
 }
 
 bool latency_held_back(const char* driver) { return std::strcmp(driver, FTDI_DRIVER) == 0; }

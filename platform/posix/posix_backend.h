@@ -185,6 +185,11 @@ void close_serial_devices();
 // program, or `stty -clocal`) would be hung up at the first drop of DCD,
 // and a cable that loops DTR back to DCD drops it with every DTR drop.
 void keep_line_up(SerialDevice& device);
+// Right before a close: a line at a rate whose close the driver sleeps
+// long for (a PL2303 at 1200 baud or below) is moved to a fast rate once
+// all that was written has left, so that a port the AUTO search gives up
+// costs no 2 s of its own.
+void leave_slow_rate(SerialDevice& device);
 
 // The devices of the four ports. named[k] is what the port's own setting
 // names: nullptr when nothing does (the port takes the next device found

@@ -190,6 +190,7 @@ void close_device(int port) {
   SerialDevice& device = port_device(port);
   give_back_latency(port);
   release_exclusive_use(port);
+  if (device.fd >= 0) plat::posix::leave_slow_rate(device);
   close(device.fd);  // which lets the lock go
   device = SerialDevice{};
 }

@@ -108,6 +108,9 @@ AdapterLine adapter_line(const char* driver, const LineSettings& asked, char* te
 enum class LowLatency { set, already, refused };
 LowLatency low_latency_on(int fd, int& error);
 void low_latency_off(int fd);
+// The rate at or below which the driver's close sleeps long (a PL2303's
+// drain delay: 2 s); 0 for a driver whose close does not.
+unsigned close_sleeps_up_to_rate(const char* driver);
 // The driver whose latency the mode shortens ("ftdi_sio").
 bool latency_held_back(const char* driver);
 

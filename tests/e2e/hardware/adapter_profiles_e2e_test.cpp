@@ -178,3 +178,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 {},
                                 "ftdi_sio: low-latency mode could not be set (Operation not permitted)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A PL2303's close sleeps 2 s at 1200 baud or below: the AUTO search gives
+// up a silent port at its last rate, 300 baud, and closes it at a fast rate
+// instead, so that the drain delay the model's log records for it is its
+// least. The port the instrument answers on stays open.
+TEST(Pl2303Close, APortTheSearchGivesUpIsClosedAtAFastRate) {
+  SimProcess sim;
+  TransferSession session(sim, "PULLWAVE=AUTO,AUTO\r\n");
+  session.set_time_limit(RUN_LIMIT_S);
+  FarEnd silent;
+  ASSERT_FALSE(silent.device().empty());
+  HardwareModel model(session.dir());
+  model.uart(silent.device(), "silent", {"profile generic"});
+  std::vector<std::pair<std::string, std::string>> env = model.env();
+  env.emplace_back("UTILCOM1", silent.device());
+  env.emplace_back("UTILCOM2", sim.far_end());
+  RunResult pull = session.run("pullwave", {"CH1", "t"}, env);
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  EXPECT_TRUE(session.dir().exists("t.wfm"));
+  const std::vector<ModelEvent> log = model.log("silent");
+  const std::vector<ModelEvent> drains = events_of(log, "drain-delay");
+  ASSERT_EQ(drains.size(), 1u);
+  EXPECT_EQ(drains[0].arg, "100 ms");
+  const std::vector<ModelEvent> lines = events_of(log, "line");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].arg, "300 baud 10 bits") << "the search's last rate";
+}

@@ -254,6 +254,9 @@ void profile_chip_line(const Device& d, const termios& t, unsigned& decibaud, un
 // TIOCGSERIAL and TIOCSSERIAL as the profile's driver answers them: false
 // for another request, or a profile that leaves them to the terminal.
 bool profile_serial_info(Device& d, unsigned long request, void* arg, int& result);
+// What the profile's driver sleeps at the close, in milliseconds (logged,
+// not slept); 0 for none.
+int64_t profile_close_drain_ms(const Device& d);
 // The driver sysfs names for the device (/sys/class/tty/<name>/device/driver
 // leads to it): "ftdi_sio", "ch341-uart".
 const char* profile_driver_name(const Device& d);

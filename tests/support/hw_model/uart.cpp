@@ -256,6 +256,8 @@ void uart_close(Device& d, const char* event) {
   if (d.thread_running) pthread_join(d.thread, nullptr);
   const std::size_t dropped = d.queue_count;
   d.thread_running = false;
+  const int64_t drain_ms = profile_close_drain_ms(d);
+  if (drain_ms > 0) log_event(d, "drain-delay %lld ms", static_cast<long long>(drain_ms));
   log_event(d, "%s dropped %zu", event, dropped);
   d.fd = -1;
 }

@@ -27,6 +27,10 @@
 //    TIOCSSERIAL (set_serial_info) lets a user change ASYNC_LOW_LATENCY,
 //    and write_latency_timer then sets a 1 ms timer with it, the driver's
 //    own (16 ms) without; get_serial_info reports the flags.
+//    The generic profile stands for pl2303 at the close: pl2303_port_probe
+//    gives the port a drain delay of 256, which drivers/tty/tty_port.c
+//    tty_port_drain_delay sleeps at the last close: 2 s at 1200 baud or
+//    below, else 10 * 256 bits at the rate, at least 100 ms.
 //  - ch341: drivers/usb/serial/ch341.c, as generic. ch341_set_baudrate_lcr
 //    writes the data bits, parity and stop bits only on a chip of version
 //    0x30 or later (ch341_configure reads it; the script's "ch341-version"):
@@ -229,6 +233,13 @@ bool profile_serial_info(Device& d, unsigned long request, void* arg, int& resul
     log_event(d, "latency %lld ms", static_cast<long long>((low ? FTDI_LOW_LATENCY_US : FTDI_LATENCY_US) / 1000));
   d.low_latency = low;
   return true;
+}
+
+int64_t profile_close_drain_ms(const Device& d) {
+  constexpr int64_t DRAIN_DELAY = 256, SLOW_RATE = 1200, SLOW_MS = 2000, LEAST_MS = 100;
+  if (d.profile != Profile::generic || d.line_baud == 0) return 0;
+  if (d.line_baud <= SLOW_RATE) return SLOW_MS;
+  return std::max(LEAST_MS, 10 * DRAIN_DELAY * 1000 / static_cast<int64_t>(d.line_baud));
 }
 
 const char* profile_driver_name(const Device& d) {
