@@ -28,7 +28,7 @@ bool init_port(int port, uint8_t init_byte) {
   trace_line_settings(init_byte);
   link_set_line(port, init_byte);
   const plat::PortInfo info = plat::serial_port_info(port);
-  if (info.line_unmade || info.adapter_note[0] != '\0') trace_event(info.adapter_note.data());
+  if (info.line_unmade) trace_event(info.adapter_note.data());
   if (info.line_refused && !info.line_unmade) trace_line_refused(info.given);
   return !info.line_refused;
 }

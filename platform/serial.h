@@ -144,8 +144,7 @@ struct PortInfo {
   // The line was refused though the driver reports it as asked: the
   // adapter behind the driver the system names cannot make it.
   bool line_unmade;
-  // Why (with line_unmade), or what may become of a line the driver takes
-  // on some of its chips and not others; "" when nothing is known.
+  // With line_unmade, why; "" otherwise.
   std::array<char, ADAPTER_NOTE_MAX + 1> adapter_note;
   // What became of the driver's low-latency mode asked for the run, where
   // the driver holds back what comes in ("" where it does not).

@@ -11,8 +11,8 @@
 //  - ch341-uart (drivers/usb/serial/ch341.c): ch341_set_baudrate_lcr
 //    writes the data bits, parity and stop bits only to a chip of version
 //    0x30 or later; an older one runs 8N1 whatever is asked. The chip's
-//    version is not shown to programs, so such a line is not refused,
-//    only noted.
+//    version is not shown to programs (only the kernel's log at plug-in
+//    names it), so such a line is not refused: nothing here can tell.
 //  - pl2303 (drivers/usb/serial/pl2303.c): pl2303_port_probe gives the port
 //    a drain delay, which the tty layer sleeps at the last close
 //    (drivers/tty/tty_port.c, tty_port_drain_delay): 2 s at 1200 baud or
@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char* FTDI_DRIVER = "ftdi_sio";
 constexpr unsigned FTDI_LEAST_RATE = 184;
-constexpr const char* CH341_DRIVER = "ch341-uart";
 constexpr const char* PL2303_DRIVER = "pl2303";
 constexpr unsigned DRAIN_DELAY_SLOW_RATE = 1200;  // tty_port_drain_delay: 2 s at or below
 
@@ -76,14 +75,6 @@ AdapterLine adapter_line(const char* driver, const LineSettings& asked, char* te
     std::snprintf(text, size, "the %s driver takes it, but below %u baud its chip runs at another rate", driver,
                   FTDI_LEAST_RATE);
     return AdapterLine::cannot;
-  }
-  const bool plain = asked.data_bits == 8 && asked.parity == 'N' && asked.stop_bits == 1;
-  if (std::strcmp(driver, CH341_DRIVER) == 0 && !plain) {
-    std::snprintf(text, size,
-                  "the %s driver runs a chip older than version 0x30 at 8N1 whatever is asked, "
-                  "and the chip's version is not shown",
-                  driver);
-    return AdapterLine::unsure;
   }
   return AdapterLine::made;
 }

@@ -94,10 +94,9 @@ bool line_error_counts(int fd, LineErrorCounts& counts);
 constexpr std::size_t DRIVER_NAME_MAX = 31;
 void serial_driver_name(const char* root, const char* path, char* driver, std::size_t size);
 // Whether the adapter behind the driver makes a line that the driver takes
-// and reports back as asked: made (or nothing known against it), cannot
-// (text says why), or unsure (the driver's chips differ, and which one is
-// behind it is not shown: text says what may happen).
-enum class AdapterLine { made, cannot, unsure };
+// and reports back as asked: made (or nothing known against it), or cannot
+// (text says why).
+enum class AdapterLine { made, cannot };
 AdapterLine adapter_line(const char* driver, const LineSettings& asked, char* text, std::size_t size);
 
 // Asks a serial device's driver for its low-latency mode (Linux:
