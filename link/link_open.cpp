@@ -28,7 +28,8 @@ bool init_port(int port, uint8_t init_byte) {
   trace_line_settings(init_byte);
   link_set_line(port, init_byte);
   const plat::PortInfo info = plat::serial_port_info(port);
-  if (info.line_refused) trace_line_refused(info.given);
+  if (info.line_unmade) trace_event(info.adapter_note.data());
+  if (info.line_refused && !info.line_unmade) trace_line_refused(info.given);
   return !info.line_refused;
 }
 
@@ -72,6 +73,7 @@ void begin(PortOpen& o) {
   init_port(o.port, LINK_INIT_BYTE);
   const plat::PortInfo info = plat::serial_port_info(o.port);
   if (info.no_wire) trace_event(NO_WIRE_NOTE);
+  if (info.latency_note[0] != '\0') trace_event(info.latency_note.data());
   const bool open_failed = info.state == plat::PortState::failed || info.state == plat::PortState::busy ||
                            info.state == plat::PortState::permission_denied;
   o.settle_from_us = plat::monotonic_us();

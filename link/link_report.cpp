@@ -35,8 +35,14 @@ struct Pending {
 Pending pending;
 
 // A line the driver would not set as asked: what was asked and what the
-// driver set instead.
+// driver set instead, or why the adapter cannot make the line its driver
+// took.
 void describe_refused_line(char* out, std::size_t size, const plat::PortInfo& info) {
+  if (info.line_unmade) {
+    std::snprintf(out, size, "asked for %s at %s: %s", frame_text(info.asked).data(), rate_text(info.asked).data(),
+                  info.adapter_note.data());
+    return;
+  }
   std::snprintf(out, size, "asked for %s at %s, the driver set %s at %s", frame_text(info.asked).data(),
                 rate_text(info.asked).data(), frame_text(info.given).data(), rate_text(info.given).data());
 }

@@ -122,6 +122,7 @@ enum class PortState {
 constexpr std::size_t REASON_MAX = 79;
 constexpr std::size_t HOLDER_MAX = 191;
 constexpr std::size_t GROUP_MAX = 31;
+constexpr std::size_t ADAPTER_NOTE_MAX = 127;
 struct PortInfo {
   DevicePath device;  // "" when no device is named or found; a name too long ends in NAME_CUT_MARK
   PortState state;
@@ -140,6 +141,14 @@ struct PortInfo {
   // the device itself notifies: one that never does reports no modem
   // lines. With UTILNODSR=1 its DSR is taken as on.
   bool lines_by_notification;
+  // The line was refused though the driver reports it as asked: the
+  // adapter behind the driver the system names cannot make it.
+  bool line_unmade;
+  // With line_unmade, why; "" otherwise.
+  std::array<char, ADAPTER_NOTE_MAX + 1> adapter_note;
+  // What became of the driver's low-latency mode asked for the run, where
+  // the driver holds back what comes in ("" where it does not).
+  std::array<char, ADAPTER_NOTE_MAX + 1> latency_note;
   LineSettings asked;  // with line_refused: what that serial_init asked for
   LineSettings given;  // and what the driver set
   // A present port that the system found for the slot (no setting names

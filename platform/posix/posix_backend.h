@@ -159,6 +159,7 @@ struct SerialDevice {
   std::size_t stream_chars = 0;  // read since the line was last quiet
   bool no_wire = false;  // a pseudo-terminal: only the rate of its line is checked
   bool dsr_assumed = false;  // a device that reports no modem lines, run without the DSR check
+  char driver[DRIVER_NAME_MAX + 1] = "";  // as the system names it, "" when it does not
   // How line errors reach the words (serial_line_errors.cpp).
   MarkDecoder marks{};
   bool parity = false;  // the line has a parity bit
@@ -184,6 +185,11 @@ void close_serial_devices();
 // program, or `stty -clocal`) would be hung up at the first drop of DCD,
 // and a cable that loops DTR back to DCD drops it with every DTR drop.
 void keep_line_up(SerialDevice& device);
+// Right before a close: a line at a rate whose close the driver sleeps
+// long for (a PL2303 at 1200 baud or below) is moved to a fast rate once
+// all that was written has left, so that a port the AUTO search gives up
+// costs no 2 s of its own.
+void leave_slow_rate(SerialDevice& device);
 
 // The devices of the four ports. named[k] is what the port's own setting
 // names: nullptr when nothing does (the port takes the next device found

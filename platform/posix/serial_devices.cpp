@@ -62,8 +62,46 @@ void release_exclusive_use(int port) {
   exclusive_fds[port] = -1;
 }
 
+// The devices whose driver's low-latency mode this run turned on, -1 for
+// none: the driver keeps it for whichever program opens the device next,
+// so it is turned off again at every way out, as exclusive mode is cleared.
+volatile sig_atomic_t low_latency_fds[plat::SERIAL_PORTS] = {-1, -1, -1, -1};
+
+void give_back_latency(int port) {
+  const int fd = low_latency_fds[port];
+  if (fd >= 0) plat::posix::low_latency_off(fd);
+  low_latency_fds[port] = -1;
+}
+
 void release_every_exclusive_use() {
-  for (int port = 0; port < plat::SERIAL_PORTS; ++port) release_exclusive_use(port);
+  for (int port = 0; port < plat::SERIAL_PORTS; ++port) {
+    give_back_latency(port);
+    release_exclusive_use(port);
+  }
+}
+
+// Where the driver holds back what comes in for its latency timer, its
+// low-latency mode for the run; the port's note says what became of it.
+void shorten_latency(int port, const SerialDevice& device, PortInfo& info) {
+  info.latency_note[0] = '\0';
+  if (!plat::posix::latency_held_back(device.driver)) return;
+  int error = 0;
+  switch (plat::posix::low_latency_on(device.fd, error)) {
+    case plat::posix::LowLatency::set:
+      low_latency_fds[port] = device.fd;
+      std::snprintf(info.latency_note.data(), info.latency_note.size(), "%s: low-latency mode set for the run",
+                    device.driver);
+      return;
+    case plat::posix::LowLatency::already:
+      std::snprintf(info.latency_note.data(), info.latency_note.size(), "%s: low-latency mode already on",
+                    device.driver);
+      return;
+    default:
+      std::snprintf(info.latency_note.data(), info.latency_note.size(),
+                    "%s: low-latency mode could not be set (%s): what comes in waits for its latency timer",
+                    device.driver, std::strerror(error));
+      return;
+  }
 }
 
 void hold_exclusive_use(int port, int fd) {
@@ -150,7 +188,9 @@ namespace plat::serial_ports {
 
 void close_device(int port) {
   SerialDevice& device = port_device(port);
+  give_back_latency(port);
   release_exclusive_use(port);
+  if (device.fd >= 0) plat::posix::leave_slow_rate(device);
   close(device.fd);  // which lets the lock go
   device = SerialDevice{};
 }
@@ -191,6 +231,9 @@ bool open_device(int port) {
   const char* no_dsr = plat::get_env(NO_DSR_ENV);
   device.dsr_assumed = info.lines_by_notification && no_dsr && std::strcmp(no_dsr, "1") == 0;
   info.line_refused = false;
+  info.line_unmade = false;
+  plat::posix::serial_driver_name(device_root(), path, device.driver, sizeof device.driver);
+  shorten_latency(port, device, info);
   return true;
 }
 

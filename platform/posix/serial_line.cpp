@@ -27,6 +27,9 @@ constexpr int64_t SEND_DRAIN_SLACK_US = 1000000;  // past the line time of what 
 // A character that the driver still counts once its time is out is looked
 // for again after this part of a character's time at first.
 constexpr int64_t LATE_LOOK_PARTS = 8;
+// The rate a port is moved to before a close that would sleep long at its
+// own (see leave_slow_rate).
+constexpr speed_t QUICK_CLOSE_SPEED = B38400;
 constexpr uint16_t TX_EMPTY_BITS = plat::SERIAL_TX_EMPTY | plat::SERIAL_TX_HOLDING_EMPTY;
 
 // Errors with which calls on a terminal fail once its device has gone;
@@ -68,7 +71,9 @@ plat::LineSettings line_of(const termios& t) {
 // one asked for. The port's verdict says what was asked and what came
 // back. A pseudo-terminal has no wire: its size and parity are the
 // system's own (Linux's pty, pty_set_termios, forces CS8 and clears PARENB
-// whatever was asked), so its rate alone is compared.
+// whatever was asked), so its rate alone is compared. Some drivers take and
+// report back a line their chip cannot make (an FTDI chip below 184 baud):
+// where the system names the driver, that line is refused too.
 bool read_back_line(int port, SerialDevice& d, uint8_t init_byte) {
   termios t;
   if (tcgetattr(d.fd, &t) != 0) {
@@ -79,6 +84,13 @@ bool read_back_line(int port, SerialDevice& d, uint8_t init_byte) {
   info.asked = plat::init_line_settings(init_byte);
   info.given = line_of(t);
   info.line_refused = !plat::line_as_asked(info.asked, info.given, d.no_wire);
+  info.line_unmade = false;
+  info.adapter_note[0] = '\0';
+  if (!info.line_refused && !d.no_wire) {
+    const plat::posix::AdapterLine made =
+        plat::posix::adapter_line(d.driver, info.asked, info.adapter_note.data(), info.adapter_note.size());
+    info.line_unmade = info.line_refused = made == plat::posix::AdapterLine::cannot;
+  }
   return !info.line_refused;
 }
 
@@ -203,6 +215,16 @@ void keep_line_up(SerialDevice& d) {
   if ((t.c_cflag & CLOCAL) && !(t.c_cflag & HUPCL)) return;
   t.c_cflag |= CLOCAL;
   t.c_cflag &= ~static_cast<tcflag_t>(HUPCL);
+  tcsetattr(d.fd, TCSANOW, &t);
+}
+
+void leave_slow_rate(SerialDevice& d) {
+  const unsigned slow = close_sleeps_up_to_rate(d.driver);
+  termios t;
+  if (slow == 0 || d.lost || chars_not_sent(d) != 0 || tcgetattr(d.fd, &t) != 0) return;
+  if (line_of(t).rate == 0 || line_of(t).rate > slow) return;
+  cfsetispeed(&t, QUICK_CLOSE_SPEED);
+  cfsetospeed(&t, QUICK_CLOSE_SPEED);
   tcsetattr(d.fd, TCSANOW, &t);
 }
 

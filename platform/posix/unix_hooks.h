@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/device_path.h"
+#include "platform/serial.h"
 
 namespace plat::posix {
 
@@ -87,6 +88,30 @@ struct LineErrorCounts {
   uint64_t overrun = 0;
 };
 bool line_error_counts(int fd, LineErrorCounts& counts);
+
+// The name of the driver behind a serial device as the system names it
+// ("ftdi_sio"), "" when it does not; root as for uart_behind.
+constexpr std::size_t DRIVER_NAME_MAX = 31;
+void serial_driver_name(const char* root, const char* path, char* driver, std::size_t size);
+// Whether the adapter behind the driver makes a line that the driver takes
+// and reports back as asked: made (or nothing known against it), or cannot
+// (text says why).
+enum class AdapterLine { made, cannot };
+AdapterLine adapter_line(const char* driver, const LineSettings& asked, char* text, std::size_t size);
+
+// Asks a serial device's driver for its low-latency mode (Linux:
+// ASYNC_LOW_LATENCY, which ftdi_sio makes a 1 ms latency timer): set (it
+// was off, and low_latency_off gives it back), already (it was on), or
+// refused (error says why). low_latency_off calls nothing but what a
+// signal's handler may.
+enum class LowLatency { set, already, refused };
+LowLatency low_latency_on(int fd, int& error);
+void low_latency_off(int fd);
+// The rate at or below which the driver's close sleeps long (a PL2303's
+// drain delay: 2 s); 0 for a driver whose close does not.
+unsigned close_sleeps_up_to_rate(const char* driver);
+// The driver whose latency the mode shortens ("ftdi_sio").
+bool latency_held_back(const char* driver);
 
 // What a replacement could not keep of the file it replaced.
 constexpr unsigned LOST_OWNER = 0x01;

@@ -131,3 +131,77 @@ TEST(FtdiModemLines, AStoreReadsThemWhileACharacterIsOnTheLine) {
 }
 
 }  // namespace
+
+// An FTDI adapter holds what comes in until its latency timer runs out (16
+// ms): a pull asks the driver for its low-latency mode (a 1 ms timer) for
+// the run and gives it back as it ends; where the driver refuses it, the
+// trace says so and the pull goes on.
+struct LatencyCase {
+  const char* name;
+  std::vector<std::string> statements;
+  std::vector<std::string> latencies;  // the timer as the model's log has it, in turn
+  const char* trace_note;
+};
+void PrintTo(const LatencyCase& c, std::ostream* os) { *os << c.name; }
+
+class FtdiLatency : public testing::TestWithParam<LatencyCase> {};
+
+TEST_P(FtdiLatency, IsLowForTheRunAndGivenBack) {
+  const LatencyCase& c = GetParam();
+  SimProcess sim({"--paced"});
+  TransferSession session(sim, "PULLWAVE=COM1,9600\r\n");
+  session.set_time_limit(RUN_LIMIT_S);
+  HardwareModel model(session.dir());
+  model.uart(sim.far_end(), "uart", c.statements);
+  std::vector<std::pair<std::string, std::string>> env = model.env();
+  env.emplace_back("UTILTRACE", session.dir().file("trace.txt"));
+  RunResult pull = session.run("pullwave", {"CH1", "t"}, env);
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  const std::vector<ModelEvent> log = model.log("uart");
+  std::vector<std::string> latencies;
+  for (const ModelEvent& e : events_of(log, "latency")) latencies.push_back(e.arg);
+  EXPECT_EQ(latencies, c.latencies);
+  const std::vector<ModelEvent> sent = events_of(log, "tx");
+  const std::vector<ModelEvent> set = events_of(log, "latency");
+  if (!set.empty() && !sent.empty()) {
+    EXPECT_LT(set.front().us, sent.front().us) << "low before the first character";
+    EXPECT_GT(set.back().us, sent.back().us) << "given back after the last";
+  }
+  EXPECT_NE(session.dir().read("trace.txt").find(c.trace_note), std::string::npos) << session.dir().read("trace.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drivers, FtdiLatency,
+    testing::Values(LatencyCase{"Set", {"profile ftdi"}, {"1 ms", "16 ms"}, "ftdi_sio: low-latency mode set for the run"},
+                    LatencyCase{"Refused",
+                                {"profile ftdi", "low-latency refused"},
+                                {},
+                                "ftdi_sio: low-latency mode could not be set (Operation not permitted)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A PL2303's close sleeps 2 s at 1200 baud or below: the AUTO search gives
+// up a silent port at its last rate, 300 baud, and closes it at a fast rate
+// instead, so that the drain delay the model's log records for it is its
+// least. The port the instrument answers on stays open.
+TEST(Pl2303Close, APortTheSearchGivesUpIsClosedAtAFastRate) {
+  SimProcess sim;
+  TransferSession session(sim, "PULLWAVE=AUTO,AUTO\r\n");
+  session.set_time_limit(RUN_LIMIT_S);
+  FarEnd silent;
+  ASSERT_FALSE(silent.device().empty());
+  HardwareModel model(session.dir());
+  model.uart(silent.device(), "silent", {"profile generic"});
+  std::vector<std::pair<std::string, std::string>> env = model.env();
+  env.emplace_back("UTILCOM1", silent.device());
+  env.emplace_back("UTILCOM2", sim.far_end());
+  RunResult pull = session.run("pullwave", {"CH1", "t"}, env);
+  ASSERT_EQ(pull.status, 0) << pull.err;
+  EXPECT_TRUE(session.dir().exists("t.wfm"));
+  const std::vector<ModelEvent> log = model.log("silent");
+  const std::vector<ModelEvent> drains = events_of(log, "drain-delay");
+  ASSERT_EQ(drains.size(), 1u);
+  EXPECT_EQ(drains[0].arg, "100 ms");
+  const std::vector<ModelEvent> lines = events_of(log, "line");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2].arg, "300 baud 10 bits") << "the search's last rate";
+}

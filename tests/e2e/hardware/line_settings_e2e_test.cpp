@@ -53,6 +53,9 @@ struct RewriteCase {
   std::vector<std::string> statements;
   const char* asked;  // the probe's line
   const char* given;  // as tcgetattr reads it back
+  // The line the chip runs, as the model's log has it, where the driver
+  // reads back what its chip does not make; nullptr: not looked at.
+  const char* chip = nullptr;
 };
 void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -63,6 +66,10 @@ TEST_P(DriverSettings, ReadBackAsTheDriverSetThem) {
   const ProbeRun probed = probe(c.statements, c.asked, "");
   ASSERT_EQ(probed.run.status, 0) << probed.run.out << probed.run.err;
   EXPECT_EQ(settings_read_back(probed.run), c.given) << probed.run.out;
+  if (!c.chip) return;
+  const std::vector<ModelEvent> lines = events_of(probed.log, "line");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().arg, c.chip);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,7 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"Cp2104Takes300", {"profile cp210x", "part cp2104"}, "300", "300 8N1"},
         // The other drivers take the settings as asked.
         RewriteCase{"Uart16550Takes110And7O2", {}, "110:7O2", "110 7O2"},
-        RewriteCase{"FtdiTakes7E1", {"profile ftdi"}, "9600:7E1", "9600 7E1"}),
+        RewriteCase{"FtdiTakes7E1", {"profile ftdi"}, "9600:7E1", "9600 7E1"},
+        // The line the chip runs where the driver reads back what was asked:
+        // an FTDI chip's divisor below 184 baud
+        // (ftdi_232bm_baud_base_to_divisor), an old CH341's frame
+        // (ch341_set_baudrate_lcr).
+        RewriteCase{"Ftdi110RunsAt275", {"profile ftdi"}, "110", "110 8N1", "275.5 baud 10 bits"},
+        RewriteCase{"Ftdi150RunsAt829", {"profile ftdi"}, "150", "150 8N1", "829.5 baud 10 bits"},
+        RewriteCase{"Ftdi300RunsAt300", {"profile ftdi"}, "300", "300 8N1", "300 baud 10 bits"},
+        RewriteCase{"Ftdi9600RunsAt9600", {"profile ftdi"}, "9600", "9600 8N1", "9600 baud 10 bits"},
+        RewriteCase{"Ftdi19200RunsAt19200", {"profile ftdi"}, "19200", "19200 8N1", "19200 baud 10 bits"},
+        RewriteCase{"OldCh341Runs8E1As8N1", {"profile ch341", "ch341-version 0x27"}, "9600:8E1", "9600 8E1",
+                    "9600 baud 10 bits"},
+        RewriteCase{"NewCh341Runs8E1", {"profile ch341", "ch341-version 0x30"}, "9600:8E1", "9600 8E1",
+                    "9600 baud 11 bits"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The far end sees the rate the driver set.
@@ -97,28 +117,59 @@ TEST(DriverSettingsModel, TheLineRunsAtTheRateTheDriverSet) {
   EXPECT_EQ(lines.back().arg, "2400 baud 10 bits");
 }
 
-// The plotter's entry asks for a line a CP2101 cannot set.
-TEST(LineAsTheDriverSetIt, APlotterLineTheDriverChangesIsNotReady) {
+// A serial plotter's entry asks for a line the driver changes (a CP2101
+// takes 8 data bits alone), or one it reports as set: where the driver is
+// known to take a rate its chip cannot make, the port is not ready, with
+// nothing sent; a line it may or may not make is plotted.
+struct PlotterLineCase {
+  const char* name;
+  std::vector<std::string> statements;
+  const char* entry;
+  const char* refusal;  // the port's line after the device; "" for a plot that goes
+};
+void PrintTo(const PlotterLineCase& c, std::ostream* os) { *os << c.name; }
+
+class LineAsTheDriverSetIt : public testing::TestWithParam<PlotterLineCase> {};
+
+TEST_P(LineAsTheDriverSetIt, APlotterLineTheAdapterDoesNotMakeIsNotReady) {
+  const PlotterLineCase& c = GetParam();
   TempDir dir;
   FarEnd plotter;
   ASSERT_FALSE(plotter.device().empty());
   dir.write("a.wfm", ch1_wave({0x80, 0x90, 0xA0}));
-  dir.write("set.txt", "PLOTTER=2,7,1,7,1\r\n");  // COM1, 9600 baud, even parity, 7 bits, 1 stop bit
+  dir.write("set.txt", c.entry);
   HardwareModel model(dir);
-  model.uart(plotter.device(), "uart", {"profile cp210x", "part cp2101"});
+  model.uart(plotter.device(), "uart", c.statements);
   RunOptions options;
   options.cwd = dir.path();
   options.env = model.env();
   options.env.emplace_back("UTILCOM1", plotter.device());
   options.env.emplace_back("UTILSET", dir.file("set.txt"));
   RunResult plot = run_program({built_program("plotwave"), "-p", "a"}, options);
-  EXPECT_EQ(plot.status, 256 - 44);
-  EXPECT_EQ(plot.err, "Serial port not ready; check connection: \nCOM1 " + plotter.device() +
-                          ": asked for 7E1 at 9600 baud, the driver set 8E1 at 9600 baud\n");
-  EXPECT_EQ(plot.out.find("Plotting"), std::string::npos) << plot.out;
-  EXPECT_TRUE(events_of(model.log("uart"), "write").empty()) << "nothing is sent";
-  EXPECT_EQ(plotter.received(), "");
+  if (c.refusal[0] != '\0') {
+    EXPECT_EQ(plot.status, 256 - 44);
+    EXPECT_EQ(plot.err, "Serial port not ready; check connection: \nCOM1 " + plotter.device() + c.refusal + "\n");
+    EXPECT_EQ(plot.out.find("Plotting"), std::string::npos) << plot.out;
+    EXPECT_TRUE(events_of(model.log("uart"), "write").empty()) << "nothing is sent";
+    EXPECT_EQ(plotter.received(), "");
+  } else {
+    EXPECT_EQ(plot.status, 0) << plot.err;
+    EXPECT_FALSE(events_of(model.log("uart"), "write").empty());
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, LineAsTheDriverSetIt,
+    testing::Values(PlotterLineCase{"Cp2101At7E1", {"profile cp210x", "part cp2101"}, "PLOTTER=2,7,1,7,1\r\n",
+                                    ": asked for 7E1 at 9600 baud, the driver set 8E1 at 9600 baud"},
+                    PlotterLineCase{"Ftdi110", {"profile ftdi"}, "PLOTTER=2,0,0,8,1\r\n",
+                                    ": asked for 8N1 at 110 baud: the ftdi_sio driver takes it, but below 184 baud its chip runs at another rate"},
+                    PlotterLineCase{"Ftdi150", {"profile ftdi"}, "PLOTTER=2,1,0,8,1\r\n",
+                                    ": asked for 8N1 at 150 baud: the ftdi_sio driver takes it, but below 184 baud its chip runs at another rate"},
+                    PlotterLineCase{"Ftdi9600", {"profile ftdi"}, "PLOTTER=2,7,0,8,1\r\n", ""},
+                    // A CH341's version is not shown: its driver's line goes.
+                    PlotterLineCase{"Ch341At7E1", {"profile ch341"}, "PLOTTER=2,7,1,7,1\r\n", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A CP2105's second interface sets nothing below 2400 baud: a transfer
 // fixed at 1200 finds its port not available, and sends nothing. Its

@@ -8,8 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
+#include <cstring>
 
 #include "tests/support/hw_model/model.h"
 
@@ -219,6 +222,29 @@ int fstat(int fd, struct stat* st) {
   hw::Device* d = hw::device_of_fd(fd);
   if (result == 0 && d && d->kind == hw::Kind::uart) hw::driver_device_number(*d, *st);
   return result;
+}
+
+// sysfs leads a tty's device to its driver: /sys/class/tty/<name>/device/driver
+// is a link to the driver's folder, whose last name is the driver's.
+ssize_t readlink(const char* path, char* buffer, size_t size) {
+  constexpr const char TTY_CLASS[] = "/sys/class/tty/";
+  constexpr const char DRIVER_LINK[] = "/device/driver";
+  for (int i = 0; i < hw::device_count; ++i) {
+    hw::Device& d = hw::devices[i];
+    if (d.kind != hw::Kind::uart) continue;
+    const char* slash = std::strrchr(d.path, '/');
+    const char* name = slash ? slash + 1 : d.path;
+    char link[hw::PATH_MAX_CHARS + sizeof TTY_CLASS + sizeof DRIVER_LINK];
+    std::snprintf(link, sizeof link, "%s%s%s", TTY_CLASS, name, DRIVER_LINK);
+    if (std::strcmp(path, link) != 0) continue;
+    char target[hw::PATH_MAX_CHARS + 1];
+    const int length = std::snprintf(target, sizeof target, "../../../../bus/usb-serial/drivers/%s",
+                                     hw::profile_driver_name(d));
+    const std::size_t n = std::min(size, static_cast<std::size_t>(length));
+    std::memcpy(buffer, target, n);
+    return static_cast<ssize_t>(n);
+  }
+  return hw::real().readlink(path, buffer, size);
 }
 
 static_assert(sizeof(struct stat) == sizeof(struct stat64), "one layout for both");

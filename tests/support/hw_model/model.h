@@ -46,7 +46,7 @@ enum : int {
 enum class Kind { none, uart, lpt };
 // What stands behind a UART's device: the driver decides what its output
 // count, its line status and its modem lines say (see uart_profiles.cpp).
-enum class Profile { uart16550, generic, ftdi, cp210x, cdc_acm };
+enum class Profile { uart16550, generic, ftdi, cp210x, cdc_acm, ch341 };
 // The part behind a cp210x profile, as cp210x.c tells them apart by their
 // part number: what each can set (see termios.cpp).
 enum class Cp210xPart { cp2101, cp2102, cp2103, cp2104, cp2105_eci, cp2105_sci, cp2108, cp2102n };
@@ -126,6 +126,15 @@ struct Device {
   // then each tcsetattr as the driver takes it; kept from one open to the
   // next, as a terminal keeps them (see termios.cpp).
   Cp210xPart cp210x_part = Cp210xPart::cp2102;
+  // ch341: the chip's version, as ch341_configure reads it (the script's
+  // "ch341-version"); below CH341_LCR_VERSION the driver never writes the
+  // frame (see uart_profiles.cpp).
+  unsigned ch341_version = 0x31;
+  // ftdi: the serial flag ASYNC_LOW_LATENCY as the driver keeps it, from
+  // one open to the next; the script's "low-latency refused" fails its
+  // setting with EPERM.
+  bool low_latency = false;
+  bool low_latency_refused = false;
   int clocal_at_first = -1;  // the script's "clocal": 1 on, 0 off; -1: as the pseudo-terminal has it
   bool termios_known = false;
   termios held_termios{};
@@ -200,6 +209,7 @@ struct RealCalls {
   int (*tcsetattr)(int, int, const termios*);
   int (*tcgetattr)(int, termios*);
   int (*fstat)(int, struct stat*);
+  ssize_t (*readlink)(const char*, char*, size_t);
 };
 const RealCalls& real();
 
@@ -238,6 +248,18 @@ int profile_modem_lines(const Device& d, int lines);
 // The error with which the profile's driver fails a modem-line read whose
 // transfer failed; 0 for a driver that reads them without a transfer.
 int profile_modem_read_error(const Device& d);
+// The line the chip itself runs, from the settings its driver took and
+// reports back: the rate in tenths of a baud and the bits of a character.
+void profile_chip_line(const Device& d, const termios& t, unsigned& decibaud, unsigned& bits);
+// TIOCGSERIAL and TIOCSSERIAL as the profile's driver answers them: false
+// for another request, or a profile that leaves them to the terminal.
+bool profile_serial_info(Device& d, unsigned long request, void* arg, int& result);
+// What the profile's driver sleeps at the close, in milliseconds (logged,
+// not slept); 0 for none.
+int64_t profile_close_drain_ms(const Device& d);
+// The driver sysfs names for the device (/sys/class/tty/<name>/device/driver
+// leads to it): "ftdi_sio", "ch341-uart".
+const char* profile_driver_name(const Device& d);
 // The profile of a script's word; false for an unknown one.
 bool profile_of_name(const char* name, Profile& profile);
 

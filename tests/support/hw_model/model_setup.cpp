@@ -244,6 +244,14 @@ void parse_line(char* text, int line) {
     if (!profile_of_name(strtok_r(nullptr, " \t", &save), d->profile)) bad_script(line, "unknown profile");
   } else if (std::strcmp(key, "part") == 0) {
     d->cp210x_part = static_cast<Cp210xPart>(word_value(CP210X_PARTS, strtok_r(nullptr, " \t", &save), line));
+  } else if (std::strcmp(key, "ch341-version") == 0) {
+    const char* version = strtok_r(nullptr, " \t", &save);
+    if (!version) bad_script(line, "ch341-version wants a number");
+    d->ch341_version = static_cast<unsigned>(std::strtoul(version, nullptr, 0));
+  } else if (std::strcmp(key, "low-latency") == 0) {
+    const char* what = strtok_r(nullptr, " \t", &save);
+    if (!what || std::strcmp(what, "refused") != 0) bad_script(line, "low-latency wants refused");
+    d->low_latency_refused = true;
   } else if (std::strcmp(key, "clocal") == 0) {
     d->clocal_at_first = word_value(SWITCH_WORDS, strtok_r(nullptr, " \t", &save), line);
   } else if (std::strcmp(key, "dcd-follows-dtr") == 0) {
@@ -291,6 +299,7 @@ __attribute__((constructor)) void load() {
   find(calls.tcsetattr, "tcsetattr");
   find(calls.tcgetattr, "tcgetattr");
   find(calls.fstat, "fstat");
+  find(calls.readlink, "readlink");
   if (const char* script = std::getenv(SCRIPT_ENV)) read_script(script);
 }
 

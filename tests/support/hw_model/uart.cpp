@@ -129,22 +129,17 @@ int uart_opened(Device& d, int fd) {
 }
 
 void uart_line_settings(Device& d, const termios& t) {
-  const unsigned baud = baud_of(cfgetospeed(&t));
-  unsigned bits = 1 + 1;  // start and stop
-  switch (t.c_cflag & CSIZE) {
-    case CS5: bits += 5; break;
-    case CS6: bits += 6; break;
-    case CS7: bits += 7; break;
-    default: bits += 8; break;
-  }
-  if (t.c_cflag & PARENB) ++bits;
-  if (t.c_cflag & CSTOPB) ++bits;
+  unsigned decibaud = 0, bits = 0;
+  profile_chip_line(d, t, decibaud, bits);
   pthread_mutex_lock(&d.lock);
-  d.char_us = (static_cast<int64_t>(bits) * US_PER_SECOND + baud - 1) / baud;
+  d.char_us = (static_cast<int64_t>(bits) * US_PER_SECOND * 10 + decibaud - 1) / decibaud;
   d.input_modes = t.c_iflag;
-  d.line_baud = baud;
+  d.line_baud = decibaud / 10;
   pthread_mutex_unlock(&d.lock);
-  log_event(d, "line %u baud %u bits", baud, bits);
+  if (decibaud % 10 == 0)
+    log_event(d, "line %u baud %u bits", decibaud / 10, bits);
+  else
+    log_event(d, "line %u.%u baud %u bits", decibaud / 10, decibaud % 10, bits);
 }
 
 // A device that takes nothing for a while: a CDC-ACM device that holds
@@ -242,8 +237,11 @@ int uart_ioctl(Device& d, unsigned long request, void* arg, bool& handled) {
       pthread_mutex_unlock(&d.lock);
       return reported ? 0 : fail(ENOTTY);
     }
-    default:
+    default: {
+      int result = 0;
+      if (profile_serial_info(d, request, arg, result)) return result;
       return line_error_ioctl(d, request, arg, handled);
+    }
   }
 }
 
@@ -258,6 +256,8 @@ void uart_close(Device& d, const char* event) {
   if (d.thread_running) pthread_join(d.thread, nullptr);
   const std::size_t dropped = d.queue_count;
   d.thread_running = false;
+  const int64_t drain_ms = profile_close_drain_ms(d);
+  if (drain_ms > 0) log_event(d, "drain-delay %lld ms", static_cast<long long>(drain_ms));
   log_event(d, "%s dropped %zu", event, dropped);
   d.fd = -1;
 }
