@@ -25,9 +25,7 @@ const char* curve_source_name(const WaveRecord& record) {
   return channel_name(record.channel);
 }
 
-int curve_length(const WaveRecord& record) {
-  return std::clamp<int>(record.count, 0, static_cast<int>(MAX_SAMPLES));
-}
+int curve_length(const WaveRecord& record) { return std::clamp<int>(record.count, 0, static_cast<int>(MAX_SAMPLES)); }
 
 VoltsBuffer::VoltsBuffer(int count) {
   if (count <= 0) return;
@@ -100,15 +98,13 @@ void convert_to_volts(const WaveSettings& settings, const WaveRecord& record, do
 namespace {
 
 // Indexed by trig_position: POST, MID, PRE.
-constexpr std::array<float, 3> FIRST_TIME_BY_POSITION = {FIRST_TIME_POST, FIRST_TIME_MID,
-                                                         FIRST_TIME_PRE};
+constexpr std::array<float, 3> FIRST_TIME_BY_POSITION = {FIRST_TIME_POST, FIRST_TIME_MID, FIRST_TIME_PRE};
 
 }  // namespace
 
 float first_time_factor(const WaveSettings& settings) {
   if (settings.acq_flag1 != 1) return FIRST_TIME_UNTRIGGERED;
-  if (settings.trig_position < 0 ||
-      settings.trig_position >= static_cast<int>(FIRST_TIME_BY_POSITION.size()))
+  if (settings.trig_position < 0 || settings.trig_position >= static_cast<int>(FIRST_TIME_BY_POSITION.size()))
     return FIRST_TIME_UNTRIGGERED;
   return FIRST_TIME_BY_POSITION[settings.trig_position];
 }

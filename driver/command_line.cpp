@@ -59,7 +59,8 @@ int input_args_max(const ToolDescriptor& tool, const CommandLine& cl) {
   if (cl.flags & TOOL_ONE_PER_INPUT) return tool.max_input_args;
   int most = 0;
   for (const OutputForm& form : tool.output_forms)
-    if (asks_for(tool, cl, form)) most = most == 0 ? form_input_args(tool, form) : std::min(most, form_input_args(tool, form));
+    if (asks_for(tool, cl, form))
+      most = most == 0 ? form_input_args(tool, form) : std::min(most, form_input_args(tool, form));
   return most > 0 ? most : tool.max_input_args;
 }
 
@@ -158,7 +159,8 @@ CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv
 }
 
 bool to_standard_output(const CommandLine& cl) {
-  return argument_names_output(cl.flags, cl.first_input, cl.argc - 1) && is_standard_output_argument(cl.argv[cl.argc - 1]);
+  return argument_names_output(cl.flags, cl.first_input, cl.argc - 1) &&
+         is_standard_output_argument(cl.argv[cl.argc - 1]);
 }
 
 uint16_t parse_options(const ToolDescriptor& tool, const char* arg) {

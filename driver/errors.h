@@ -5,7 +5,7 @@
 
 // The code is the key of the message and the exit status (its low 8 bits).
 enum ErrorCode : int16_t {
-  E_USER_ABORT = 0,               // ESC while plotting; prints the detail alone
+  E_USER_ABORT = 0,  // ESC while plotting; prints the detail alone
   E_OUTPUT_OPEN = -10,
   E_PREAMBLE_NEVER_ENDS = -11,
   E_OUTPUT_WRITE = -12,
@@ -15,8 +15,8 @@ enum ErrorCode : int16_t {
   E_NOT_WAVEFORM = -19,
   E_OUT_OF_MEMORY = -20,
   E_NO_CHANNEL = -21,
-  E_SESSION_RATE = -22,          // a time base that gives no whole sample rate
-  E_SESSION_MISMATCH = -23,      // waveforms of differing rates or lengths for one session
+  E_SESSION_RATE = -22,      // a time base that gives no whole sample rate
+  E_SESSION_MISMATCH = -23,  // waveforms of differing rates or lengths for one session
   E_MISSING_INPUT = -30,
   E_MISSING_OUTPUT = -31,
   E_TOO_MANY_PARAMETERS = -32,

@@ -11,7 +11,7 @@ constexpr std::string_view INPUT_EXTENSION = ".wfm";
 // What follows the name of an output that would be a waveform file: most
 // often the last match of a pattern that the shell expanded.
 constexpr const char* WAVEFORM_OUTPUT_HINT = "%s (a waveform file; quote a pattern: %.*s -a '*%.*s')";
-constexpr std::size_t HINT_TEXT_MAX = 64;    // the hint and the tool's name
+constexpr std::size_t HINT_TEXT_MAX = 64;  // the hint and the tool's name
 
 // A directory as the output: the argument ends in a separator, or names one.
 bool names_directory(const char* argument, const PathParts& o) {

@@ -76,4 +76,3 @@ consteval bool heading_names_every_letter(const OptionTable& table, std::string_
   }
   return at < heading.size() && heading[at] == ')';
 }
-

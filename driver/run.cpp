@@ -156,9 +156,7 @@ void process_one(RunState& run, const char* input_path) {
 // Matches past the limit are counted where the limit cuts a set of inputs:
 // -a, or a tool that gathers several inputs into one output. A tool of one
 // input per run takes the first match of its pattern, and that is all.
-bool counts_left_out(const RunState& run) {
-  return (run.cl.flags & TOOL_ONE_PER_INPUT) || run.tool.max_files > 1;
-}
+bool counts_left_out(const RunState& run) { return (run.cl.flags & TOOL_ONE_PER_INPUT) || run.tool.max_files > 1; }
 
 void run_inputs(RunState& run) {
   const CommandLine& cl = run.cl;
@@ -193,9 +191,7 @@ void run_inputs(RunState& run) {
   }
 }
 
-
 }  // namespace
-
 
 void print_banner(const ToolDescriptor& tool) { plat::out_write(tool.banner); }
 
@@ -221,9 +217,8 @@ bool is_file_of_run(const char* path) {
 }
 
 void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
-  answer_help_or_version({tool.banner, tool.usage, tool.help, tool.option_heading, &tool.options,
-                          tool.help_after_options},
-                         argc, argv);
+  answer_help_or_version(
+      {tool.banner, tool.usage, tool.help, tool.option_heading, &tool.options, tool.help_after_options}, argc, argv);
   current_tool = &tool;
   current_first_argument = argc > 1 ? argv[1] : "";
   // The standard output then carries the data alone.

@@ -11,13 +11,13 @@
 #include "platform/files.h"
 
 // What kind of tool it is: which arguments it takes and which hooks it has.
-constexpr uint16_t TOOL_WRITES_OUTPUT = 0x0001;  // the last file argument names its output
-constexpr uint16_t TOOL_HAS_START = 0x0002;      // on_start; a title argument with OPT_TITLE
-constexpr uint16_t TOOL_READS_INPUT = 0x0008;    // waveform files as input arguments
-constexpr uint16_t TOOL_ANY_LOCATION = 0x0010;   // CH1, CH2, REF1 to REF4
-constexpr uint16_t TOOL_REF_LOCATION = 0x0020;   // REF1 to REF4
-constexpr uint16_t TOOL_ONE_PER_INPUT = 0x0400;  // set by the driver only, never by a tool
-constexpr uint16_t TOOL_HAS_OUTPUT_END = 0x1000; // on_output_end with OPT_CALL_OUTPUT_END
+constexpr uint16_t TOOL_WRITES_OUTPUT = 0x0001;   // the last file argument names its output
+constexpr uint16_t TOOL_HAS_START = 0x0002;       // on_start; a title argument with OPT_TITLE
+constexpr uint16_t TOOL_READS_INPUT = 0x0008;     // waveform files as input arguments
+constexpr uint16_t TOOL_ANY_LOCATION = 0x0010;    // CH1, CH2, REF1 to REF4
+constexpr uint16_t TOOL_REF_LOCATION = 0x0020;    // REF1 to REF4
+constexpr uint16_t TOOL_ONE_PER_INPUT = 0x0400;   // set by the driver only, never by a tool
+constexpr uint16_t TOOL_HAS_OUTPUT_END = 0x1000;  // on_output_end with OPT_CALL_OUTPUT_END
 
 enum class UsageStream { error, output };
 

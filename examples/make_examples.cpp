@@ -98,8 +98,7 @@ std::vector<uint8_t> square(int count) {
 // A ringing step, as a reference memory keeps it.
 std::vector<uint8_t> damped(int count) {
   std::vector<uint8_t> s;
-  for (int i = 0; i < count; ++i)
-    s.push_back(code(ZERO_CODE + 100 * std::exp(-i / 120.0) * std::cos(TWO_PI * i / 40)));
+  for (int i = 0; i < count; ++i) s.push_back(code(ZERO_CODE + 100 * std::exp(-i / 120.0) * std::cos(TWO_PI * i / 40)));
   return s;
 }
 
@@ -120,16 +119,21 @@ std::vector<uint8_t> lissajous() {
 int main(int argc, char** argv) {
   std::string directory = argc > 1 ? argv[1] : ".";
   const std::array<Waveform, 4> waveforms = {{
-      {"sine_ch1.wfm", "CH1", {VOLTS_0_5, VOLTS_1, TIME_1MS, TRIG_POS_MID | TRIG_SOURCE_CH1, ACQ_FLAG1},
+      {"sine_ch1.wfm",
+       "CH1",
+       {VOLTS_0_5, VOLTS_1, TIME_1MS, TRIG_POS_MID | TRIG_SOURCE_CH1, ACQ_FLAG1},
        sine(LONG_SAMPLES)},
-      {"square_ch2.wfm", "CH2",
+      {"square_ch2.wfm",
+       "CH2",
        {VOLTS_1, VOLTS_2 | COUPLING_AC, TIME_0_5MS,
         TRIG_POS_PRE | TRIG_SLOPE_MINUS | TRIG_SOURCE_CH2 | TRIG_MODE_AUTOLVL, ACQ_MODE_AVG | ACQ_FLAG1},
        square(YT_SAMPLES)},
-      {"ref1_from_ch1.wfm", "REF1",
+      {"ref1_from_ch1.wfm",
+       "REF1",
        {VOLTS_0_2, VOLTS_1, TIME_0_2MS, TRIG_POS_POST | TRIG_SOURCE_CH1, REF_FROM_CH1 | ACQ_FLAG1},
        damped(YT_SAMPLES)},
-      {"lissajous_xy.wfm", "CH1",
+      {"lissajous_xy.wfm",
+       "CH1",
        {VOLTS_1, VOLTS_1, TIME_1MS | TIME_BASE_XY, TRIG_POS_MID | TRIG_SOURCE_CH1, ACQ_FLAG1},
        lissajous()},
   }};

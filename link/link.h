@@ -33,8 +33,8 @@ constexpr int64_t ADAPTER_LATENCY_MS = 40;
 constexpr unsigned SEND_PACE_MS = 3;
 constexpr unsigned SEND_PACE_US = SEND_PACE_MS * 1000;
 constexpr unsigned DTR_DROP_MS = 1;
-constexpr unsigned SETTLE_MS = 250;      // after the first initialisation
-constexpr unsigned MODEM_WAIT_MS = 1;    // between polls while DSR or CTS is off
+constexpr unsigned SETTLE_MS = 250;    // after the first initialisation
+constexpr unsigned MODEM_WAIT_MS = 1;  // between polls while DSR or CTS is off
 
 // The instrument's handshake: DSR and CTS both on, before a port is tried
 // and before every character sent.

@@ -6,15 +6,15 @@
 #include <cstdio>
 
 #include "driver/errors.h"
+#include "driver/paths.h"
+#include "driver/tool.h"
 #include "link/link.h"
 #include "link/link_progress.h"
 #include "link/link_report.h"
 #include "link/link_steps.h"
 #include "link/link_trace.h"
-#include "driver/paths.h"
-#include "driver/tool.h"
-#include "settings/settings.h"
 #include "platform/process.h"
+#include "settings/settings.h"
 
 namespace {
 

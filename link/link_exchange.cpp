@@ -188,8 +188,21 @@ void held_pass(Exchange& x, int port) {
 }  // namespace
 
 void exchange_start(Exchange& x, const char* command, ReplyBuffer& reply, int port, ProgressOf shown) {
-  x = Exchange{command, std::strlen(command), 0, 0, 0, false, true, 0, reply_window(port), false, plat::monotonic_ms(),
-               plat::monotonic_us(), &reply, port, false};
+  x = Exchange{command,
+               std::strlen(command),
+               0,
+               0,
+               0,
+               false,
+               true,
+               0,
+               reply_window(port),
+               false,
+               plat::monotonic_ms(),
+               plat::monotonic_us(),
+               &reply,
+               port,
+               false};
   progress_begin(shown, x.length);
 }
 
@@ -221,8 +234,10 @@ void exchange_waited(Exchange& x, unsigned passes) {
 int16_t exchange_finish(Exchange& x, ExchangeEnd* end) {
   (*x.reply)[x.reply_length] = '\0';
   progress_end();
-  if (x.bounded) trace_bound_end(x.window.bound_ms);
-  else if (x.idle >= quiet_limit(x)) trace_idle_end(x.idle);
+  if (x.bounded)
+    trace_bound_end(x.window.bound_ms);
+  else if (x.idle >= quiet_limit(x))
+    trace_idle_end(x.idle);
   if (end) *end = x.bounded ? ExchangeEnd::bound : x.last == CHAR_END ? ExchangeEnd::semicolon : ExchangeEnd::quiet;
   trace_event(x.invalid ? "exchange result 2 (invalid characters)" : "exchange result 0");
   trace_flush();

@@ -8,8 +8,7 @@
 
 inline constexpr OptionTable LINK_OPTION_LETTERS = {{
     {'d', 0x0400, OptionReader::link, "  -d  warn when the instrument sent characters that the link drops\n"},
-    {'m', 0x0040, OptionReader::link,
-     "  -m  leave DTR up instead of dropping it for 1 ms before a port is opened\n"},
+    {'m', 0x0040, OptionReader::link, "  -m  leave DTR up instead of dropping it for 1 ms before a port is opened\n"},
 }};
 static_assert(letters_have_bits_of_their_own(LINK_OPTION_LETTERS));
 

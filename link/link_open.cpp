@@ -39,9 +39,12 @@ Answer answer_of(int16_t result, const ReplyBuffer& reply) {
   return std::strstr(reply.data(), READY_TEXT) ? Answer::ready : Answer::garbled;
 }
 
-constexpr const char* OPEN_RESULTS[] = {"open result 0 (READY)", "open result 1 (DSR or CTS off)",
-                                        "open result 2 (invalid characters)", "open result 3 (no reply)",
-                                        "open result 4 (no READY)", "open result 5 (line refused)",
+constexpr const char* OPEN_RESULTS[] = {"open result 0 (READY)",
+                                        "open result 1 (DSR or CTS off)",
+                                        "open result 2 (invalid characters)",
+                                        "open result 3 (no reply)",
+                                        "open result 4 (no READY)",
+                                        "open result 5 (line refused)",
                                         "open result 6 (talks without pause)"};
 
 int16_t opened(int16_t status) {
@@ -117,7 +120,8 @@ OpenWait step(PortOpen& o) {
     case OpenStep::settle: {
       const uint64_t settled_us = o.settle_from_us + SETTLE_MS * US_PER_MS;
       const uint64_t now_us = plat::monotonic_us();
-      if (now_us < settled_us) return {0, false, static_cast<unsigned>((settled_us - now_us + US_PER_MS - 1) / US_PER_MS)};
+      if (now_us < settled_us)
+        return {0, false, static_cast<unsigned>((settled_us - now_us + US_PER_MS - 1) / US_PER_MS)};
       o.step = OpenStep::modem;
       return {};
     }

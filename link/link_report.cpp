@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/paths.h"
 #include "link/line_text.h"
 #include "link/link_trace.h"
-#include "driver/paths.h"
-#include "settings/settings.h"
-#include "platform/process.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "settings/settings.h"
 
 // How the serial ports' and the printer ports' states are told: where a
 // device is named, and what is said when the system names no group or no
@@ -24,8 +24,8 @@ constexpr std::size_t FIELD_MAX = SETTING_LINE_MAX;
 constexpr char KNOWN_PORT_PREFIX[] = "COM";
 constexpr char FIRST_PORT_DIGIT = '1';
 constexpr char LAST_PORT_DIGIT = '0' + plat::SERIAL_PORTS;
-constexpr std::size_t RATES_SIZE = 40;         // "9600, 2400, 1200 or 300"
-constexpr std::size_t NOTE_TEXT_SIZE = 512;    // a note's text around what it names
+constexpr std::size_t RATES_SIZE = 40;                             // "9600, 2400, 1200 or 300"
+constexpr std::size_t NOTE_TEXT_SIZE = 512;                        // a note's text around what it names
 constexpr std::size_t NOTE_SIZE = NOTE_TEXT_SIZE + 2 * FIELD_MAX;  // two copies of a whole field
 
 struct Pending {
@@ -59,7 +59,8 @@ bool rates_with(char* out, std::size_t size, const OpenAttempt& a, Answer answer
     const BaudTry& t = a.tried[static_cast<std::size_t>(i)];
     if (t.answer != answer) continue;
     const char* joint = written == 0 ? "" : written + 1 == total ? " or " : ", ";
-    int n = std::snprintf(out + length, size - length, "%s%s", joint, bauds[static_cast<std::size_t>(t.baud)].name.data());
+    int n =
+        std::snprintf(out + length, size - length, "%s%s", joint, bauds[static_cast<std::size_t>(t.baud)].name.data());
     if (n < 0 || static_cast<std::size_t>(n) >= size - length) break;
     length += static_cast<std::size_t>(n);
     ++written;
@@ -181,8 +182,10 @@ void note_unused_entry(const char* key, const char* too_long) {
 
 int link_run_end(int status) {
   trace_end(status);
-  if (pending.field_note[0] != '\0') plat::err_write(pending.field_note.data());
-  else if (pending.entry_note[0] != '\0') plat::err_write(pending.entry_note.data());
+  if (pending.field_note[0] != '\0')
+    plat::err_write(pending.field_note.data());
+  else if (pending.entry_note[0] != '\0')
+    plat::err_write(pending.entry_note.data());
   if (trace_failed()) {
     std::array<char, NOTE_SIZE> note{};
     std::snprintf(note.data(), note.size(), "%s: the trace file %s could not be written\n", TRACE_ENV,

@@ -4,8 +4,8 @@
 
 #include "driver/tool.h"
 #include "link/link.h"
-#include "settings/settings.h"
 #include "platform/files.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ PortTable build_port_table() {
   plat::serial_close_and_find_ports();
   link_forget_lines();
   PortTable table{};
-  for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot) table[slot] = {plat::serial_port_present(slot), port_name(slot)};
+  for (int slot = 0; slot < plat::SERIAL_PORTS; ++slot)
+    table[slot] = {plat::serial_port_present(slot), port_name(slot)};
   return table;
 }
 

@@ -11,16 +11,16 @@
 #include "link/line_text.h"
 #include "link/link.h"
 #include "platform/abrupt_end.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/serial.h"
-#include "platform/files.h"
 
 namespace {
 
 constexpr std::size_t TRACE_BUFFER_SIZE = 8192;
 constexpr std::size_t TRACE_PATH_MAX = 255;
-constexpr std::size_t RECORD_MAX = 160;      // longest record but a run of characters
-constexpr std::size_t RUN_WIDTH = 64;        // characters shown in one record of a run
+constexpr std::size_t RECORD_MAX = 160;  // longest record but a run of characters
+constexpr std::size_t RUN_WIDTH = 64;    // characters shown in one record of a run
 constexpr std::size_t PORT_NAME_SIZE = 8;
 constexpr char SENT_MARK = '>';
 constexpr char RECEIVED_MARK = '<';
@@ -37,7 +37,7 @@ struct Trace {
   std::size_t length = 0;
   uint64_t start_ms = 0;
   std::array<char, PORT_NAME_SIZE> port{'-'};  // before any port is named
-  char run_mark = 0;        // direction of the run being written, 0: none
+  char run_mark = 0;                           // direction of the run being written, 0: none
   std::size_t run_count = 0;
   bool failed = false;
 };

@@ -18,9 +18,7 @@ int64_t char_time_us(int port) {
   return plat::init_char_time_us(line);
 }
 
-uint32_t passes_of(int64_t us) {
-  return static_cast<uint32_t>((us + plat::IDLE_PASS_US - 1) / plat::IDLE_PASS_US);
-}
+uint32_t passes_of(int64_t us) { return static_cast<uint32_t>((us + plat::IDLE_PASS_US - 1) / plat::IDLE_PASS_US); }
 
 }  // namespace
 

@@ -16,7 +16,7 @@ constexpr int SERIAL_PORTS = 4;
 // Bits of the serial service word: high byte line status, low byte modem
 // status (status call) or the received character (receive call).
 constexpr uint16_t SERIAL_TIMEOUT = 0x8000;
-constexpr uint16_t SERIAL_TX_EMPTY = 0x4000;        // transmitter shift register empty
+constexpr uint16_t SERIAL_TX_EMPTY = 0x4000;  // transmitter shift register empty
 constexpr uint16_t SERIAL_TX_HOLDING_EMPTY = 0x2000;
 constexpr uint16_t SERIAL_BREAK = 0x1000;
 constexpr uint16_t SERIAL_FRAMING = 0x0800;
@@ -71,7 +71,9 @@ constexpr LineSettings init_line_settings(uint8_t init_byte) {
   constexpr unsigned DATA_BITS[4] = {5, 6, 7, 8};
   const uint8_t parity = init_byte & INIT_PARITY_BITS;
   return {INIT_BAUD_RATES[init_byte >> INIT_BAUD_SHIFT], DATA_BITS[init_byte & INIT_WORD_BITS],
-          parity == INIT_PARITY_ODD ? 'O' : parity == INIT_PARITY_EVEN ? 'E' : 'N',
+          parity == INIT_PARITY_ODD    ? 'O'
+          : parity == INIT_PARITY_EVEN ? 'E'
+                                       : 'N',
           (init_byte & INIT_TWO_STOP_BITS) ? 2u : 1u};
 }
 

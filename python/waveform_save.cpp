@@ -18,7 +18,7 @@ struct NamedForm {
 };
 
 constexpr NamedForm NAMED_FORMS[] = {
-    {".wfm", SavedForm::waveform}, {".txt", SavedForm::table}, {".csv", SavedForm::csv},
+    {".wfm", SavedForm::waveform}, {".txt", SavedForm::table},  {".csv", SavedForm::csv},
     {".sr", SavedForm::session},   {".adf", SavedForm::tagged},
 };
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/process.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace {
 

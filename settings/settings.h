@@ -10,7 +10,7 @@
 #include "platform/files.h"
 
 constexpr std::size_t SETTING_SLOTS = 12;
-constexpr std::size_t SLOT_SIZE = 4;  // characters in one value slot
+constexpr std::size_t SLOT_SIZE = 4;        // characters in one value slot
 constexpr std::size_t SETTINGS_PIECE = 79;  // characters read at a time
 constexpr const char* DEFAULT_SETTINGS_FILE = "utilset.txt";
 constexpr const char* SETTINGS_ENV = "UTILSET";

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/terminal.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "setup/setup.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "setup/setup.h"
 
-#include "settings/settings.h"
 #include "driver/help.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "settings/settings.h"
 #include "setup/menus.h"
 #include "setup/questions.h"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "driver/paths.h"
-#include "settings/settings.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "settings/settings.h"
 #include "setup/entry_line.h"
 
 namespace {
@@ -26,8 +26,8 @@ using SettingsText = BoundedText<SETTINGS_TEXT_MAX>;
 void write_failed_place(const char* path) {
   PathParts parts;
   std::array<char, PATH_SIZE> dir;
-  if (split_path(path, parts) && parts.dir[0] != '\0' &&
-      join_path(parts.drive.data(), parts.dir.data(), "", "", dir) && !plat::is_directory(dir.data())) {
+  if (split_path(path, parts) && parts.dir[0] != '\0' && join_path(parts.drive.data(), parts.dir.data(), "", "", dir) &&
+      !plat::is_directory(dir.data())) {
     write_text(dir.data());
   } else {
     write_text(path);

@@ -39,7 +39,7 @@ enum class CommandKind {
 struct Command {
   CommandKind kind = CommandKind::Unknown;
   int location = LOC_NONE;  // when the name is not a location
-  std::string data;   // Store: everything after the ":"
+  std::string data;         // Store: everything after the ":"
 };
 
 // The text of one command without its ";".

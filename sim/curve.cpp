@@ -27,17 +27,16 @@ constexpr std::string_view GROUND_NAME = "GND";  // of the coupling names
 
 constexpr double CENTRE_CODE = 128.0;
 // Each shape's amplitude in codes, at 25.6 codes per division.
-constexpr double SINE_AMPLITUDE = 64.0;      // 2.5 divisions
-constexpr double SQUARE_AMPLITUDE = 51.0;    // 2 divisions
-constexpr double TRIANGLE_AMPLITUDE = 64.0;  // 2.5 divisions
-constexpr uint32_t NOISE_SPREAD = 129;       // any of 64 codes either side of the centre
+constexpr double SINE_AMPLITUDE = 64.0;           // 2.5 divisions
+constexpr double SQUARE_AMPLITUDE = 51.0;         // 2 divisions
+constexpr double TRIANGLE_AMPLITUDE = 64.0;       // 2.5 divisions
+constexpr uint32_t NOISE_SPREAD = 129;            // any of 64 codes either side of the centre
 constexpr double DEFAULT_PERIOD_SAMPLES = 256.0;  // two periods over ten divisions
-constexpr int PHASE_STEP = 7;              // samples the trace drifts per acquisition
-constexpr int NOISE_CODES = 3;             // noise of -1, 0 or +1 code
+constexpr int PHASE_STEP = 7;                     // samples the trace drifts per acquisition
+constexpr int NOISE_CODES = 3;                    // noise of -1, 0 or +1 code
 
 uint8_t channel_byte(const ChannelPanel& channel) {
-  return static_cast<uint8_t>(channel.volts_div | channel.coupling << COUPLING_SHIFT |
-                              channel.invert << INVERT_SHIFT);
+  return static_cast<uint8_t>(channel.volts_div | channel.coupling << COUPLING_SHIFT | channel.invert << INVERT_SHIFT);
 }
 
 std::array<uint8_t, SETTINGS_BYTES> settings_bytes(const FrontPanel& panel, int channel) {

@@ -19,7 +19,8 @@ std::string preamble(int location) { return std::string("CURV ") + location_name
 
 Reply live_curve(Instrument& instrument, int location) {
   int channel = location == LOC_CH1 ? 1 : 2;
-  CurveText text = curve_text(acquire_live(instrument.panel, channel, instrument.samples, instrument.frame++, instrument.rng));
+  CurveText text =
+      curve_text(acquire_live(instrument.panel, channel, instrument.samples, instrument.frame++, instrument.rng));
   Reply reply{ReplyKind::Answer, {preamble(location), text.settings, text.header, text.count}};
   add_sample_parts(reply, text.samples);
   reply.parts.push_back(text.trailer);

@@ -20,8 +20,8 @@ using RefMemories = std::array<std::string, REF_COUNT>;
 
 struct Instrument {
   RefMemories memories;
-  int samples;          // per live acquisition
-  uint32_t frame = 0;   // live acquisitions so far; the traces drift with it
+  int samples;         // per live acquisition
+  uint32_t frame = 0;  // live acquisitions so far; the traces drift with it
   Rng rng;
   FaultOptions faults;
   FrontPanel panel;

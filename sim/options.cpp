@@ -88,10 +88,14 @@ struct Flag {
 };
 
 constexpr Flag FAULT_FLAGS[] = {
-    {"--lowercase", &FaultOptions::lowercase},       {"--lowercase-ready", &FaultOptions::lowercase_ready},
-    {"--highbit", &FaultOptions::highbit},           {"--crlf", &FaultOptions::crlf},
-    {"--nul", &FaultOptions::nul},                   {"--silent-query", &FaultOptions::silent_query},
-    {"--error-reply", &FaultOptions::error_reply},   {"--no-ready", &FaultOptions::no_ready},
+    {"--lowercase", &FaultOptions::lowercase},
+    {"--lowercase-ready", &FaultOptions::lowercase_ready},
+    {"--highbit", &FaultOptions::highbit},
+    {"--crlf", &FaultOptions::crlf},
+    {"--nul", &FaultOptions::nul},
+    {"--silent-query", &FaultOptions::silent_query},
+    {"--error-reply", &FaultOptions::error_reply},
+    {"--no-ready", &FaultOptions::no_ready},
     {"--mute", &FaultOptions::mute},
 };
 
@@ -170,7 +174,7 @@ std::string apply_value(std::string_view name, std::string_view value, SimOption
 
 constexpr std::string_view VALUE_OPTIONS[] = {
     "--baud", "--samples", "--seed", "--xoff-after", "--xoff-ms", "--cut-after", "--vanish-after", "--vanish-receiving",
-    "--link", "--device",  "--log",     "--ref1", "--ref2",       "--ref3",    "--ref4"};
+    "--link", "--device",  "--log",  "--ref1",       "--ref2",    "--ref3",      "--ref4"};
 
 // The option with a value that `arg` is, with that value; `on_panel` when
 // it is one of the front panel's settings.

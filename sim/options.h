@@ -14,9 +14,9 @@ struct SimOptions {
   int baud = DEFAULT_BAUD;
   bool paced = false;
   int samples = DEFAULT_SAMPLES;
-  std::string link_path;                       // --link: a symbolic link to the far end
-  std::string device_path;                     // --device: a serial device served instead of a pty
-  std::string log_path;                        // --log: every received byte appended
+  std::string link_path;                         // --link: a symbolic link to the far end
+  std::string device_path;                       // --device: a serial device served instead of a pty
+  std::string log_path;                          // --log: every received byte appended
   std::array<std::string, REF_COUNT> ref_files;  // --ref1 .. --ref4: preloaded memories
   uint64_t seed = 1;
   bool verbose = false;

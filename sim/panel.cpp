@@ -25,8 +25,7 @@ struct Choices {
   double (*number_of)(int);  // nullptr: chosen by name alone
 };
 
-constexpr Choices VOLTS_DIV = {"volts per division", VOLTS_DIV_ENTRIES,
-                               [](int i) { return volts_div_entry(i).name; },
+constexpr Choices VOLTS_DIV = {"volts per division", VOLTS_DIV_ENTRIES, [](int i) { return volts_div_entry(i).name; },
                                [](int i) { return volts_div_entry(i).volts_div; }};
 constexpr Choices TIME_DIV = {"time per division", TIME_DIV_ENTRIES, [](int i) { return time_div_entry(i).name; },
                               [](int i) { return time_div_entry(i).seconds_div; }};
@@ -69,10 +68,9 @@ constexpr PanelSetting PANEL_SETTINGS[] = {
 };
 
 constexpr std::string_view OPTION_NAMES[] = {
-    "--ch1-volts", "--ch1-coupling", "--ch1-invert", "--ch1-shape", "--ch1-freq",
-    "--ch2-volts", "--ch2-coupling", "--ch2-invert", "--ch2-shape", "--ch2-freq",
-    "--time-div",  "--trigger-mode", "--trigger-source", "--trigger-slope", "--trigger-position",
-    "--acquisition"};
+    "--ch1-volts",      "--ch1-coupling",  "--ch1-invert",       "--ch1-shape",  "--ch1-freq", "--ch2-volts",
+    "--ch2-coupling",   "--ch2-invert",    "--ch2-shape",        "--ch2-freq",   "--time-div", "--trigger-mode",
+    "--trigger-source", "--trigger-slope", "--trigger-position", "--acquisition"};
 
 constexpr std::string_view CHANNEL_PREFIX = "--ch";
 constexpr std::size_t CHANNEL_PREFIX_CHARS = CHANNEL_PREFIX.size() + 2;  // "--ch1-"
@@ -130,8 +128,7 @@ std::string refusal(const Choices& choices) {
 std::string apply_channel_option(ChannelPanel& channel, std::string_view suffix, std::string_view value) {
   if (suffix == "freq") {
     double hertz = 0.0;
-    if (!parse_real(value, hertz) || hertz < 0.0 || hertz > MAX_FREQUENCY)
-      return "frequency must be 0 to 1e9 hertz: ";
+    if (!parse_real(value, hertz) || hertz < 0.0 || hertz > MAX_FREQUENCY) return "frequency must be 0 to 1e9 hertz: ";
     channel.frequency = hertz;
     return "";
   }

@@ -87,7 +87,7 @@ void wait_until_read(const Pty& pty, int timeout_ms) {
 }
 
 bool make_link(const std::string& link, const std::string& target, std::string& error) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(link.c_str(), &st) == 0) {
     if (!S_ISLNK(st.st_mode)) return error = link + ": exists and is not a symbolic link", false;
     if (unlink(link.c_str()) != 0) return error = failure(link.c_str()), false;

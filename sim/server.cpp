@@ -39,9 +39,9 @@ struct Session {
   CommandAssembler assembler{};
   OutputQueue output{};
   Rng garbage_rng{};
-  int64_t xon_due = 0;     // 0: no XON owed
-  bool held = false;       // the computer sent XOFF
-  bool line_open = false;  // a program has the far end open
+  int64_t xon_due = 0;           // 0: no XON owed
+  bool held = false;             // the computer sent XOFF
+  bool line_open = false;        // a program has the far end open
   bool leave_when_sent = false;  // the answer going out is the last thing we say
   bool leave_now = false;        // stop taking bytes and leave the line
   bool gone = false;             // we left the line for good
@@ -155,7 +155,9 @@ bool read_line(Session& s) {
   }
 }
 
-timespec to_timespec(int64_t ns) { return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)}; }
+timespec to_timespec(int64_t ns) {
+  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
 
 // Waits for a program to open the far end. Returns false on a failed wait.
 bool wait_for_far_end(Session& s) {
@@ -213,7 +215,7 @@ bool serve_once(Session& s) {
 void install_stop_signals(sigset_t& waiting_mask) {
   sigset_t blocked;
   sigemptyset(&blocked);
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   for (int sig : STOP_SIGNALS) {
@@ -227,8 +229,7 @@ void install_stop_signals(sigset_t& waiting_mask) {
 
 bool stop_requested() { return stop_flag != 0; }
 
-int serve(const SimOptions& options, Instrument& instrument, Pty& pty, ByteLog& log,
-          const sigset_t& waiting_mask) {
+int serve(const SimOptions& options, Instrument& instrument, Pty& pty, ByteLog& log, const sigset_t& waiting_mask) {
   Session s{options, instrument, pty, log, waiting_mask};
   s.garbage_rng = make_rng(options.seed + 1);
   if (options.paced) s.output.character_ns = character_time_ns(options.baud);

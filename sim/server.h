@@ -97,5 +97,4 @@ bool stop_requested();
 // keeps serving one program after another until it is told to stop.
 // Returns the exit status: 0 once a stop signal came or the instrument left
 // the line (a fault that closes it), 1 when the line failed.
-int serve(const SimOptions& options, Instrument& instrument, Pty& pty, ByteLog& log,
-          const sigset_t& waiting_mask);
+int serve(const SimOptions& options, Instrument& instrument, Pty& pty, ByteLog& log, const sigset_t& waiting_mask);

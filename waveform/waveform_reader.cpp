@@ -57,9 +57,7 @@ void read_preamble(plat::TextFile* in, char* preamble) {
   preamble[length] = '\0';
 }
 
-int16_t bits(int16_t byte, int shift, int width) {
-  return static_cast<int16_t>((byte >> shift) & ((1 << width) - 1));
-}
+int16_t bits(int16_t byte, int shift, int width) { return static_cast<int16_t>((byte >> shift) & ((1 << width) - 1)); }
 
 void decode_channel_byte(int16_t b, int16_t& volts_div, int16_t& coupling, int16_t& flag6, int16_t& invert) {
   volts_div = bits(b, 0, 4);

@@ -40,13 +40,13 @@ constexpr std::array<VoltsDivEntry, VOLTS_DIV_ENTRIES> VOLTS_DIV_TABLE = {{
 }};
 
 constexpr std::array<TimeDivEntry, TIME_DIV_ENTRIES> TIME_DIV_TABLE = {{
-    seconds(5e-8, "50ns"),   seconds(1e-7, "0.1us"), seconds(2e-7, "0.2us"), seconds(5e-7, "0.5us"),
-    seconds(1e-6, "1us"),    seconds(2e-6, "2us"),   seconds(5e-6, "5us"),   seconds(1e-5, "10us"),
-    seconds(2e-5, "20us"),   seconds(5e-5, "50us"),  seconds(1e-4, "0.1ms"), seconds(2e-4, "0.2ms"),
-    seconds(5e-4, "0.5ms"),  seconds(0.001, "1ms"),  seconds(0.002, "2ms"),  seconds(0.005, "5ms"),
-    seconds(0.01, "10ms"),   seconds(0.02, "20ms"),  seconds(0.05, "50ms"),  seconds(0.1, "0.1s"),
-    seconds(0.2, "0.2s"),    seconds(0.5, "0.5s"),   seconds(1, "1s"),       seconds(2, "2s"),
-    seconds(5, "5s"),        seconds(10, "10s"),     seconds(20, "20s"),
+    seconds(5e-8, "50ns"),  seconds(1e-7, "0.1us"), seconds(2e-7, "0.2us"), seconds(5e-7, "0.5us"),
+    seconds(1e-6, "1us"),   seconds(2e-6, "2us"),   seconds(5e-6, "5us"),   seconds(1e-5, "10us"),
+    seconds(2e-5, "20us"),  seconds(5e-5, "50us"),  seconds(1e-4, "0.1ms"), seconds(2e-4, "0.2ms"),
+    seconds(5e-4, "0.5ms"), seconds(0.001, "1ms"),  seconds(0.002, "2ms"),  seconds(0.005, "5ms"),
+    seconds(0.01, "10ms"),  seconds(0.02, "20ms"),  seconds(0.05, "50ms"),  seconds(0.1, "0.1s"),
+    seconds(0.2, "0.2s"),   seconds(0.5, "0.5s"),   seconds(1, "1s"),       seconds(2, "2s"),
+    seconds(5, "5s"),       seconds(10, "10s"),     seconds(20, "20s"),
 }};
 
 constexpr TimeDivEntry UNKNOWN_TIME_DIV = {0.0, 0.0, UNKNOWN_NAME};

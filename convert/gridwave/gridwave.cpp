@@ -13,8 +13,7 @@ namespace {
 // through), else the TAB table.
 const GridFormat& chosen_format(uint16_t options) {
   for (const GridFormat& format : GRID_FORMATS)
-    if (format.form.letter != '\0' && (options & letter_bit(GRIDWAVE_OPTIONS, format.form.letter)))
-      return format;
+    if (format.form.letter != '\0' && (options & letter_bit(GRIDWAVE_OPTIONS, format.form.letter))) return format;
   return GRID_FORMATS[0];
 }
 

@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "convert/gridwave/sigrok_session.h"
-#include "platform/files.h"
-#include "waveform/waveform.h"
 #include "driver/help.h"
 #include "driver/tool.h"
+#include "platform/files.h"
+#include "waveform/waveform.h"
 
 // gridwave's letters. The table's -a is the driver's; the others shape the
 // output.
@@ -39,8 +39,7 @@ constexpr uint16_t GRID_EXPONENT = option_bit(GRIDWAVE_OPTIONS, 'e');   // numbe
 constexpr uint16_t GRID_CSV = option_bit(GRIDWAVE_OPTIONS, 'c');        // comma-separated values
 constexpr uint16_t GRID_SESSION = option_bit(GRIDWAVE_OPTIONS, 's');    // a sigrok session
 
-inline constexpr std::string_view GRIDWAVE_OPTION_HEADING =
-    "Options, in one group as the first argument (-acehls):\n";
+inline constexpr std::string_view GRIDWAVE_OPTION_HEADING = "Options, in one group as the first argument (-acehls):\n";
 static_assert(heading_names_every_letter(GRIDWAVE_OPTIONS, GRIDWAVE_OPTION_HEADING));
 
 // What gridwave --help prints after its banner, version and usage lines,
@@ -100,7 +99,8 @@ inline constexpr GridFormat GRID_FORMATS[] = {
     {{.letter = 'c', .extension = ".csv"}, write_csv},
     // A session holds no text table: none of the letters that shape one.
     // Its waveforms lie over each other, as plotwave's traces do.
-    {{.letter = 's', .extension = ".sr", .refuses = "clhe", .gathers = SESSION_WAVES_MAX}, write_session,
+    {{.letter = 's', .extension = ".sr", .refuses = "clhe", .gathers = SESSION_WAVES_MAX},
+     write_session,
      write_session_waves},
 };
 

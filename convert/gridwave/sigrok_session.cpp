@@ -27,8 +27,8 @@ constexpr std::size_t FLOAT_BYTES = 4;
 // A waveform gives MAX_SAMPLES values at most in all its channels (an XY
 // curve's two hold a value a pair each): what the session's volts can take.
 constexpr std::size_t SESSION_BYTES_MAX = SESSION_WAVES_MAX * MAX_SAMPLES * FLOAT_BYTES;
-constexpr std::size_t NUMBER_MAX = 20;  // the digits of a 64-bit number
-constexpr std::size_t CHANNEL_NAME_MAX = 12;  // "X_CH1_10"
+constexpr std::size_t NUMBER_MAX = 20;                      // the digits of a 64-bit number
+constexpr std::size_t CHANNEL_NAME_MAX = 12;                // "X_CH1_10"
 constexpr std::size_t ENTRY_NAME_MAX = 9 + NUMBER_MAX + 2;  // "analog-1-" N "-1"
 // "[global]", the version, "[device 1]", the rate, the count, and a line
 // a channel.

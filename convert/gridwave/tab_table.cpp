@@ -47,15 +47,11 @@ struct ChannelFields {
   int invert;
 };
 
-ChannelFields channel1(const WaveSettings& s) {
-  return {s.ch1_volts_div, s.ch1_coupling, s.ch1_invert};
-}
-ChannelFields channel2(const WaveSettings& s) {
-  return {s.ch2_volts_div, s.ch2_coupling, s.ch2_invert};
-}
+ChannelFields channel1(const WaveSettings& s) { return {s.ch1_volts_div, s.ch1_coupling, s.ch1_invert}; }
+ChannelFields channel2(const WaveSettings& s) { return {s.ch2_volts_div, s.ch2_coupling, s.ch2_invert}; }
 
-void channel_lines(RowWriter& w, const ChannelFields& ch, std::string_view volts_label,
-                   std::string_view coupling_label, std::string_view invert_label) {
+void channel_lines(RowWriter& w, const ChannelFields& ch, std::string_view volts_label, std::string_view coupling_label,
+                   std::string_view invert_label) {
   value_line(w, volts_label, volts_div_entry(ch.volts_div).volts_div);
   name_line(w, coupling_label, coupling_name(ch.coupling));
   name_line(w, invert_label, invert_name(ch.invert));
@@ -63,8 +59,7 @@ void channel_lines(RowWriter& w, const ChannelFields& ch, std::string_view volts
 
 void write_header(RowWriter& w, const WaveSettings& s, const WaveRecord& record) {
   name_line(w, "Channel:", channel_name(record.channel));
-  if (record.channel == CHANNEL_XY)
-    channel_lines(w, channel1(s), "Volt Div X:", "Coupling X:", "Invert X:");
+  if (record.channel == CHANNEL_XY) channel_lines(w, channel1(s), "Volt Div X:", "Coupling X:", "Invert X:");
   // Y is channel 2 in an XY display.
   ChannelFields y = record.channel == CHANNEL_1 ? channel1(s) : channel2(s);
   channel_lines(w, y, "Volt Div Y:", "Coupling Y:", "Invert Y:");

@@ -16,7 +16,9 @@ void hpgl_draw(plat::TextFile* out, float x, float y) { plot_to(out, "PD", x, y)
 
 void hpgl_pen(plat::TextFile* out, int pen) { write_formatted(out, "SP %d;\n", pen); }
 
-void hpgl_scale(plat::TextFile* out, const PlotExtent&) { write_formatted(out, "IP; SC 0, %d, 0, %d;\n", USER_WIDTH, USER_HEIGHT); }
+void hpgl_scale(plat::TextFile* out, const PlotExtent&) {
+  write_formatted(out, "IP; SC 0, %d, 0, %d;\n", USER_WIDTH, USER_HEIGHT);
+}
 
 void hpgl_label(plat::TextFile* out, float x, float y, std::string_view text) {
   // Standard character set, ETX ends the label, small characters running

@@ -49,7 +49,7 @@ struct PlotWriter {
   void (*move)(plat::TextFile* out, float x, float y);
   void (*draw)(plat::TextFile* out, float x, float y);
   void (*label)(plat::TextFile* out, float x, float y, std::string_view text);  // centred on (x, y)
-  void (*finish)(plat::TextFile* out);  // after the last trace of the plot
+  void (*finish)(plat::TextFile* out);                                          // after the last trace of the plot
 };
 
 // A plot being written: its file and the writer of its form.

@@ -10,11 +10,11 @@
 #include "driver/errors.h"
 #include "link/link.h"
 #include "link/link_report.h"
-#include "settings/settings.h"
 #include "platform/bounded_text.h"
-#include "platform/process.h"
 #include "platform/printer.h"
+#include "platform/process.h"
 #include "platform/serial.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -102,8 +102,8 @@ void check_serial_port(const PlotterSetup& setup) {
 void check_printer_device(int port) {
   const char* device = plat::printer_device(port);
   if (!plat::device_path_fits(device)) {
-    const std::string line =
-        std::string(PRINTER_PORT_NAMES[static_cast<std::size_t>(port)]) + " " + device + ": " + plat::DEVICE_NAME_TOO_LONG + "\n";
+    const std::string line = std::string(PRINTER_PORT_NAMES[static_cast<std::size_t>(port)]) + " " + device + ": " +
+                             plat::DEVICE_NAME_TOO_LONG + "\n";
     fatal_error_with_lines(E_PRINTER_OFF_LINE, "", line);
   }
   if (names_file_of_run(device)) fatal_file_error(E_OUTPUT_OPEN, device, "one of the files of this run");
@@ -117,8 +117,8 @@ std::string printer_open_line(int port) {
   std::array<char, PORT_STATE_TEXT_SIZE> what{};
   describe_port_state(what.data(), what.size(), info, port, PRINTER_PORT_TEXTS);
   const std::string device = info.device.data();
-  return std::string(PRINTER_PORT_NAMES[static_cast<std::size_t>(port)]) + (device.empty() ? "" : " ") + device +
-         ": " + what.data() + "\n";
+  return std::string(PRINTER_PORT_NAMES[static_cast<std::size_t>(port)]) + (device.empty() ? "" : " ") + device + ": " +
+         what.data() + "\n";
 }
 
 void check_printer_port(int port) {
@@ -138,8 +138,7 @@ namespace {
 // The PLOTTER= entry; ends the run with -57 when it cannot be read.
 PlotterSetup read_plotter_setup() {
   SettingSlots slots;
-  if (get_setting("PLOTTER=", slots, PLOTTER_FIELDS, PLOTTER_FIELDS) != SETTING_OK)
-    fatal_error(E_PLOTTER_SETUP, "");
+  if (get_setting("PLOTTER=", slots, PLOTTER_FIELDS, PLOTTER_FIELDS) != SETTING_OK) fatal_error(E_PLOTTER_SETUP, "");
   return {slot_number(slots[0]), slot_number(slots[1]), slot_number(slots[2]), slot_number(slots[3]),
           slot_number(slots[4])};
 }

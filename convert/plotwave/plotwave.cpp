@@ -21,9 +21,7 @@ int16_t trace_pen(int slot) {
 }
 
 // The same options give every hook of a run the same writer.
-Plot plot_of(plat::TextFile* out, uint16_t options) {
-  return {(options & PLOT_SVG) ? SVG_WRITER : HPGL_WRITER, out};
-}
+Plot plot_of(plat::TextFile* out, uint16_t options) { return {(options & PLOT_SVG) ? SVG_WRITER : HPGL_WRITER, out}; }
 
 }  // namespace
 

@@ -17,7 +17,8 @@ inline constexpr OptionTable PLOTWAVE_OPTIONS = {{
      "  -a  every input, up to 10, becomes a plot of its own, named after it, in\n"
      "      outfile's directory (else the current one)\n"},
     {'g', 0x0010, OptionReader::tool, "  -g  centre lines and ticks instead of the full grid\n"},
-    {'p', OPT_CALL_OUTPUT_END, OptionReader::driver, "  -p  send each finished plot to the plotter named by PLOTTER=\n"},
+    {'p', OPT_CALL_OUTPUT_END, OptionReader::driver,
+     "  -p  send each finished plot to the plotter named by PLOTTER=\n"},
     {'s', 0x0008, OptionReader::tool, "  -s  no title, no trace labels, no outer frame\n"},
     {'t', OPT_TITLE, OptionReader::driver,
      "  -t  the argument after the options is the title (at most 79 characters,\n"

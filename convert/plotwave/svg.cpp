@@ -125,8 +125,8 @@ void svg_label(plat::TextFile* out, float x, float y, std::string_view text) {
   svg_move(out, x, y);
   // Each text keeps its blanks: browsers honour xml:space on the text
   // element itself, not on a group around it.
-  write_formatted(out, "<text x=\"%s\" y=\"%s\" fill=\"%s\" xml:space=\"preserve\">", number(label_middle(x, text.size())).text,
-                  number(user_y(y)).text, pen_state.colour);
+  write_formatted(out, "<text x=\"%s\" y=\"%s\" fill=\"%s\" xml:space=\"preserve\">",
+                  number(label_middle(x, text.size())).text, number(user_y(y)).text, pen_state.colour);
   write_xml_text(out, text);
   plat::text_write(out, "</text>\n");
 }

@@ -1,7 +1,7 @@
 #include "convert/tagwave/tagwave.h"
 
-#include "convert/text_output.h"
 #include "convert/curve_values.h"
+#include "convert/text_output.h"
 
 namespace {
 

@@ -18,7 +18,8 @@ bool line_error_counts(int fd, LineErrorCounts& counts) {
   counts.frame = static_cast<unsigned>(icount.frame);
   counts.parity = static_cast<unsigned>(icount.parity);
   counts.breaks = static_cast<unsigned>(icount.brk);
-  counts.overrun = static_cast<uint64_t>(static_cast<unsigned>(icount.overrun)) + static_cast<unsigned>(icount.buf_overrun);
+  counts.overrun =
+      static_cast<uint64_t>(static_cast<unsigned>(icount.overrun)) + static_cast<unsigned>(icount.buf_overrun);
   return true;
 }
 

@@ -17,11 +17,11 @@
 //    a drain delay, which the tty layer sleeps at the last close
 //    (drivers/tty/tty_port.c, tty_port_drain_delay): 2 s at 1200 baud or
 //    below, ten character times of 256 (at least 100 ms) above.
+#include <unistd.h>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include "platform/posix/unix_hooks.h"
 

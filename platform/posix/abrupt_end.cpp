@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "platform/shared/backend.h"
 #include "platform/posix/posix_backend.h"
+#include "platform/shared/backend.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ void write_pieces() {
     bool created = false;
     int fd = plat::posix::open_for_appending(file.path, created);
     if (fd >= 0) {
-      if (created || plat::posix::appended_before(fd, file.path)) write_all(fd, file.bytes, static_cast<std::size_t>(n));
+      if (created || plat::posix::appended_before(fd, file.path))
+        write_all(fd, file.bytes, static_cast<std::size_t>(n));
       close(fd);
     }
   }

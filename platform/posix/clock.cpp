@@ -2,8 +2,8 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/process.h"
 #include "platform/posix/posix_backend.h"
+#include "platform/process.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstddef>
 
-
 namespace {
 
 // SIGXFSZ is left to the code that writes files: a file that grows past its
@@ -43,7 +42,7 @@ bool raised_by_a_fault(int sig, const siginfo_t* info) {
 
 void on_fatal_signal(int sig, siginfo_t* info, void*) {
   for (int i = 0; i < step_count; ++i) steps[i]();
-  struct sigaction default_action{};
+  struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   sigaction(sig, &default_action, nullptr);
@@ -72,7 +71,7 @@ void install_handlers() {
   count += plat::posix::system_fatal_signals(signals + count, MAX_SYSTEM_FATAL_SIGNALS);
 
   use_handler_stack();
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_sigaction = on_fatal_signal;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   // The steps run once, one signal at a time.
@@ -84,7 +83,7 @@ void install_handlers() {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous_mask);
   for (int i = 0; i < count; ++i) {
-    struct sigaction previous{};
+    struct sigaction previous {};
     if (sigaction(signals[i], &action, &previous) == 0 && !is_default(previous))
       sigaction(signals[i], &previous, nullptr);
   }

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "platform/shared/backend.h"
 #include "platform/posix/posix_backend.h"
+#include "platform/shared/backend.h"
 
 struct plat::FindState {
   DIR* dir;
@@ -51,7 +51,6 @@ std::string literal_brackets(const char* pattern) {
   }
   return result;
 }
-
 
 // What a path names that is no regular file, said as the reason it cannot
 // be read as one.
@@ -228,8 +227,8 @@ const char* dir_and_name(const char* path, char* dir, std::size_t size) {
   const std::size_t start = name_start(path);
   // Without the separator, unless it is the root.
   const std::size_t dir_length = start == 0 ? 0 : start == 1 ? 1 : start - 1;
-  const int length = start == 0 ? std::snprintf(dir, size, ".")
-                                 : std::snprintf(dir, size, "%.*s", static_cast<int>(dir_length), path);
+  const int length =
+      start == 0 ? std::snprintf(dir, size, ".") : std::snprintf(dir, size, "%.*s", static_cast<int>(dir_length), path);
   if (length < 0 || static_cast<std::size_t>(length) >= size) return nullptr;
   return path + start;
 }

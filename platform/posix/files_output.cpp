@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "platform/files.h"
-#include "platform/shared/backend.h"
 #include "platform/posix/posix_backend.h"
+#include "platform/shared/backend.h"
 
 namespace plat {
 namespace {
@@ -66,9 +66,7 @@ bool posix::written_in_place(const char* path) {
   return through_process_links(path) || names_nothing_among_devices(path);
 }
 
-TextFile* posix::open_in_place(const char* path) {
-  return output_over(open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC));
-}
+TextFile* posix::open_in_place(const char* path) { return output_over(open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC)); }
 
 // A second descriptor of the standard output: closing it leaves the standard
 // output open, and what it writes goes where the standard output goes, at

@@ -10,8 +10,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/terminal.h"
 #include "platform/posix/posix_backend.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -120,15 +120,12 @@ struct CountedErrors {
 // Turns the bytes of one read into received words (the character, with the
 // error bits of the service word); returns how many: never more than the
 // bytes, and one more only where a 0xFF left by the read before is followed
-// by what the terminal never writes after one (both are kept as they came). A marked character gets the framing bit, or the parity bit on a
-// line with parity as the counts tell; a marked NUL is a break where the
-// counts show one (both bits where there are no counts: a UART shows a
-// break as a frame without its stop bit too). What the driver counted
-// beyond the marks (cdc-acm counts framing and parity errors without
-// marking a character) sets those bits on every word of the read, since
-// which of them came with the error cannot be told, until the driver is
-// seen to mark errors of that kind; an overrun, which loses characters
-// without a mark, sets its bit on the read's first word.
+// by what the terminal never writes after one (both are kept as they came). A marked character gets the framing bit, or
+// the parity bit on a line with parity as the counts tell; a marked NUL is a break where the counts show one (both bits
+// where there are no counts: a UART shows a break as a frame without its stop bit too). What the driver counted beyond
+// the marks (cdc-acm counts framing and parity errors without marking a character) sets those bits on every word of the
+// read, since which of them came with the error cannot be told, until the driver is seen to mark errors of that kind;
+// an overrun, which loses characters without a mark, sets its bit on the read's first word.
 std::size_t decode_line_errors(MarkDecoder& decoder, const uint8_t* bytes, std::size_t count, bool parity,
                                const CountedErrors& counted, uint16_t* words);
 
@@ -143,10 +140,10 @@ struct SerialDevice {
   uint16_t modem_bits = 0;  // last modem status read
   int64_t modem_read_us = 0;
   bool modem_read_in_send = false;  // read while a character was on the line, for the next poll
-  int64_t char_us = 0;  // line time of one character at the initialised rate; 0 before
-  int64_t line_seen_us = -1;  // when a poll last found the line up, for the next line_lost; -1: ask anew
-  int64_t quiet_seen_us = -1;  // when a poll or a read last left nothing waiting; -1: none
-  bool sent_all = true;  // everything written has left the line (a finished send wait says so)
+  int64_t char_us = 0;              // line time of one character at the initialised rate; 0 before
+  int64_t line_seen_us = -1;        // when a poll last found the line up, for the next line_lost; -1: ask anew
+  int64_t quiet_seen_us = -1;       // when a poll or a read last left nothing waiting; -1: none
+  bool sent_all = true;             // everything written has left the line (a finished send wait says so)
   // What this program wrote and has not yet seen leave, and when the last of
   // it will have had its character times on the line: the bounds of every
   // send wait, whatever the driver's own count says.
@@ -155,10 +152,10 @@ struct SerialDevice {
   std::array<uint16_t, INPUT_WORDS_MAX> input{};  // received words read from the device, not yet taken
   std::size_t input_next = 0;
   std::size_t input_end = 0;
-  int64_t read_us = -1;  // when the input was read
-  std::size_t stream_chars = 0;  // read since the line was last quiet
-  bool no_wire = false;  // a pseudo-terminal: only the rate of its line is checked
-  bool dsr_assumed = false;  // a device that reports no modem lines, run without the DSR check
+  int64_t read_us = -1;                   // when the input was read
+  std::size_t stream_chars = 0;           // read since the line was last quiet
+  bool no_wire = false;                   // a pseudo-terminal: only the rate of its line is checked
+  bool dsr_assumed = false;               // a device that reports no modem lines, run without the DSR check
   char driver[DRIVER_NAME_MAX + 1] = "";  // as the system names it, "" when it does not
   // How line errors reach the words (serial_line_errors.cpp).
   MarkDecoder marks{};
@@ -280,9 +277,9 @@ bool written_in_place(const char* path);
 // to and the name that file takes when it is whole.
 struct plat::TextFile {
   std::FILE* fp = nullptr;
-  int error = 0;                 // errno of the first write, flush or commit that failed
-  posix::NewFile new_file{};     // an output's, until it takes its name
-  posix::ReplacePath target{};   // that name
+  int error = 0;                // errno of the first write, flush or commit that failed
+  posix::NewFile new_file{};    // an output's, until it takes its name
+  posix::ReplacePath target{};  // that name
 };
 
 namespace plat::posix {

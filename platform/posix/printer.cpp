@@ -28,8 +28,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/process.h"
 #include "platform/posix/posix_backend.h"
+#include "platform/process.h"
 #include "platform/shared/backend.h"
 
 namespace plat::printer_ports {
@@ -72,7 +72,7 @@ void on_write_bound(int) {}
 bool make_write_timer() {
   if (write_timer.made) return write_timer.usable;
   write_timer.made = true;
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = on_write_bound;
   sigemptyset(&action.sa_mask);
   if (sigaction(WRITE_BOUND_SIGNAL, &action, nullptr) != 0) return false;

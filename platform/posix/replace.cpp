@@ -47,7 +47,7 @@ constexpr mode_t NEW_FILE_MODE = 0666;
 // one reads the new text who could not read the old.
 constexpr mode_t REPLACING_FILE_MODE = 0600;
 constexpr std::string_view NAME_LETTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr int MAX_LINK_HOPS = 40;       // as many as the system follows in one path
+constexpr int MAX_LINK_HOPS = 40;  // as many as the system follows in one path
 
 constexpr mode_t LOCK_FILE_MODE = 0666;      // less the umask
 constexpr mode_t LOCK_FILE_READABLE = 0444;  // whatever the umask: every user who saves takes it
@@ -56,8 +56,8 @@ constexpr long NS_PER_MS = 1000000;
 
 // Why the last replacement or lock of a file failed, for replace_error:
 // errno, or one of these reasons of the backend's own.
-constexpr int DANGLING_LINK = -1;  // a symbolic link that leads to no file
-constexpr int LOCK_HELD = -2;      // another program held the lock all the while
+constexpr int DANGLING_LINK = -1;     // a symbolic link that leads to no file
+constexpr int LOCK_HELD = -2;         // another program held the lock all the while
 constexpr int LOCK_FILE_FAILED = -3;  // the lock file could not be had: lock_file_failure says why
 int last_replace_error = 0;
 std::array<char, PATH_MAX + 160> lock_file_failure{};
@@ -72,8 +72,8 @@ void keep_lock_file_error(const char* lock, int error) {
   if (error == ELOOP)
     std::snprintf(text, size, "its lock file %s is a symbolic link, which is never followed", lock);
   else if (error == EACCES)
-    std::snprintf(text, size, "its lock file %s is another user's and may not be read (remove it when no one is saving)",
-                  lock);
+    std::snprintf(text, size,
+                  "its lock file %s is another user's and may not be read (remove it when no one is saving)", lock);
   else
     std::snprintf(text, size, "its lock file %s: %s", lock, std::strerror(error));
   last_replace_error = LOCK_FILE_FAILED;
@@ -274,8 +274,7 @@ bool lock_file_needless(const char* path, int error) {
 
 bool holds_the_name(int fd, const char* path) {
   struct stat held, named;
-  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 }  // namespace

@@ -11,13 +11,13 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "platform/process.h"
 #include "platform/posix/posix_backend.h"
+#include "platform/process.h"
 #include "platform/serial.h"
 #include "platform/shared/backend.h"
 

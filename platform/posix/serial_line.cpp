@@ -22,7 +22,7 @@ using plat::posix::SerialDevice;
 // codes, in the order of the initialisation byte's fields.
 constexpr speed_t BAUD_SPEEDS[plat::INIT_BAUD_RATES.size()] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
 constexpr tcflag_t WORD_SIZES[4] = {CS5, CS6, CS7, CS8};
-constexpr int SEND_TIMEOUT_MS = 1000;  // for a full output queue
+constexpr int SEND_TIMEOUT_MS = 1000;             // for a full output queue
 constexpr int64_t SEND_DRAIN_SLACK_US = 1000000;  // past the line time of what is queued
 // A character that the driver still counts once its time is out is looked
 // for again after this part of a character's time at first.
@@ -43,11 +43,10 @@ struct SpeedRate {
   speed_t speed;
   unsigned rate;
 };
-constexpr SpeedRate KNOWN_SPEEDS[] = {{B50, 50},       {B75, 75},       {B110, 110},     {B134, 134},
-                                      {B150, 150},     {B200, 200},     {B300, 300},     {B600, 600},
-                                      {B1200, 1200},   {B1800, 1800},   {B2400, 2400},   {B4800, 4800},
-                                      {B9600, 9600},   {B19200, 19200}, {B38400, 38400}, {B57600, 57600},
-                                      {B115200, 115200}, {B230400, 230400}};
+constexpr SpeedRate KNOWN_SPEEDS[] = {
+    {B50, 50},     {B75, 75},       {B110, 110},     {B134, 134},     {B150, 150},       {B200, 200},
+    {B300, 300},   {B600, 600},     {B1200, 1200},   {B1800, 1800},   {B2400, 2400},     {B4800, 4800},
+    {B9600, 9600}, {B19200, 19200}, {B38400, 38400}, {B57600, 57600}, {B115200, 115200}, {B230400, 230400}};
 
 // The line as a terminal's settings give it; 0 for a rate not listed.
 plat::LineSettings line_of(const termios& t) {
@@ -123,7 +122,6 @@ uint16_t line_status(SerialDevice& d, Seen seen) {
   if (d.sent_all || chars_not_sent(d) == 0) status |= TX_EMPTY_BITS;
   return status;
 }
-
 
 // Characters of ours not yet on the line. A character is on the line for
 // its character time after we wrote it, whatever the driver says; the

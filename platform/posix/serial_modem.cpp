@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
-#include "platform/shared/backend.h"
 #include "platform/posix/posix_backend.h"
 #include "platform/serial.h"
+#include "platform/shared/backend.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ using plat::posix::ModemLines;
 using plat::posix::SerialDevice;
 
 constexpr plat::serial_ports::StatusLine<int> STATUS_LINES[] = {{TIOCM_DSR, plat::SERIAL_DSR},
-                                                               {TIOCM_CTS, plat::SERIAL_CTS},
-                                                               {TIOCM_RI, plat::SERIAL_RI},
-                                                               {TIOCM_CD, plat::SERIAL_DCD}};
+                                                                {TIOCM_CTS, plat::SERIAL_CTS},
+                                                                {TIOCM_RI, plat::SERIAL_RI},
+                                                                {TIOCM_CD, plat::SERIAL_DCD}};
 
 // Devices without modem lines refuse the change, which is no failure of
 // the line.

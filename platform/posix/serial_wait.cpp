@@ -94,8 +94,10 @@ unsigned serial_idle_wait_any(const int* ports, int count, unsigned max_passes) 
       if (done) break;
       if (key_fd >= 0) {
         short r = fds[key_slot].revents;
-        if (r & (POLLHUP | POLLERR | POLLNVAL)) key_fd = -1;  // the terminal has gone
-        else if (r & POLLIN) break;
+        if (r & (POLLHUP | POLLERR | POLLNVAL))
+          key_fd = -1;  // the terminal has gone
+        else if (r & POLLIN)
+          break;
       }
     }
     // A modem-line read that finds the device gone ends the wait as well.

@@ -18,10 +18,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/terminal.h"
 #include "platform/posix/posix_backend.h"
-#include "platform/shared/backend.h"
 #include "platform/process.h"
+#include "platform/shared/backend.h"
+#include "platform/terminal.h"
 
 namespace {
 
@@ -101,7 +101,7 @@ struct sigaction stop_action;
 void on_stop(int) {
   int saved_errno = errno;
   give_back();
-  struct sigaction default_action{};
+  struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   sigaction(SIGTSTP, &default_action, nullptr);
@@ -128,12 +128,11 @@ void install_job_control_handlers() {
   stop_action.sa_handler = on_stop;
   stop_action.sa_flags = SA_RESTART;
   sigfillset(&stop_action.sa_mask);
-  struct sigaction current{};
+  struct sigaction current {};
   // A program started with Ctrl-Z ignored is not stopped by it.
-  if (sigaction(SIGTSTP, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
-      current.sa_handler == SIG_DFL)
+  if (sigaction(SIGTSTP, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL)
     sigaction(SIGTSTP, &stop_action, nullptr);
-  struct sigaction continue_action{};
+  struct sigaction continue_action {};
   continue_action.sa_handler = on_continue;
   continue_action.sa_flags = SA_RESTART;
   sigfillset(&continue_action.sa_mask);

@@ -10,10 +10,10 @@
 // platform/posix/unix_hooks.h adds what each Unix gives the POSIX
 // backend.
 #pragma once
-#include <cstdio>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "platform/abrupt_end.h"
@@ -35,9 +35,7 @@ extern Piece error_piece;
 extern Piece file_piece;
 
 // How many bytes of the piece to write now; 0 when none.
-inline long pending(const Piece& piece) {
-  return piece.bytes && piece.count ? static_cast<long>(*piece.count) : 0;
-}
+inline long pending(const Piece& piece) { return piece.bytes && piece.count ? static_cast<long>(*piece.count) : 0; }
 
 // Each system's own: installs the handler that writes the pieces, once.
 void watch_abrupt_end();

@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/process.h"
 #include "platform/printer.h"
+#include "platform/process.h"
 #include "platform/shared/backend.h"
 
 namespace plat {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/terminal.h"
 #include "platform/process.h"
+#include "platform/terminal.h"
 
 namespace plat {
 

@@ -15,7 +15,8 @@ std::size_t name_start(const char* path) {
 
 bool sibling_name(const char* path, const char* prefix, const char* suffix, char* out, std::size_t size) {
   const std::size_t start = name_start(path);
-  const int length = std::snprintf(out, size, "%.*s%s%s%s", static_cast<int>(start), path, prefix, path + start, suffix);
+  const int length =
+      std::snprintf(out, size, "%.*s%s%s%s", static_cast<int>(start), path, prefix, path + start, suffix);
   return length >= 0 && static_cast<std::size_t>(length) < size;
 }
 

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "platform/terminal.h"
-#include "platform/shared/backend.h"
 #include "platform/process.h"
+#include "platform/shared/backend.h"
+#include "platform/terminal.h"
 
 namespace {
 

@@ -59,9 +59,8 @@ bool put_in_place(const CommitFiles& files) {
   const char* target = files.target.data();
   const char* temp = files.temp.data();
   for (int attempt = 0; attempt < REPLACE_TRIES; ++attempt) {
-    bool done = exists(files)
-                    ? ReplaceFileA(target, temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                    : MoveFileExA(temp, target, MOVEFILE_WRITE_THROUGH);
+    bool done = exists(files) ? ReplaceFileA(target, temp, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                              : MoveFileExA(temp, target, MOVEFILE_WRITE_THROUGH);
     if (done) {
       SetFileAttributesA(target, exists(files) ? files.old_attributes : NEW_FILE_ATTRIBUTES);
       return true;

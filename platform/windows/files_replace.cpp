@@ -61,11 +61,12 @@ ReplaceLock* replace_lock(const char* path) {
   windows::CommitFiles files;
   if (!windows::commit_target(path, files)) return new ReplaceLock{};  // the replacement will say why
   std::array<char, windows::COMMIT_PATH_SIZE + 8> lock{};
-  if (!sibling_name(files.target.data(), LOCK_FILE_PREFIX, LOCK_FILE_SUFFIX, lock.data(), lock.size())) return new ReplaceLock{};
+  if (!sibling_name(files.target.data(), LOCK_FILE_PREFIX, LOCK_FILE_SUFFIX, lock.data(), lock.size()))
+    return new ReplaceLock{};
   // The lock file goes when its last holder closes it.
-  HANDLE handle = CreateFileA(lock.data(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE handle =
+      CreateFileA(lock.data(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return new ReplaceLock{};
   for (unsigned waited = 0;; waited += LOCK_RETRY_MS) {
     OVERLAPPED whole{};

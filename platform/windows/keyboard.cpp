@@ -10,8 +10,8 @@
 // whole as one ignored key. A console that gives the ESC key without its
 // character (Wine's, on a terminal), which the C runtime then never
 // reports, has it taken as ESC here.
-#include <conio.h>
 #include <windows.h>
+#include <conio.h>
 
 #include <cstdlib>
 
@@ -48,8 +48,7 @@ void enter_raw_mode() {
   if (console != Console::unknown) return;
   console_input = GetStdHandle(STD_INPUT_HANDLE);
   if (console_input == nullptr || console_input == INVALID_HANDLE_VALUE ||
-      !GetConsoleMode(console_input, &saved_mode) ||
-      !SetConsoleMode(console_input, saved_mode & ~COOKED_INPUT_MODES)) {
+      !GetConsoleMode(console_input, &saved_mode) || !SetConsoleMode(console_input, saved_mode & ~COOKED_INPUT_MODES)) {
     console = Console::none;
     return;
   }

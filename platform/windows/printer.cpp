@@ -3,8 +3,8 @@
 // share or a port that refuses the request counts as selected with no
 // error, so a plot can also go into a file.
 #include <windows.h>
-#include <winioctl.h>
 #include <ntddpar.h>
+#include <winioctl.h>
 
 #include <cstring>
 

@@ -33,8 +33,7 @@ using plat::serial_ports::DEVICE_ENV;
 using plat::serial_ports::set_state;
 using plat::windows::SerialDevice;
 
-constexpr const char* DEFAULT_DEVICE[plat::SERIAL_PORTS] = {"\\\\.\\COM1", "\\\\.\\COM2", "\\\\.\\COM3",
-                                                            "\\\\.\\COM4"};
+constexpr const char* DEFAULT_DEVICE[plat::SERIAL_PORTS] = {"\\\\.\\COM1", "\\\\.\\COM2", "\\\\.\\COM3", "\\\\.\\COM4"};
 constexpr const char* DEVICE_NAMESPACE = "\\\\.\\";
 constexpr const char* BARE_PORT_PREFIX = "COM";
 constexpr const char* NO_SUCH_DEVICE = "no such device";
@@ -114,8 +113,7 @@ void judge(PortInfo& info, int port) {
   std::size_t prefix = std::strlen(DEVICE_NAMESPACE);
   if (std::strncmp(path, DEVICE_NAMESPACE, prefix) == 0) {
     char targets[DEVICE_TARGETS_MAX];
-    if (QueryDosDeviceA(path + prefix, targets, DEVICE_TARGETS_MAX) == 0 &&
-        GetLastError() == ERROR_FILE_NOT_FOUND)
+    if (QueryDosDeviceA(path + prefix, targets, DEVICE_TARGETS_MAX) == 0 && GetLastError() == ERROR_FILE_NOT_FOUND)
       return set_state(info, PortState::no_device, NO_SUCH_DEVICE);
   }
   set_state(info, PortState::present, "");

@@ -72,8 +72,8 @@ void wait_until_sent(SerialDevice& d) {
 // waiting here for the transfer to finish is short.
 bool transfer_byte(SerialDevice& d, bool send, uint8_t& byte) {
   ResetEvent(d.transfer.hEvent);
-  BOOL started = send ? WriteFile(d.handle, &byte, 1, nullptr, &d.transfer)
-                      : ReadFile(d.handle, &byte, 1, nullptr, &d.transfer);
+  BOOL started =
+      send ? WriteFile(d.handle, &byte, 1, nullptr, &d.transfer) : ReadFile(d.handle, &byte, 1, nullptr, &d.transfer);
   if (!started && GetLastError() != ERROR_IO_PENDING) return false;
   DWORD done = 0;
   return GetOverlappedResult(d.handle, &d.transfer, &done, TRUE) && done == 1;

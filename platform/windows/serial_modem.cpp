@@ -2,8 +2,8 @@
 // raised and dropped through the driver's line functions.
 #include <windows.h>
 
-#include "platform/shared/backend.h"
 #include "platform/serial.h"
+#include "platform/shared/backend.h"
 #include "platform/windows/windows_backend.h"
 
 namespace {
@@ -12,9 +12,9 @@ using plat::windows::ModemLines;
 using plat::windows::SerialDevice;
 
 constexpr plat::serial_ports::StatusLine<DWORD> STATUS_LINES[] = {{MS_DSR_ON, plat::SERIAL_DSR},
-                                                                 {MS_CTS_ON, plat::SERIAL_CTS},
-                                                                 {MS_RING_ON, plat::SERIAL_RI},
-                                                                 {MS_RLSD_ON, plat::SERIAL_DCD}};
+                                                                  {MS_CTS_ON, plat::SERIAL_CTS},
+                                                                  {MS_RING_ON, plat::SERIAL_RI},
+                                                                  {MS_RLSD_ON, plat::SERIAL_DCD}};
 
 // The line is kept as set, for the next initialisation's settings; a device
 // without modem lines refuses the change.

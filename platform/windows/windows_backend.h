@@ -69,7 +69,7 @@ struct ControlLines {
 
 struct SerialDevice {
   HANDLE handle = INVALID_HANDLE_VALUE;  // opened for overlapped I/O
-  bool hung_up = false;  // the device has gone (unplugged): no character will come
+  bool hung_up = false;                  // the device has gone (unplugged): no character will come
   ModemLines lines = ModemLines::unknown;
   ControlLines control;
   uint16_t line_errors = 0;  // what the driver reported, for the next character received
@@ -114,8 +114,8 @@ constexpr std::size_t COMMIT_PATH_SIZE = MAX_PATH * 2;  // room for the \\?\ for
 using CommitPath = std::array<char, COMMIT_PATH_SIZE>;
 
 struct CommitFiles {
-  CommitPath target;  // the file replaced: the target of a symbolic link, else the path
-  CommitPath temp;    // the new content, beside it
+  CommitPath target;                               // the file replaced: the target of a symbolic link, else the path
+  CommitPath temp;                                 // the new content, beside it
   DWORD old_attributes = INVALID_FILE_ATTRIBUTES;  // none: there is no file yet
 };
 

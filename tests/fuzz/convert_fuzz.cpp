@@ -7,13 +7,13 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/tool.h"
-#include "waveform/waveform.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
-#include "tests/support/fake/fake.h"
+#include "driver/tool.h"
 #include "tests/fuzz/fuzz_target.h"
+#include "tests/support/fake/fake.h"
+#include "waveform/waveform.h"
 
 namespace {
 

@@ -15,20 +15,18 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/support/fake/fake.h"
 #include "setup/setup.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/text_mode.h"
+#include "tests/support/fake/fake.h"
 
 namespace {
 
 constexpr const char* SETTINGS_FILE = "u.txt";
 constexpr std::size_t ENTRY_LINE_MAX = 70;  // before the line end
-constexpr std::array<std::string_view, 6> KEY_NAMES = {"PRINTER", "GLANCECOLORS", "PLOTTER",
-                                                       "PLOTPENS", "PULLWAVE", "PUSHWAVE"};
+constexpr std::array<std::string_view, 6> KEY_NAMES = {"PRINTER",  "GLANCECOLORS", "PLOTTER",
+                                                       "PLOTPENS", "PULLWAVE",     "PUSHWAVE"};
 constexpr int SAVE_FAILED_STATUS = 1;
-
-
 
 std::vector<std::string_view> pieces_of(std::string_view text) {
   std::vector<std::string_view> pieces;

@@ -8,15 +8,15 @@
 #include <string_view>
 
 #include "settings/settings.h"
-#include "tests/support/fake/fake.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tests/fuzz/text_mode.h"
+#include "tests/support/fake/fake.h"
 
 namespace {
 
 constexpr const char* SETTINGS_FILE = "u.txt";
-constexpr int FIELD_COUNTS = 16;      // 0 to 15: beyond the 12 slots too
-constexpr std::size_t KEY_MAX = 20;   // longer than any key of the catalogue
+constexpr int FIELD_COUNTS = 16;     // 0 to 15: beyond the 12 slots too
+constexpr std::size_t KEY_MAX = 20;  // longer than any key of the catalogue
 
 bool slot_holds_field_text(const SettingSlot& slot) {
   const void* end = std::memchr(slot.data(), '\0', slot.size());
@@ -25,7 +25,6 @@ bool slot_holds_field_text(const SettingSlot& slot) {
     if (*c < ' ' || *c > '~' || *c == ',') return false;
   return true;
 }
-
 
 }  // namespace
 

@@ -93,6 +93,4 @@ inline std::string golden_case_name(const GoldenCase& c) {
   return name;
 }
 
-inline void PrintTo(const GoldenCase& c, std::ostream* os) {
-  *os << c.tool << " " << c.options << " " << c.waveform;
-}
+inline void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.tool << " " << c.options << " " << c.waveform; }

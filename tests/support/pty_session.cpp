@@ -82,8 +82,10 @@ bool PtySession::read_some(int timeout_ms) {
 bool PtySession::wait_until_raw() {
   for (int i = 0; i < RAW_MODE_TRIES && !raw_seen_; ++i) {
     termios t;
-    if (tcgetattr(master_, &t) == 0 && !(t.c_lflag & ECHO)) raw_seen_ = true;
-    else read_some(RAW_MODE_POLL_MS);
+    if (tcgetattr(master_, &t) == 0 && !(t.c_lflag & ECHO))
+      raw_seen_ = true;
+    else
+      read_some(RAW_MODE_POLL_MS);
   }
   return raw_seen_;
 }

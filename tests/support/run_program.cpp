@@ -1,8 +1,8 @@
 #include "tests/support/run_program.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +22,8 @@ std::string program_path(const std::string& name) { return std::string(Q57_BIN_D
 namespace {
 
 std::vector<std::string> child_environment(const RunOptions& opts) {
-  std::vector<std::pair<std::string, std::string>> settings = {
-      {"UTILCOM1", ""}, {"UTILCOM2", ""}, {"UTILCOM3", ""}, {"UTILCOM4", ""},
-      {"UTILLPT1", ""}, {"UTILLPT2", ""}};
+  std::vector<std::pair<std::string, std::string>> settings = {{"UTILCOM1", ""}, {"UTILCOM2", ""}, {"UTILCOM3", ""},
+                                                               {"UTILCOM4", ""}, {"UTILLPT1", ""}, {"UTILLPT2", ""}};
   for (const auto& [k, v] : opts.env) {
     bool replaced = false;
     for (auto& s : settings)

@@ -7,18 +7,18 @@
 #include <vector>
 
 struct RunResult {
-  int status = -1;      // exit status, or 128 + signal
-  std::string out;      // standard output
-  std::string err;      // error stream
-  std::string both;     // with RunOptions::merged: both streams through one pipe (2>&1)
+  int status = -1;   // exit status, or 128 + signal
+  std::string out;   // standard output
+  std::string err;   // error stream
+  std::string both;  // with RunOptions::merged: both streams through one pipe (2>&1)
 };
 
 struct RunOptions {
-  std::string cwd;                                          // empty: current directory
-  std::vector<std::pair<std::string, std::string>> env;     // set (added to the environment)
-  std::vector<std::string> unset;                           // removed from the environment
-  std::string stdin_text;                                   // fed on standard input
-  bool merged = false;  // error stream into the standard output's pipe, as 2>&1 does
+  std::string cwd;                                       // empty: current directory
+  std::vector<std::pair<std::string, std::string>> env;  // set (added to the environment)
+  std::vector<std::string> unset;                        // removed from the environment
+  std::string stdin_text;                                // fed on standard input
+  bool merged = false;                                   // error stream into the standard output's pipe, as 2>&1 does
   // A guard against a run that hangs: after this many seconds the program
   // is ended by SIGALRM (status 128 + 14); 0 for none.
   unsigned time_limit_s = 0;

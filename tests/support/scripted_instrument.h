@@ -10,7 +10,7 @@ namespace scripted {
 
 constexpr uint64_t MS = 1000;
 constexpr uint64_t SEC = 1000 * MS;
-constexpr uint64_t CHAR_GAP_US = 1 * MS;   // about 9600 baud
+constexpr uint64_t CHAR_GAP_US = 1 * MS;  // about 9600 baud
 constexpr uint64_t ANSWER_DELAY_US = 2 * MS;
 
 // Initialisation bytes of the four rates of the link (8N1).

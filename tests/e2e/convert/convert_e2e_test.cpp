@@ -83,11 +83,9 @@ TEST_P(AllOption, ConvertsEveryMatchIntoAFileOfItsOwn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Converters, AllOption, testing::ValuesIn(ALL_MATCHES),
-                         [](const auto& info) {
-                           return std::string(info.param.tool) +
-                                  (*info.param.output_argument ? "_into_directory" : "_here");
-                         });
+INSTANTIATE_TEST_SUITE_P(Converters, AllOption, testing::ValuesIn(ALL_MATCHES), [](const auto& info) {
+  return std::string(info.param.tool) + (*info.param.output_argument ? "_into_directory" : "_here");
+});
 
 int entry_count(const TempDir& dir) {
   auto entries = std::filesystem::directory_iterator(dir.path());
@@ -189,8 +187,8 @@ TEST(InputSearch, BracketsInANameAreOrdinaryCharacters) {
 }
 
 // The sample files in examples/ are what the generator writes.
-constexpr std::array<const char*, 4> EXAMPLES = {"sine_ch1.wfm", "square_ch2.wfm",
-                                                 "ref1_from_ch1.wfm", "lissajous_xy.wfm"};
+constexpr std::array<const char*, 4> EXAMPLES = {"sine_ch1.wfm", "square_ch2.wfm", "ref1_from_ch1.wfm",
+                                                 "lissajous_xy.wfm"};
 
 std::string example_file(const std::string& name) {
   return read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/" + name);
@@ -203,9 +201,7 @@ TEST(Examples, AreWhatTheGeneratorWrites) {
   for (const char* name : EXAMPLES) EXPECT_EQ(dir.read(name), example_file(name)) << name;
 }
 
-int line_count(const std::string& text) {
-  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
+int line_count(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(Examples, ConvertToCompleteTables) {
   TempDir dir;

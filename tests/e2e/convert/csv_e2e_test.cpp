@@ -98,14 +98,22 @@ struct CsvCase {
 };
 
 constexpr std::array<CsvCase, 16> CSV_CASES = {{
-    {"sine_ch1", false, "", true},       {"sine_ch1", false, "e", true},
-    {"square_ch2", false, "", true},     {"square_ch2", false, "e", true},
-    {"ref1_from_ch1", false, "", true},  {"ref1_from_ch1", false, "e", true},
-    {"lissajous_xy", true, "", true},    {"lissajous_xy", true, "e", true},
-    {"sine_ch1", false, "", false},      {"sine_ch1", false, "e", false},
-    {"square_ch2", false, "", false},    {"square_ch2", false, "e", false},
-    {"ref1_from_ch1", false, "", false}, {"ref1_from_ch1", false, "e", false},
-    {"lissajous_xy", true, "", false},   {"lissajous_xy", true, "e", false},
+    {"sine_ch1", false, "", true},
+    {"sine_ch1", false, "e", true},
+    {"square_ch2", false, "", true},
+    {"square_ch2", false, "e", true},
+    {"ref1_from_ch1", false, "", true},
+    {"ref1_from_ch1", false, "e", true},
+    {"lissajous_xy", true, "", true},
+    {"lissajous_xy", true, "e", true},
+    {"sine_ch1", false, "", false},
+    {"sine_ch1", false, "e", false},
+    {"square_ch2", false, "", false},
+    {"square_ch2", false, "e", false},
+    {"ref1_from_ch1", false, "", false},
+    {"ref1_from_ch1", false, "e", false},
+    {"lissajous_xy", true, "", false},
+    {"lissajous_xy", true, "e", false},
 }};
 
 void PrintTo(const CsvCase& c, std::ostream* os) {
@@ -243,9 +251,9 @@ TEST_F(CsvNaming, EveryMatchOfAllGetsACsvFileOfItsOwn) {
     EXPECT_EQ(dir_.read(name), csv_of(w)) << name;
     EXPECT_FALSE(dir_.exists(std::string("tables/") + w + ".txt")) << w;
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.file("tables")),
-                          std::filesystem::directory_iterator()),
-            4);
+  EXPECT_EQ(
+      std::distance(std::filesystem::directory_iterator(dir_.file("tables")), std::filesystem::directory_iterator()),
+      4);
 }
 
 TEST_F(CsvNaming, AnOutputNamedCsvInAnyCaseIsWrittenAsCsv) {

@@ -38,12 +38,9 @@ struct StandardOutputCase {
 };
 
 const std::vector<StandardOutputCase> STANDARD_OUTPUT_CASES = {
-    {{"gridwave", "-c", "ch1_four"}, "out.csv"},
-    {{"gridwave", "ch1_four"}, "out.txt"},
-    {{"gridwave", "-che", "ch1_four"}, "out.csv"},
-    {{"tagwave", "ch1_four"}, "out.adf"},
-    {{"plotwave", "ch1_four"}, "out.plt"},
-    {{"plotwave", "-v", "ch1_four", "xy_six"}, "out.svg"},
+    {{"gridwave", "-c", "ch1_four"}, "out.csv"},   {{"gridwave", "ch1_four"}, "out.txt"},
+    {{"gridwave", "-che", "ch1_four"}, "out.csv"}, {{"tagwave", "ch1_four"}, "out.adf"},
+    {{"plotwave", "ch1_four"}, "out.plt"},         {{"plotwave", "-v", "ch1_four", "xy_six"}, "out.svg"},
 };
 
 TEST(StandardOutput, HoldsTheDataAloneAndTheBannerGoesToTheErrorStream) {
@@ -77,7 +74,8 @@ TEST(StandardOutput, IsNoPlaceForAPlotSentToThePlotter) {
   RunResult run = run_in(dir, {"plotwave", "-p", "ch1_four", "-"});
   EXPECT_EQ(run.status, 246);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, banner_of("plotwave") + "Cannot open output file: -: the plotter is sent the plot from its file; name one\n");
+  EXPECT_EQ(run.err, banner_of("plotwave") +
+                         "Cannot open output file: -: the plotter is sent the plot from its file; name one\n");
 }
 
 // An output that keeps nothing to read back is no place for it either: the
@@ -94,7 +92,8 @@ TEST(StandardOutput, NorADeviceOrAFifo) {
     options.env = {{"UTILLPT1", dir.file("spool")}, {"UTILSET", dir.file("utilset.txt")}};
     RunResult run = run_program({built("plotwave"), "-p", "ch1_four", output}, options);
     EXPECT_EQ(run.status, 246) << output;
-    EXPECT_EQ(run.err, "Cannot open output file: " + output + ": the plotter is sent the plot from its file; name one\n");
+    EXPECT_EQ(run.err,
+              "Cannot open output file: " + output + ": the plotter is sent the plot from its file; name one\n");
     EXPECT_FALSE(dir.exists("spool")) << "nothing sent to the plotter";
   }
   EXPECT_EQ(reader.stop(), "") << "nothing written into the FIFO";

@@ -220,9 +220,8 @@ TEST_P(SessionReadBack, GivesTheRateTheNamesAndTheTablesVolts) {
     expect_volts(csv[ch], table[ch], SIGROK_CSV_ROUNDING, "sigrok-cli " + c.names[ch]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, SessionReadBack, testing::ValuesIn(SESSION_CASES), [](const auto& info) {
-  return std::string(info.param.waveform) + "_" + info.param.rate;
-});
+INSTANTIATE_TEST_SUITE_P(Examples, SessionReadBack, testing::ValuesIn(SESSION_CASES),
+                         [](const auto& info) { return std::string(info.param.waveform) + "_" + info.param.rate; });
 
 // A directory holding the four examples, and gridwave run in it.
 class SessionFiles : public testing::Test {
@@ -270,8 +269,8 @@ TEST_F(SessionFiles, EveryMatchOfAllGetsASessionOfItsOwn) {
   std::filesystem::create_directory(dir_.file("sessions"));
   RunResult run = run_program({gridwave(), "-as", "*.wfm", "sessions/"}, here_);
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(listing("sessions"), (std::vector<std::string>{"lissajous_xy.sr", "ref1_from_ch1.sr", "sine_ch1.sr",
-                                                           "square_ch2.sr"}));
+  EXPECT_EQ(listing("sessions"),
+            (std::vector<std::string>{"lissajous_xy.sr", "ref1_from_ch1.sr", "sine_ch1.sr", "square_ch2.sr"}));
   const std::array<Fields, 4> names = {{{"X_CH1", "Y_CH2"}, {"REF1"}, {"CH1"}, {"CH2"}}};
   for (std::size_t i = 0; i < EXAMPLES.size(); ++i) {
     const std::string w = EXAMPLES[i];
@@ -302,7 +301,10 @@ void PrintTo(const TwoChannelCase& c, std::ostream* os) { *os << c.label; }
 std::vector<TwoChannelCase> two_channel_cases() {
   return {
       {"sine_on_both", example_file("sine_ch1"), as_channel_2(example_file("sine_ch1")), "51200", {"CH1", "CH2"}},
-      {"square_and_ref", example_file("square_ch2"), with_time_base(example_file("ref1_from_ch1"), 12), "102400",
+      {"square_and_ref",
+       example_file("square_ch2"),
+       with_time_base(example_file("ref1_from_ch1"), 12),
+       "102400",
        {"CH2", "REF1"}},
   };
 }
@@ -325,8 +327,8 @@ TEST_P(TwoChannelSession, HoldsBothFilesVoltsAsSigrokCliReadsThem) {
     tables.push_back(table_volts(dir.read("table.txt"), false)[0]);
   }
   ASSERT_EQ(tables[0].size(), tables[1].size());
-  for (const Fields& args : {Fields{gridwave(), "-s", "first", "second", "both"},
-                             Fields{gridwave(), "first.wfm", "second", "both.sr"}}) {
+  for (const Fields& args :
+       {Fields{gridwave(), "-s", "first", "second", "both"}, Fields{gridwave(), "first.wfm", "second", "both.sr"}}) {
     std::filesystem::remove(dir.file("both.sr"));
     RunResult session = run_program(args, here);
     ASSERT_EQ(session.status, 0) << session.err;
@@ -358,9 +360,10 @@ TEST_F(SessionFiles, WaveformsOfAnotherRateOrLengthAreRefusedByName) {
     const char* detail;
   };
   dir_.write("square_1ms.wfm", with_time_base(example_file("square_ch2"), 13));
-  for (const Mismatch& m :
-       {Mismatch{{"sine_ch1", "square_ch2"}, "sine_ch1.wfm is at 1ms per division, square_ch2.wfm at 0.5ms per division"},
-        Mismatch{{"sine_ch1", "sine_ch1", "square_1ms"}, "sine_ch1.wfm has 1024 samples a channel, square_1ms.wfm 512"}}) {
+  for (const Mismatch& m : {Mismatch{{"sine_ch1", "square_ch2"},
+                                     "sine_ch1.wfm is at 1ms per division, square_ch2.wfm at 0.5ms per division"},
+                            Mismatch{{"sine_ch1", "sine_ch1", "square_1ms"},
+                                     "sine_ch1.wfm has 1024 samples a channel, square_1ms.wfm 512"}}) {
     dir_.write("old.sr", "the old session");
     Fields args = {gridwave(), "-s"};
     args.insert(args.end(), m.inputs.begin(), m.inputs.end());

@@ -35,12 +35,12 @@ std::string attribute(const std::string& path, const char* name) {
 
 struct KeptCase {
   const char* name;
-  bool as_nobody;          // run as an ordinary user (nobody, in SHARED_GROUP)
+  bool as_nobody;  // run as an ordinary user (nobody, in SHARED_GROUP)
   uid_t owner;
   gid_t group;
   mode_t mode;
-  std::string setfacl;     // an ACL entry given to the old file, or ""
-  const char* attribute;   // an extended attribute given to it, or nullptr
+  std::string setfacl;    // an ACL entry given to the old file, or ""
+  const char* attribute;  // an extended attribute given to it, or nullptr
   // What the new file has afterwards, and the notes.
   uid_t owner_after;
   gid_t group_after;

@@ -25,7 +25,7 @@ struct Entry {
   const char* name;
   Kind kind;
   mode_t mode;
-  uid_t owner;  // and its group of the same number
+  uid_t owner;        // and its group of the same number
   std::string bytes;  // a file's
 };
 
@@ -47,47 +47,110 @@ const std::string OLD = "old table";
 
 const std::vector<ReasonCase> REASON_CASES = {
     // An input that is no file says what it is.
-    {"ADirectoryAsInput", {{"d.wfm", Kind::directory, 0755, 0, ""}}, false, {"gridwave", "d.wfm", "x"}, 239,
-     "Cannot open input file: d.wfm: a directory, not a file\n", nullptr, ""},
-    {"ADirectoryFoundByCompletion", {{"d.wfm", Kind::directory, 0755, 0, ""}}, false, {"tagwave", "d"}, 239,
-     "Cannot open input file: d.wfm: a directory, not a file\n", nullptr, ""},
-    {"AFifoAsInput", {{"f.wfm", Kind::fifo, 0644, 0, ""}}, false, {"gridwave", "f.wfm", "x"}, 239,
-     "Cannot open input file: f.wfm: a FIFO, not a file\n", nullptr, ""},
-    {"AFifoSentToTheInstrument", {{"f.wfm", Kind::fifo, 0644, 0, ""}}, false, {"pushwave", "REF1", "f"}, 239,
-     "Cannot open input file: f.wfm: a FIFO, not a file\n", nullptr, ""},
-    {"NothingThereIsStillNothing", {}, false, {"gridwave", "gone", "x"}, 239,
-     "Cannot open input file: gone.wfm: No such file or directory\n", nullptr, ""},
+    {"ADirectoryAsInput",
+     {{"d.wfm", Kind::directory, 0755, 0, ""}},
+     false,
+     {"gridwave", "d.wfm", "x"},
+     239,
+     "Cannot open input file: d.wfm: a directory, not a file\n",
+     nullptr,
+     ""},
+    {"ADirectoryFoundByCompletion",
+     {{"d.wfm", Kind::directory, 0755, 0, ""}},
+     false,
+     {"tagwave", "d"},
+     239,
+     "Cannot open input file: d.wfm: a directory, not a file\n",
+     nullptr,
+     ""},
+    {"AFifoAsInput",
+     {{"f.wfm", Kind::fifo, 0644, 0, ""}},
+     false,
+     {"gridwave", "f.wfm", "x"},
+     239,
+     "Cannot open input file: f.wfm: a FIFO, not a file\n",
+     nullptr,
+     ""},
+    {"AFifoSentToTheInstrument",
+     {{"f.wfm", Kind::fifo, 0644, 0, ""}},
+     false,
+     {"pushwave", "REF1", "f"},
+     239,
+     "Cannot open input file: f.wfm: a FIFO, not a file\n",
+     nullptr,
+     ""},
+    {"NothingThereIsStillNothing",
+     {},
+     false,
+     {"gridwave", "gone", "x"},
+     239,
+     "Cannot open input file: gone.wfm: No such file or directory\n",
+     nullptr,
+     ""},
     // The directory, not the file, keeps a writable file from being replaced.
     {"AWritableFileInADirectoryThatIsNot",
-     {{"ro", Kind::directory, 0777, 0, ""}, {"ro/out.txt", Kind::file, 0666, 0, OLD}, {"ro", Kind::directory, 0555, 0, ""}},
-     true, {"gridwave", "in.wfm", "ro/out.txt"}, 246,
+     {{"ro", Kind::directory, 0777, 0, ""},
+      {"ro/out.txt", Kind::file, 0666, 0, OLD},
+      {"ro", Kind::directory, 0555, 0, ""}},
+     true,
+     {"gridwave", "in.wfm", "ro/out.txt"},
+     246,
      "Cannot open output file: ro/out.txt: Permission denied\n"
      "ro/out.txt: the directory ro may not be written, so the file cannot be replaced\n",
-     "ro/out.txt", OLD},
-    {"ANewFileInADirectoryThatMayNotBeWritten", {{"ro", Kind::directory, 0555, 0, ""}}, true,
-     {"gridwave", "in.wfm", "ro/new.txt"}, 246, "Cannot open output file: ro/new.txt: Permission denied\n", nullptr, ""},
-    {"AFileThatMayNotBeWrittenItself", {{"out.txt", Kind::file, 0644, 0, OLD}}, true, {"gridwave", "in.wfm", "out.txt"},
-     246, "Cannot open output file: out.txt: Permission denied\n", "out.txt", OLD},
+     "ro/out.txt",
+     OLD},
+    {"ANewFileInADirectoryThatMayNotBeWritten",
+     {{"ro", Kind::directory, 0555, 0, ""}},
+     true,
+     {"gridwave", "in.wfm", "ro/new.txt"},
+     246,
+     "Cannot open output file: ro/new.txt: Permission denied\n",
+     nullptr,
+     ""},
+    {"AFileThatMayNotBeWrittenItself",
+     {{"out.txt", Kind::file, 0644, 0, OLD}},
+     true,
+     {"gridwave", "in.wfm", "out.txt"},
+     246,
+     "Cannot open output file: out.txt: Permission denied\n",
+     "out.txt",
+     OLD},
     // In a sticky directory another user's file is refused before the work:
     // the conversion never finds the bad character, pullwave never looks for
     // the instrument.
     {"AnotherUsersFileInAStickyDirectory",
-     {{"tmp", Kind::directory, 01777, 0, ""}, {"tmp/out.txt", Kind::file, 0666, OTHER_USER, OLD}}, true,
-     {"gridwave", "bad.wfm", "tmp/out.txt"}, 244, "Cannot write output file: tmp/out.txt: Operation not permitted\n",
-     "tmp/out.txt", OLD},
+     {{"tmp", Kind::directory, 01777, 0, ""}, {"tmp/out.txt", Kind::file, 0666, OTHER_USER, OLD}},
+     true,
+     {"gridwave", "bad.wfm", "tmp/out.txt"},
+     244,
+     "Cannot write output file: tmp/out.txt: Operation not permitted\n",
+     "tmp/out.txt",
+     OLD},
     {"AFetchOverAnotherUsersCapture",
-     {{"tmp", Kind::directory, 01777, 0, ""}, {"tmp/c1.wfm", Kind::file, 0666, OTHER_USER, OLD}}, true,
-     {"pullwave", "CH1", "tmp/c1"}, 244, "Cannot write output file: tmp/c1.wfm: Operation not permitted\n",
-     "tmp/c1.wfm", OLD},
+     {{"tmp", Kind::directory, 01777, 0, ""}, {"tmp/c1.wfm", Kind::file, 0666, OTHER_USER, OLD}},
+     true,
+     {"pullwave", "CH1", "tmp/c1"},
+     244,
+     "Cannot write output file: tmp/c1.wfm: Operation not permitted\n",
+     "tmp/c1.wfm",
+     OLD},
     {"TheirOwnFileInAStickyDirectory",
-     {{"tmp", Kind::directory, 01777, 0, ""}, {"tmp/out.txt", Kind::file, 0666, NOBODY, OLD}}, true,
-     {"gridwave", "in.wfm", "tmp/out.txt"}, 0, "", "tmp/out.txt", "@golden"},
+     {{"tmp", Kind::directory, 01777, 0, ""}, {"tmp/out.txt", Kind::file, 0666, NOBODY, OLD}},
+     true,
+     {"gridwave", "in.wfm", "tmp/out.txt"},
+     0,
+     "",
+     "tmp/out.txt",
+     "@golden"},
     {"AFileInTheirOwnStickyDirectory",
-     {{"tmp", Kind::directory, 01777, NOBODY, ""}, {"tmp/out.txt", Kind::file, 0666, OTHER_USER, OLD}}, true,
-     {"gridwave", "in.wfm", "tmp/out.txt"}, 0,
+     {{"tmp", Kind::directory, 01777, NOBODY, ""}, {"tmp/out.txt", Kind::file, 0666, OTHER_USER, OLD}},
+     true,
+     {"gridwave", "in.wfm", "tmp/out.txt"},
+     0,
      "Note: tmp/out.txt: the replaced file's owner could not be kept\n"
      "Note: tmp/out.txt: the replaced file's group could not be kept\n",
-     "tmp/out.txt", "@golden"},
+     "tmp/out.txt",
+     "@golden"},
 };
 
 class OpenReason : public testing::TestWithParam<ReasonCase> {};
@@ -96,8 +159,7 @@ TEST_P(OpenReason, SaysWhyAndWhenItShould) {
   const ReasonCase& c = GetParam();
   bool others = c.as_nobody;
   for (const Entry& e : c.entries) others = others || e.owner != 0;
-  if (others && geteuid() != 0)
-    GTEST_SKIP() << "running as an ordinary user and giving files to other users need root";
+  if (others && geteuid() != 0) GTEST_SKIP() << "running as an ordinary user and giving files to other users need root";
   TempDir dir;
   ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
   dir.write("in.wfm", test_waveform("ch1_four"));

@@ -2,8 +2,8 @@
 // is whole or not there, a failed write is reported and keeps the old file,
 // an input is never written by another name, a converter never overwrites
 // a waveform file, and plotwave -p never prints into a file of its run.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/golden_files.h"
 #include "tests/support/fifo_reader.h"
+#include "tests/support/golden_files.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,7 +42,8 @@ std::string bytes_of(const std::string& content) {
   auto after = [&](const char* head) { return content.substr(std::strlen(head)); };
   if (content.rfind("@wave:", 0) == 0) return test_waveform(after("@wave:"));
   if (content.rfind("@golden:", 0) == 0) return golden_text(after("@golden:"));
-  if (content.rfind("@example:", 0) == 0) return read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/" + after("@example:"));
+  if (content.rfind("@example:", 0) == 0)
+    return read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/" + after("@example:"));
   return content;
 }
 
@@ -143,55 +144,133 @@ const char* BAD_WAVE = "CURV CH1:01010D48020000048081a";
 const char* PLOTTER_ON_LPT1 = "PLOTTER=0,7,0,8,1\r\n";
 
 const std::vector<FileCase> FILE_CASES = {
-    {"ATableOfAWaveform", {{"in.wfm", "@wave:ch1_four"}}, {"gridwave", "in.wfm", "out"}, {}, 0, "",
+    {"ATableOfAWaveform",
+     {{"in.wfm", "@wave:ch1_four"}},
+     {"gridwave", "in.wfm", "out"},
+     {},
+     0,
+     "",
      {{"in.wfm", "@wave:ch1_four"}, {"out.txt", "@golden:ch1_four.txt"}}},
-    {"AFailedRunKeepsTheOldTable", {{"bad.wfm", BAD_WAVE}, {"bad.txt", "old table"}}, {"gridwave", "bad"}, {}, 243,
-     "Invalid character in input: a\nInput file: bad.wfm\n", {{"bad.wfm", BAD_WAVE}, {"bad.txt", "old table"}}},
+    {"AFailedRunKeepsTheOldTable",
+     {{"bad.wfm", BAD_WAVE}, {"bad.txt", "old table"}},
+     {"gridwave", "bad"},
+     {},
+     243,
+     "Invalid character in input: a\nInput file: bad.wfm\n",
+     {{"bad.wfm", BAD_WAVE}, {"bad.txt", "old table"}}},
     // Same file means the same file.
-    {"ASymbolicLinkToTheInput", {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "->a.wfm"}}, {"gridwave", "a.wfm", "a.txt"},
-     {}, 0, "", {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "->a.wfm"}}},
-    {"AHardLinkToTheInput", {{"b.wfm", "@wave:ch1_four"}, {"b.txt", "=>b.wfm"}}, {"gridwave", "b.wfm", "b.txt"}, {},
-     0, "", {{"b.wfm", "@wave:ch1_four"}, {"b.txt", "=>b.wfm"}}},
-    {"TheInputByItsAbsolutePath", {{"w.txt", "@wave:ch1_four"}}, {"gridwave", "w.txt", "@dir/w.txt"}, {}, 0, "",
+    {"ASymbolicLinkToTheInput",
+     {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "->a.wfm"}},
+     {"gridwave", "a.wfm", "a.txt"},
+     {},
+     0,
+     "",
+     {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "->a.wfm"}}},
+    {"AHardLinkToTheInput",
+     {{"b.wfm", "@wave:ch1_four"}, {"b.txt", "=>b.wfm"}},
+     {"gridwave", "b.wfm", "b.txt"},
+     {},
+     0,
+     "",
+     {{"b.wfm", "@wave:ch1_four"}, {"b.txt", "=>b.wfm"}}},
+    {"TheInputByItsAbsolutePath",
+     {{"w.txt", "@wave:ch1_four"}},
+     {"gridwave", "w.txt", "@dir/w.txt"},
+     {},
+     0,
+     "",
      {{"w.txt", "@wave:ch1_four"}}},
-    {"TheInputThroughAParentDirectory", {{"sub/w.txt", "@wave:ch1_four"}}, {"tagwave", "sub/w.txt", "sub/../sub/w.txt"},
-     {}, 0, "", {{"sub/w.txt", "@wave:ch1_four"}}},
-    {"NamesThatDifferInCaseAreTwoFiles", {{"W.txt", "@wave:ch1_four"}}, {"gridwave", "W.txt", "w.txt"}, {}, 0, "",
+    {"TheInputThroughAParentDirectory",
+     {{"sub/w.txt", "@wave:ch1_four"}},
+     {"tagwave", "sub/w.txt", "sub/../sub/w.txt"},
+     {},
+     0,
+     "",
+     {{"sub/w.txt", "@wave:ch1_four"}}},
+    {"NamesThatDifferInCaseAreTwoFiles",
+     {{"W.txt", "@wave:ch1_four"}},
+     {"gridwave", "W.txt", "w.txt"},
+     {},
+     0,
+     "",
      {{"W.txt", "@wave:ch1_four"}, {"w.txt", "@golden:ch1_four.txt"}}},
     {"ThroughALinkTheTargetIsReplaced",
      {{"in.wfm", "@wave:ch1_four"}, {"tables/t.txt", "old table"}, {"out.txt", "->tables/t.txt"}},
-     {"gridwave", "in.wfm", "out.txt"}, {}, 0, "",
+     {"gridwave", "in.wfm", "out.txt"},
+     {},
+     0,
+     "",
      {{"in.wfm", "@wave:ch1_four"}, {"tables/t.txt", "@golden:ch1_four.txt"}, {"out.txt", "->tables/t.txt"}}},
     // A converter never writes a waveform file.
-    {"TheLastMatchOfAnExpandedPattern", {{"d.wfm", "@wave:ch1_four"}, {"e.wfm", "@wave:ch2_five"}},
-     {"gridwave", "d.wfm", "e.wfm"}, {}, 246, "Cannot open output file: e.wfm" + QUOTE_HINT + "gridwave -a '*.wfm')\n",
+    {"TheLastMatchOfAnExpandedPattern",
+     {{"d.wfm", "@wave:ch1_four"}, {"e.wfm", "@wave:ch2_five"}},
+     {"gridwave", "d.wfm", "e.wfm"},
+     {},
+     246,
+     "Cannot open output file: e.wfm" + QUOTE_HINT + "gridwave -a '*.wfm')\n",
      {{"d.wfm", "@wave:ch1_four"}, {"e.wfm", "@wave:ch2_five"}}},
-    {"AWaveformOutputByAnotherSpelling", {{"c.wfm", "@wave:ch1_four"}}, {"tagwave", "c.wfm", "./c.wfm"}, {}, 246,
-     "Cannot open output file: ./c.wfm" + QUOTE_HINT + "tagwave -a '*.wfm')\n", {{"c.wfm", "@wave:ch1_four"}}},
+    {"AWaveformOutputByAnotherSpelling",
+     {{"c.wfm", "@wave:ch1_four"}},
+     {"tagwave", "c.wfm", "./c.wfm"},
+     {},
+     246,
+     "Cannot open output file: ./c.wfm" + QUOTE_HINT + "tagwave -a '*.wfm')\n",
+     {{"c.wfm", "@wave:ch1_four"}}},
     // Every write is checked.
-    {"AFullDevice", {{"in.wfm", "@wave:ch1_four"}}, {"gridwave", "in.wfm", "/dev/full"}, {}, 244,
-     "Cannot write output file: /dev/full: No space left on device\n", {{"in.wfm", "@wave:ch1_four"}}},
-    {"TheFileSizeLimit", {{"sine.wfm", "@example:sine_ch1.wfm"}, {"out.txt", "old table"}},
-     under_one_block("gridwave", {"sine.wfm", "out"}), {}, 244, "Cannot write output file: out.txt: File too large\n",
+    {"AFullDevice",
+     {{"in.wfm", "@wave:ch1_four"}},
+     {"gridwave", "in.wfm", "/dev/full"},
+     {},
+     244,
+     "Cannot write output file: /dev/full: No space left on device\n",
+     {{"in.wfm", "@wave:ch1_four"}}},
+    {"TheFileSizeLimit",
+     {{"sine.wfm", "@example:sine_ch1.wfm"}, {"out.txt", "old table"}},
+     under_one_block("gridwave", {"sine.wfm", "out"}),
+     {},
+     244,
+     "Cannot write output file: out.txt: File too large\n",
      {{"sine.wfm", "@example:sine_ch1.wfm"}, {"out.txt", "old table"}}},
-    {"TheFileSizeLimitOnANewFile", {{"sine.wfm", "@example:sine_ch1.wfm"}}, under_one_block("tagwave", {"sine"}), {},
-     244, "Cannot write output file: sine.adf: File too large\n", {{"sine.wfm", "@example:sine_ch1.wfm"}}},
+    {"TheFileSizeLimitOnANewFile",
+     {{"sine.wfm", "@example:sine_ch1.wfm"}},
+     under_one_block("tagwave", {"sine"}),
+     {},
+     244,
+     "Cannot write output file: sine.adf: File too large\n",
+     {{"sine.wfm", "@example:sine_ch1.wfm"}}},
     // pullwave: a failed fetch keeps the previous capture.
-    {"AFetchWithoutAnInstrument", {{"trace.wfm", "@example:sine_ch1.wfm"}}, {"pullwave", "CH1", "trace"}, {}, 205,
+    {"AFetchWithoutAnInstrument",
+     {{"trace.wfm", "@example:sine_ch1.wfm"}},
+     {"pullwave", "CH1", "trace"},
+     {},
+     205,
      "Can't find instrument\n"
      "COM1: no device (set UTILCOM1, or a UTILCOM1= line in the settings file)\n"
      "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n"
      "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"
-     "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n", {{"trace.wfm", "@example:sine_ch1.wfm"}}},
+     "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n",
+     {{"trace.wfm", "@example:sine_ch1.wfm"}}},
     // plotwave -p into a file of its own run.
-    {"APrinterFileThatIsTheInput", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
-     {"plotwave", "-p", "a"}, {{"UTILLPT1", "a.wfm"}}, 246, "Cannot open output file: a.wfm: one of the files of this run\n",
+    {"APrinterFileThatIsTheInput",
+     {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
+     {"plotwave", "-p", "a"},
+     {{"UTILLPT1", "a.wfm"}},
+     246,
+     "Cannot open output file: a.wfm: one of the files of this run\n",
      {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}}},
-    {"APrinterFileThatIsThePlot", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
-     {"plotwave", "-p", "a"}, {{"UTILLPT1", "@dir/a.plt"}}, 246, "Cannot open output file: @dir/a.plt: one of the files of this run\n",
+    {"APrinterFileThatIsThePlot",
+     {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
+     {"plotwave", "-p", "a"},
+     {{"UTILLPT1", "@dir/a.plt"}},
+     246,
+     "Cannot open output file: @dir/a.plt: one of the files of this run\n",
      {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}}},
-    {"APrinterFileOfItsOwn", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}}, {"plotwave", "-p", "a"},
-     {{"UTILLPT1", "spool.out"}}, 0, "",
+    {"APrinterFileOfItsOwn",
+     {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
+     {"plotwave", "-p", "a"},
+     {{"UTILLPT1", "spool.out"}},
+     0,
+     "",
      {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}, {"spool.out", "@any"}}},
 };
 
@@ -201,26 +280,48 @@ const std::string INPUT_REFUSED = ": one of the input files of this run\n";
 const std::vector<FileCase> INPUT_AS_OUTPUT_CASES = {
     {"AnInputNotNamedAsAWaveform",
      {{"trace.dat", "@example:sine_ch1.wfm"}, {"other.wfm", "@example:square_ch2.wfm"}},
-     {"plotwave", "trace.dat", "other", "trace.dat"}, {}, 246, "Cannot open output file: trace.dat" + INPUT_REFUSED,
+     {"plotwave", "trace.dat", "other", "trace.dat"},
+     {},
+     246,
+     "Cannot open output file: trace.dat" + INPUT_REFUSED,
      {{"trace.dat", "@example:sine_ch1.wfm"}, {"other.wfm", "@example:square_ch2.wfm"}}},
     {"AnInputThroughASymbolicLink",
      {{"trace.dat", "@example:sine_ch1.wfm"}, {"other.wfm", "@example:square_ch2.wfm"}, {"alias.plt", "->trace.dat"}},
-     {"plotwave", "other", "trace.dat", "alias.plt"}, {}, 246, "Cannot open output file: alias.plt" + INPUT_REFUSED,
+     {"plotwave", "other", "trace.dat", "alias.plt"},
+     {},
+     246,
+     "Cannot open output file: alias.plt" + INPUT_REFUSED,
      {{"trace.dat", "@example:sine_ch1.wfm"}, {"other.wfm", "@example:square_ch2.wfm"}, {"alias.plt", "->trace.dat"}}},
-    {"AnInputThroughAHardLink", {{"a.wfm", "@wave:ch1_four"}, {"b.wfm", "@wave:ch2_five"}, {"t.plt", "=>a.wfm"}},
-     {"plotwave", "a", "b", "t.plt"}, {}, 246, "Cannot open output file: t.plt" + INPUT_REFUSED,
+    {"AnInputThroughAHardLink",
+     {{"a.wfm", "@wave:ch1_four"}, {"b.wfm", "@wave:ch2_five"}, {"t.plt", "=>a.wfm"}},
+     {"plotwave", "a", "b", "t.plt"},
+     {},
+     246,
+     "Cannot open output file: t.plt" + INPUT_REFUSED,
      {{"a.wfm", "@wave:ch1_four"}, {"b.wfm", "@wave:ch2_five"}, {"t.plt", "=>a.wfm"}}},
     // One output per input: an input's table is never written over
     // another input.
-    {"OneOutputPerInputOverAnother", {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "@wave:ch2_five"}},
-     {"gridwave", "-a", "a*"}, {}, 246, "Cannot open output file: a.txt" + INPUT_REFUSED,
+    {"OneOutputPerInputOverAnother",
+     {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "@wave:ch2_five"}},
+     {"gridwave", "-a", "a*"},
+     {},
+     246,
+     "Cannot open output file: a.txt" + INPUT_REFUSED,
      {{"a.wfm", "@wave:ch1_four"}, {"a.txt", "@wave:ch2_five"}}},
     // The only input and the output one file: passed over, nothing written.
-    {"TheOnlyInputIsStillPassedOver", {{"x.txt", "@wave:ch1_four"}}, {"gridwave", "x.txt", "x.txt"}, {}, 0, "",
+    {"TheOnlyInputIsStillPassedOver",
+     {{"x.txt", "@wave:ch1_four"}},
+     {"gridwave", "x.txt", "x.txt"},
+     {},
+     0,
+     "",
      {{"x.txt", "@wave:ch1_four"}}},
     // A printer port's file is never the settings file.
-    {"APrinterFileThatIsTheSettingsFile", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
-     {"plotwave", "-p", "a"}, {{"UTILLPT1", "utilset.txt"}}, 246,
+    {"APrinterFileThatIsTheSettingsFile",
+     {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}},
+     {"plotwave", "-p", "a"},
+     {{"UTILLPT1", "utilset.txt"}},
+     246,
      "Cannot open output file: utilset.txt: one of the files of this run\n",
      {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PLOTTER_ON_LPT1}, {"a.plt", WHOLE_PLOT}}},
 };
@@ -240,14 +341,27 @@ const std::string GRIDWAVE_BANNER = "GRIDWAVE - Q57 Series waveform format conve
 const std::string TAGWAVE_BANNER = "TAGWAVE - Q57 Series waveform format converter\n" + VERSION;
 const std::string STANDARD_OUTPUT_REFUSED = GRIDWAVE_BANNER + "Cannot open output file: -" + INPUT_REFUSED;
 const std::vector<FileCase> STANDARD_OUTPUT_CASES = {
-    {"OpenedForReadingAndWriting", {{"s.wfm", "@example:sine_ch1.wfm"}},
-     with_standard_output("gridwave", "-c s -", "1<>s.wfm"), {}, 246, STANDARD_OUTPUT_REFUSED,
+    {"OpenedForReadingAndWriting",
+     {{"s.wfm", "@example:sine_ch1.wfm"}},
+     with_standard_output("gridwave", "-c s -", "1<>s.wfm"),
+     {},
+     246,
+     STANDARD_OUTPUT_REFUSED,
      {{"s.wfm", "@example:sine_ch1.wfm"}}},
-    {"OpenedForAppending", {{"s2.wfm", "@example:sine_ch1.wfm"}}, with_standard_output("gridwave", "-c s2 -", ">>s2.wfm"),
-     {}, 246, STANDARD_OUTPUT_REFUSED, {{"s2.wfm", "@example:sine_ch1.wfm"}}},
-    {"ByItsDeviceName", {{"s3.wfm", "@example:sine_ch1.wfm"}},
-     with_standard_output("tagwave", "s3 /dev/stdout", ">>s3.wfm"), {}, 246,
-     TAGWAVE_BANNER + "Cannot open output file: /dev/stdout" + INPUT_REFUSED, {{"s3.wfm", "@example:sine_ch1.wfm"}}},
+    {"OpenedForAppending",
+     {{"s2.wfm", "@example:sine_ch1.wfm"}},
+     with_standard_output("gridwave", "-c s2 -", ">>s2.wfm"),
+     {},
+     246,
+     STANDARD_OUTPUT_REFUSED,
+     {{"s2.wfm", "@example:sine_ch1.wfm"}}},
+    {"ByItsDeviceName",
+     {{"s3.wfm", "@example:sine_ch1.wfm"}},
+     with_standard_output("tagwave", "s3 /dev/stdout", ">>s3.wfm"),
+     {},
+     246,
+     TAGWAVE_BANNER + "Cannot open output file: /dev/stdout" + INPUT_REFUSED,
+     {{"s3.wfm", "@example:sine_ch1.wfm"}}},
 };
 
 // The settings file that plotwave and pullwave read is never their output,
@@ -256,12 +370,26 @@ const std::vector<FileCase> STANDARD_OUTPUT_CASES = {
 const std::string SETTINGS_REFUSED = ": the settings file of this run\n";
 const char* PENS = "PLOTPENS=1,2,3\r\n";
 const std::vector<FileCase> SETTINGS_AS_OUTPUT_CASES = {
-    {"APlot", {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PENS}}, {"plotwave", "a", "utilset.txt"}, {}, 246,
-     "Cannot open output file: utilset.txt" + SETTINGS_REFUSED, {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PENS}}},
-    {"ACurve", {{"utilset.txt", PENS}}, {"pullwave", "CH1", "utilset.txt"}, {}, 246,
-     "Cannot open output file: utilset.txt" + SETTINGS_REFUSED, {{"utilset.txt", PENS}}},
-    {"ASettingsFileNotThereYet", {{"a.wfm", "@wave:ch1_four"}}, {"plotwave", "a", "set.txt"},
-     {{"UTILSET", "@dir/set.txt"}}, 246, "Cannot open output file: set.txt" + SETTINGS_REFUSED,
+    {"APlot",
+     {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PENS}},
+     {"plotwave", "a", "utilset.txt"},
+     {},
+     246,
+     "Cannot open output file: utilset.txt" + SETTINGS_REFUSED,
+     {{"a.wfm", "@wave:ch1_four"}, {"utilset.txt", PENS}}},
+    {"ACurve",
+     {{"utilset.txt", PENS}},
+     {"pullwave", "CH1", "utilset.txt"},
+     {},
+     246,
+     "Cannot open output file: utilset.txt" + SETTINGS_REFUSED,
+     {{"utilset.txt", PENS}}},
+    {"ASettingsFileNotThereYet",
+     {{"a.wfm", "@wave:ch1_four"}},
+     {"plotwave", "a", "set.txt"},
+     {{"UTILSET", "@dir/set.txt"}},
+     246,
+     "Cannot open output file: set.txt" + SETTINGS_REFUSED,
      {{"a.wfm", "@wave:ch1_four"}}},
 };
 
@@ -275,7 +403,8 @@ class FilesOfARun : public testing::TestWithParam<FileCase> {
 };
 
 std::string with_dir(const TempDir& dir, std::string text) {
-  for (std::size_t at; (at = text.find(DIR_MARK)) != std::string::npos;) text.replace(at, std::strlen(DIR_MARK), dir.path());
+  for (std::size_t at; (at = text.find(DIR_MARK)) != std::string::npos;)
+    text.replace(at, std::strlen(DIR_MARK), dir.path());
   return text;
 }
 

@@ -99,9 +99,10 @@ TEST_P(UnreadableSettings, AreNoSettingsAtAll) {
       // No entry: the port and the rate are searched, and the instrument found.
       SimProcess sim;
       const bool pull = reader.what == Reader::pullwave;
-      RunResult transfer = run_bounded(dir, settings, pull ? std::vector<std::string>{"pullwave", "CH1", "t"}
-                                                           : std::vector<std::string>{"pushwave", "REF1", "a"},
-                                       sim.far_end());
+      RunResult transfer = run_bounded(
+          dir, settings,
+          pull ? std::vector<std::string>{"pullwave", "CH1", "t"} : std::vector<std::string>{"pushwave", "REF1", "a"},
+          sim.far_end());
       EXPECT_EQ(transfer.status, 0) << transfer.err;
       EXPECT_TRUE(sim.wait_received(pull ? "CURV? CH1;" : "CURV REF1:"));
       if (pull) {
@@ -122,8 +123,8 @@ TEST_P(UnreadableSettings, AreNoSettingsAtAll) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, UnreadableSettings, testing::Combine(testing::ValuesIn(KINDS), testing::ValuesIn(READERS)),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Settings, UnreadableSettings,
+                         testing::Combine(testing::ValuesIn(KINDS), testing::ValuesIn(READERS)), [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 

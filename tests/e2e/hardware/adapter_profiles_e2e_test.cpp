@@ -172,11 +172,12 @@ TEST_P(FtdiLatency, IsLowForTheRunAndGivenBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Drivers, FtdiLatency,
-    testing::Values(LatencyCase{"Set", {"profile ftdi"}, {"1 ms", "16 ms"}, "ftdi_sio: low-latency mode set for the run"},
-                    LatencyCase{"Refused",
-                                {"profile ftdi", "low-latency refused"},
-                                {},
-                                "ftdi_sio: low-latency mode could not be set (Operation not permitted)"}),
+    testing::Values(
+        LatencyCase{"Set", {"profile ftdi"}, {"1 ms", "16 ms"}, "ftdi_sio: low-latency mode set for the run"},
+        LatencyCase{"Refused",
+                    {"profile ftdi", "low-latency refused"},
+                    {},
+                    "ftdi_sio: low-latency mode could not be set (Operation not permitted)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A PL2303's close sleeps 2 s at 1200 baud or below: the AUTO search gives

@@ -77,8 +77,8 @@ std::string profile_name(const testing::TestParamInfo<const char*>& info) {
   return "Profile" + name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, FarEndAtAnotherRate,
-                         testing::Values("16550", "generic", "ftdi", "cp210x", "cdc-acm"), profile_name);
+INSTANTIATE_TEST_SUITE_P(Drivers, FarEndAtAnotherRate, testing::Values("16550", "generic", "ftdi", "cp210x", "cdc-acm"),
+                         profile_name);
 
 // A line error in the middle of a reply: the characters it cost, and
 // those that came with its error bits, are missing from what is stored,
@@ -111,25 +111,24 @@ TEST_P(MidReplyError, CostsItsCharactersAndIsWarnedOfWhereItShows) {
   EXPECT_EQ(events_of(model.log("uart"), "error").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, MidReplyError,
-    testing::Values(
-        // The break stands for the character it cut.
-        MidReplyCase{"BreakOn16550", "16550", "break", 1, true},
-        MidReplyCase{"BreakOnFtdi", "ftdi", "break", 1, true},
-        MidReplyCase{"BreakOnCdcAcm", "cdc-acm", "break", 1, true},
-        MidReplyCase{"FramingErrorOn16550", "16550", "framing", 1, true},
-        // cdc-acm counts it without marking its character: every word of
-        // the read it came in counts as invalid.
-        MidReplyCase{"FramingErrorOnCdcAcm", "cdc-acm", "framing", SOME, true},
-        // An overrun is shown by the driver's counts alone, on the first
-        // character read after the 3 it lost; a PL2303 keeps none, and what
-        // it lost goes unseen.
-        MidReplyCase{"OverrunOn16550", "16550", "overrun 3", 4, true},
-        MidReplyCase{"OverrunOnCp210x", "cp210x", "overrun 3", 4, true},
-        MidReplyCase{"OverrunOnCdcAcm", "cdc-acm", "overrun 3", 4, true},
-        MidReplyCase{"OverrunOnPl2303", "generic", "overrun 3", 3, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, MidReplyError,
+                         testing::Values(
+                             // The break stands for the character it cut.
+                             MidReplyCase{"BreakOn16550", "16550", "break", 1, true},
+                             MidReplyCase{"BreakOnFtdi", "ftdi", "break", 1, true},
+                             MidReplyCase{"BreakOnCdcAcm", "cdc-acm", "break", 1, true},
+                             MidReplyCase{"FramingErrorOn16550", "16550", "framing", 1, true},
+                             // cdc-acm counts it without marking its character: every word of
+                             // the read it came in counts as invalid.
+                             MidReplyCase{"FramingErrorOnCdcAcm", "cdc-acm", "framing", SOME, true},
+                             // An overrun is shown by the driver's counts alone, on the first
+                             // character read after the 3 it lost; a PL2303 keeps none, and what
+                             // it lost goes unseen.
+                             MidReplyCase{"OverrunOn16550", "16550", "overrun 3", 4, true},
+                             MidReplyCase{"OverrunOnCp210x", "cp210x", "overrun 3", 4, true},
+                             MidReplyCase{"OverrunOnCdcAcm", "cdc-acm", "overrun 3", 4, true},
+                             MidReplyCase{"OverrunOnPl2303", "generic", "overrun 3", 3, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An adapter pulled out in the middle of a reply or of a store: whether
 // its reads fail with EIO or return 0 (the file hung up), the run ends at
@@ -152,22 +151,21 @@ TEST_P(Unplugged, IsALostConnection) {
   HardwareModel model(session.dir());
   model.uart(sim.far_end(), "uart", {c.event});
   const bool pull = std::string(c.program) == "pullwave";
-  RunResult run = session.run(c.program, pull ? std::vector<std::string>{"CH1", "t"}
-                                              : std::vector<std::string>{"REF1", "w"},
-                              model.env());
+  RunResult run = session.run(
+      c.program, pull ? std::vector<std::string>{"CH1", "t"} : std::vector<std::string>{"REF1", "w"}, model.env());
   EXPECT_EQ(run.status, LOST_STATUS) << run.err;
   EXPECT_EQ(run.err, LOST);
   EXPECT_FALSE(session.dir().exists("t.wfm"));
   EXPECT_EQ(events_of(model.log("uart"), "unplug").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, Unplugged,
-    testing::Values(UnplugCase{"PullReadsFail", "pullwave", "at received 500 unplug"},
-                    UnplugCase{"PullReadsReturnZero", "pullwave", "at received 500 unplug hung-up"},
-                    UnplugCase{"StoreWritesFail", "pushwave", "at sent 100 unplug"},
-                    UnplugCase{"StoreHungUp", "pushwave", "at sent 100 unplug hung-up"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, Unplugged,
+                         testing::Values(UnplugCase{"PullReadsFail", "pullwave", "at received 500 unplug"},
+                                         UnplugCase{"PullReadsReturnZero", "pullwave",
+                                                    "at received 500 unplug hung-up"},
+                                         UnplugCase{"StoreWritesFail", "pushwave", "at sent 100 unplug"},
+                                         UnplugCase{"StoreHungUp", "pushwave", "at sent 100 unplug hung-up"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A cdc-acm device's DSR is what its serial-state notifications last said,
 // and its CTS always on: a device that never notifies fails the handshake
@@ -206,7 +204,10 @@ TEST_P(CdcAcmHandshake, SeesTheLinesTheDriverReports) {
 
 INSTANTIATE_TEST_SUITE_P(
     Notifications, CdcAcmHandshake,
-    testing::Values(AcmLinesCase{"NeverNotified", {"notify never"}, {}, 256 - 52,
+    testing::Values(AcmLinesCase{"NeverNotified",
+                                 {"notify never"},
+                                 {},
+                                 256 - 52,
                                  "Comm port handshake error; check connection\nCOM1 DEVICE: no handshake: DSR off, "
                                  "CTS on (a USB modem device that reports no modem lines: to run it without the DSR "
                                  "check, set UTILNODSR=1)\n"},
@@ -242,7 +243,8 @@ TEST_P(CdcAcmDsrDrop, HoldsTheStoreOnlyWhenTheDeviceNotifiesIt) {
     EXPECT_GT(handed_while_off, 10) << "the link saw a DSR the device never notified";
 }
 
-INSTANTIATE_TEST_SUITE_P(Notify, CdcAcmDsrDrop, testing::Values("on-change", "at-open"),
-                         [](const auto& info) { return std::string(info.param) == "on-change" ? "OnChange" : "AtOpen"; });
+INSTANTIATE_TEST_SUITE_P(Notify, CdcAcmDsrDrop, testing::Values("on-change", "at-open"), [](const auto& info) {
+  return std::string(info.param) == "on-change" ? "OnChange" : "AtOpen";
+});
 
 }  // namespace

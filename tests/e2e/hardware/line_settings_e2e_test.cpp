@@ -102,10 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"Ftdi300RunsAt300", {"profile ftdi"}, "300", "300 8N1", "300 baud 10 bits"},
         RewriteCase{"Ftdi9600RunsAt9600", {"profile ftdi"}, "9600", "9600 8N1", "9600 baud 10 bits"},
         RewriteCase{"Ftdi19200RunsAt19200", {"profile ftdi"}, "19200", "19200 8N1", "19200 baud 10 bits"},
-        RewriteCase{"OldCh341Runs8E1As8N1", {"profile ch341", "ch341-version 0x27"}, "9600:8E1", "9600 8E1",
+        RewriteCase{"OldCh341Runs8E1As8N1",
+                    {"profile ch341", "ch341-version 0x27"},
+                    "9600:8E1",
+                    "9600 8E1",
                     "9600 baud 10 bits"},
-        RewriteCase{"NewCh341Runs8E1", {"profile ch341", "ch341-version 0x30"}, "9600:8E1", "9600 8E1",
-                    "9600 baud 11 bits"}),
+        RewriteCase{
+            "NewCh341Runs8E1", {"profile ch341", "ch341-version 0x30"}, "9600:8E1", "9600 8E1", "9600 baud 11 bits"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The far end sees the rate the driver set.
@@ -160,12 +163,20 @@ TEST_P(LineAsTheDriverSetIt, APlotterLineTheAdapterDoesNotMakeIsNotReady) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, LineAsTheDriverSetIt,
-    testing::Values(PlotterLineCase{"Cp2101At7E1", {"profile cp210x", "part cp2101"}, "PLOTTER=2,7,1,7,1\r\n",
+    testing::Values(PlotterLineCase{"Cp2101At7E1",
+                                    {"profile cp210x", "part cp2101"},
+                                    "PLOTTER=2,7,1,7,1\r\n",
                                     ": asked for 7E1 at 9600 baud, the driver set 8E1 at 9600 baud"},
-                    PlotterLineCase{"Ftdi110", {"profile ftdi"}, "PLOTTER=2,0,0,8,1\r\n",
-                                    ": asked for 8N1 at 110 baud: the ftdi_sio driver takes it, but below 184 baud its chip runs at another rate"},
-                    PlotterLineCase{"Ftdi150", {"profile ftdi"}, "PLOTTER=2,1,0,8,1\r\n",
-                                    ": asked for 8N1 at 150 baud: the ftdi_sio driver takes it, but below 184 baud its chip runs at another rate"},
+                    PlotterLineCase{"Ftdi110",
+                                    {"profile ftdi"},
+                                    "PLOTTER=2,0,0,8,1\r\n",
+                                    ": asked for 8N1 at 110 baud: the ftdi_sio driver takes it, but below 184 baud its "
+                                    "chip runs at another rate"},
+                    PlotterLineCase{"Ftdi150",
+                                    {"profile ftdi"},
+                                    "PLOTTER=2,1,0,8,1\r\n",
+                                    ": asked for 8N1 at 150 baud: the ftdi_sio driver takes it, but below 184 baud its "
+                                    "chip runs at another rate"},
                     PlotterLineCase{"Ftdi9600", {"profile ftdi"}, "PLOTTER=2,7,0,8,1\r\n", ""},
                     // A CH341's version is not shown: its driver's line goes.
                     PlotterLineCase{"Ch341At7E1", {"profile ch341"}, "PLOTTER=2,7,1,7,1\r\n", ""}),
@@ -208,12 +219,21 @@ constexpr const char* REFUSED_1200 = "COM1 DEVICE: asked for 8N1 at 1200 baud, t
 
 INSTANTIATE_TEST_SUITE_P(
     Transfers, RateTheDriverRaises,
-    testing::Values(TransferCase{"Pull", "pullwave", "PULLWAVE=COM1,1200\r\n", {"CH1", "t"}, 1,
+    testing::Values(TransferCase{"Pull",
+                                 "pullwave",
+                                 "PULLWAVE=COM1,1200\r\n",
+                                 {"CH1", "t"},
+                                 1,
                                  "Comm port specified in setup environment variable \"PULLWAVE\": COM1 not available\n",
                                  REFUSED_1200},
-                    TransferCase{"Push", "pushwave", "PUSHWAVE=COM1,1200\r\n", {"REF1", "w"}, 256 - 58, "",
-                                 std::string("Comm port not available; check setup entry PUSHWAVE: COM1\n") +
-                                     REFUSED_1200}),
+                    TransferCase{
+                        "Push",
+                        "pushwave",
+                        "PUSHWAVE=COM1,1200\r\n",
+                        {"REF1", "w"},
+                        256 - 58,
+                        "",
+                        std::string("Comm port not available; check setup entry PUSHWAVE: COM1\n") + REFUSED_1200}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The model's own rule: DCD that drops on a line without CLOCAL hangs it

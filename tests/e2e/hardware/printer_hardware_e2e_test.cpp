@@ -17,8 +17,8 @@
 
 #include "tests/e2e/hardware/hardware_model.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/wave_text.h"
 #include "tests/support/run_program.h"
+#include "tests/support/wave_text.h"
 
 namespace {
 
@@ -150,9 +150,15 @@ TEST_P(PrinterMidPlot, HoldsTheSenderAndEveryByteArrivesOnce) {
   ASSERT_EQ(events_of(log, "lines").size(), 1u);
   const std::size_t refused = events_of(log, "refuse").size();
   switch (c.refusals) {
-    case Refusals::none: EXPECT_EQ(refused, 0u); break;
-    case Refusals::some: EXPECT_GT(refused, 0u); break;
-    case Refusals::one: EXPECT_EQ(refused, 1u) << "the kept byte is offered again only once the status is clear"; break;
+    case Refusals::none:
+      EXPECT_EQ(refused, 0u);
+      break;
+    case Refusals::some:
+      EXPECT_GT(refused, 0u);
+      break;
+    case Refusals::one:
+      EXPECT_EQ(refused, 1u) << "the kept byte is offered again only once the status is clear";
+      break;
   }
   EXPECT_EQ(blind_retries(log), 0u) << "a refused byte is tried again only after a look at the status";
   std::vector<std::string> sleeps;
@@ -174,21 +180,35 @@ INSTANTIATE_TEST_SUITE_P(
     States, PrinterMidPlot,
     testing::Values(
         MidPlotCase{"Busy", "lp", "at accepted 300 status busy for 300", false, Refusals::some, {}, SET_AND_RESTORED},
-        MidPlotCase{"OffLine", "lp", "at accepted 300 status off-line for 300", false, Refusals::some, {},
+        MidPlotCase{
+            "OffLine", "lp", "at accepted 300 status off-line for 300", false, Refusals::some, {}, SET_AND_RESTORED},
+        MidPlotCase{
+            "PaperOut", "lp", "at accepted 300 status paper-out for 300", false, Refusals::none, {}, SET_AND_RESTORED},
+        MidPlotCase{"Error", "lp", "at accepted 300 status error for 300", false, Refusals::none, {}, SET_AND_RESTORED},
+        MidPlotCase{"PaperOutAsOffered",
+                    "lp",
+                    "at offered 301 status paper-out for 300",
+                    false,
+                    Refusals::one,
+                    {},
                     SET_AND_RESTORED},
-        MidPlotCase{"PaperOut", "lp", "at accepted 300 status paper-out for 300", false, Refusals::none, {},
-                    SET_AND_RESTORED},
-        MidPlotCase{"Error", "lp", "at accepted 300 status error for 300", false, Refusals::none, {},
-                    SET_AND_RESTORED},
-        MidPlotCase{"PaperOutAsOffered", "lp", "at offered 301 status paper-out for 300", false, Refusals::one, {},
-                    SET_AND_RESTORED},
-        MidPlotCase{"ErrorAsOfferedWithoutAbort", "lp", "at offered 301 status error for 300", true, Refusals::one,
-                    {"sleep", "interrupted"}, {"refused"}},
+        MidPlotCase{"ErrorAsOfferedWithoutAbort",
+                    "lp",
+                    "at offered 301 status error for 300",
+                    true,
+                    Refusals::one,
+                    {"sleep", "interrupted"},
+                    {"refused"}},
         MidPlotCase{"UsbBusy", "usblp", "at accepted 300 status busy for 300", false, Refusals::none, {}, {"1"}},
-        MidPlotCase{"UsbPaperOut", "usblp", "at accepted 300 status paper-out for 300", false, Refusals::none, {},
-                    {"1"}},
-        MidPlotCase{"UsbPaperOutAsOffered", "usblp", "at offered 2 status paper-out for 300", false,
-                    Refusals::none, {}, {"1"}}),
+        MidPlotCase{
+            "UsbPaperOut", "usblp", "at accepted 300 status paper-out for 300", false, Refusals::none, {}, {"1"}},
+        MidPlotCase{"UsbPaperOutAsOffered",
+                    "usblp",
+                    "at offered 2 status paper-out for 300",
+                    false,
+                    Refusals::none,
+                    {},
+                    {"1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A ready printer gets the plot in blocks, each of them one write (on
@@ -300,7 +320,8 @@ TEST_P(PrinterEsc, EndsTheRunWhileThePrinterHoldsIt) {
   EXPECT_EQ(run.wait_exit(), 0);
   const std::string screen = run.screen();
   ASSERT_GE(screen.size(), ANNOUNCE.size() + 1);
-  EXPECT_EQ(screen.substr(screen.size() - ANNOUNCE.size() - 1), ANNOUNCE + "\n") << "an empty line after the announcement";
+  EXPECT_EQ(screen.substr(screen.size() - ANNOUNCE.size() - 1), ANNOUNCE + "\n")
+      << "an empty line after the announcement";
   const std::vector<ModelEvent> log = model.log("lpt");
   EXPECT_EQ(events_of(log, "sleep").size(), c.sleeps);
   EXPECT_EQ(events_of(log, "interrupted").size(), c.sleeps);
@@ -309,14 +330,14 @@ TEST_P(PrinterEsc, EndsTheRunWhileThePrinterHoldsIt) {
   EXPECT_EQ(events_of(log, "accept").size(), 300u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, PrinterEsc,
-    testing::Values(EscCase{"PaperOut", "lp", "at accepted 300 status paper-out", false, 0},
-                    EscCase{"Busy", "lp", "at accepted 300 status busy", false, 0},
-                    EscCase{"ErrorAsOfferedWithoutAbort", "lp", "at offered 301 status error", true, 1},
-                    EscCase{"UsbPaperOut", "usblp", "at accepted 300 status paper-out", false, 0},
-                    EscCase{"UsbBusy", "usblp", "at accepted 300 status busy", false, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(States, PrinterEsc,
+                         testing::Values(EscCase{"PaperOut", "lp", "at accepted 300 status paper-out", false, 0},
+                                         EscCase{"Busy", "lp", "at accepted 300 status busy", false, 0},
+                                         EscCase{"ErrorAsOfferedWithoutAbort", "lp", "at offered 301 status error",
+                                                 true, 1},
+                                         EscCase{"UsbPaperOut", "usblp", "at accepted 300 status paper-out", false, 0},
+                                         EscCase{"UsbBusy", "usblp", "at accepted 300 status busy", false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A device that does not open leaves the port off line, with the status
 // the old suite gives, and a line after the message says why: another
@@ -345,7 +366,8 @@ TEST_P(PrinterOpen, FailsOffLineAndSaysWhy) {
     options.env = model.env();
     holder = start_program({Q57_HW_MODEL_LP_PROBE, dir.file("lp0"), "hold"}, options);
     ASSERT_GT(holder, 0);
-    ASSERT_TRUE(wait_for_log(model, [](const std::vector<ModelEvent>& log) { return !events_of(log, "open").empty(); }));
+    ASSERT_TRUE(
+        wait_for_log(model, [](const std::vector<ModelEvent>& log) { return !events_of(log, "open").empty(); }));
   }
   RunResult run = plot_to_printer(dir, model, ch1_wave({0x80, 0x81}));
   if (holder > 0) {

@@ -103,7 +103,8 @@ TEST_P(PrinterRequests, AnswerAsTheDriverDoes) {
 INSTANTIATE_TEST_SUITE_P(
     Drivers, PrinterRequests,
     testing::Values(RequestCase{"Lp", {"status paper-out"}, "status 70\nflags 5\nabort 0\nflags 45\n"},
-                    RequestCase{"Usblp", {"driver usblp", "status paper-out"},
+                    RequestCase{"Usblp",
+                                {"driver usblp", "status paper-out"},
                                 "status 30\nerror flags 25\nabort 0\nerror flags 25\n"},
                     RequestCase{"UsblpReady", {"driver usblp"}, "status 18\nerror flags 25\nabort 0\nerror flags 25\n"},
                     RequestCase{"AbortRefused", {"abort-refused"}, "status d8\nflags 5\nerror abort 22\nflags 5\n"}),

@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "tests/e2e/hardware/hardware_model.h"
-#include "tests/support/wave_text.h"
 #include "tests/support/far_end.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/transfer_session.h"
+#include "tests/support/wave_text.h"
 
 namespace {
 
@@ -60,8 +60,8 @@ TEST_P(HandshakeLinesOff, AtOpenIsAHandshakeError) {
   model.uart(sim.far_end(), "uart", {std::string("lines ") + c.lines});
   RunResult pull = session.run("pullwave", {"CH1", "t"}, model.env());
   EXPECT_EQ(pull.status, 256 - 52);
-  EXPECT_EQ(pull.err, std::string("Comm port handshake error; check connection\nCOM1 ") + sim.far_end() + ": " +
-                          c.report + "\n");
+  EXPECT_EQ(pull.err,
+            std::string("Comm port handshake error; check connection\nCOM1 ") + sim.far_end() + ": " + c.report + "\n");
   EXPECT_EQ(sim.received(), "") << "nothing is sent to a port without its handshake lines";
   EXPECT_FALSE(session.dir().exists("t.wfm"));
 }
@@ -116,8 +116,7 @@ TEST_P(ModemLineDrop, TheSenderWaitsAndTheCommandArrivesWhole) {
   store_held_by_a_drop({std::string("at sent 200 lines ") + GetParam().lines_while_off + " for 300"}, log);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ModemLineDrop,
-                         testing::Values(DropCase{"Cts", "dsr dcd"}, DropCase{"Dsr", "cts dcd"}),
+INSTANTIATE_TEST_SUITE_P(Lines, ModemLineDrop, testing::Values(DropCase{"Cts", "dsr dcd"}, DropCase{"Dsr", "cts dcd"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A read of the modem lines fails now and then on a USB adapter whose
@@ -142,13 +141,13 @@ TEST_P(ModemReadFails, IsTriedAgainAndTheLinesStillHoldTheSender) {
   EXPECT_EQ(events_of(log, "modem-read-failed").size(), c.failed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drivers, ModemReadFails,
-    testing::Values(FailedReadCase{"Cp210xOnce", "cp210x", "at sent 100 modem-read-fails", 1},
-                    FailedReadCase{"FtdiOnce", "ftdi", "at sent 100 modem-read-fails", 1},
-                    FailedReadCase{"Cp210xFiveInARow", "cp210x", "at sent 100 modem-read-fails 5", 5},
-                    FailedReadCase{"FtdiAtTheStart", "ftdi", "at sent 0 modem-read-fails 2", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drivers, ModemReadFails,
+                         testing::Values(FailedReadCase{"Cp210xOnce", "cp210x", "at sent 100 modem-read-fails", 1},
+                                         FailedReadCase{"FtdiOnce", "ftdi", "at sent 100 modem-read-fails", 1},
+                                         FailedReadCase{"Cp210xFiveInARow", "cp210x", "at sent 100 modem-read-fails 5",
+                                                        5},
+                                         FailedReadCase{"FtdiAtTheStart", "ftdi", "at sent 0 modem-read-fails 2", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A device that takes nothing for 1.5 s in the middle of a store (a
 // CDC-ACM device whose write buffers all stay busy) times the send out:
@@ -212,8 +211,8 @@ TEST(ModemLinesDuringAStore, EscWhileTheSenderWaitsEndsAtOnce) {
   std::vector<std::pair<std::string, std::string>> env = model.env();
   env.emplace_back("UTILCOM1", sim.far_end());
   env.emplace_back("UTILSET", session.dir().file("utilset.txt"));
-  PtySession run(write_batch_file(session.dir(), {built_program("pushwave"), "REF1", "w"}, env),
-                 session.dir().path(), {});
+  PtySession run(write_batch_file(session.dir(), {built_program("pushwave"), "REF1", "w"}, env), session.dir().path(),
+                 {});
   ASSERT_TRUE(wait_for_event(model, "lines")) << "CTS never dropped";
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the sender is waiting by now
   run.type(ESC_KEY);

@@ -9,10 +9,10 @@
 #include <termios.h>
 
 #include <chrono>
-#include <thread>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/hardware/hardware_model.h"
 #include "tests/support/far_end.h"
@@ -223,18 +223,18 @@ const std::string NUL(1, '\0');
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LineErrorDelivery,
-    testing::Values(
-        DeliveryCase{"FramingMarked", "at sent 1 framing", INPCK | PARMRK, "AB", "\xFF" + NUL + "AB"},
-        // The terminal doubles the 0xFF that came as data; the one with the
-        // error follows its mark undoubled.
-        DeliveryCase{"FramingOnFFMarked", "at sent 1 framing", INPCK | PARMRK, "\xFF\xFF", "\xFF" + NUL + "\xFF\xFF\xFF"},
-        DeliveryCase{"FramingAsNul", "at sent 1 framing", INPCK, "AB", NUL + "B"},
-        DeliveryCase{"FramingIgnored", "at sent 1 framing", INPCK | IGNPAR, "AB", "B"},
-        DeliveryCase{"FramingUnchecked", "at sent 1 framing", PARMRK, "AB", "AB"},
-        DeliveryCase{"BreakMarked", "at sent 1 break", PARMRK, "AB", "\xFF" + NUL + NUL + "B"},
-        DeliveryCase{"BreakAsNul", "at sent 1 break", 0, "AB", NUL + "B"},
-        DeliveryCase{"BreakIgnored", "at sent 1 break", IGNBRK, "AB", "B"},
-        DeliveryCase{"BreakSignalled", "at sent 1 break", BRKINT, "AB", "B"}),
+    testing::Values(DeliveryCase{"FramingMarked", "at sent 1 framing", INPCK | PARMRK, "AB", "\xFF" + NUL + "AB"},
+                    // The terminal doubles the 0xFF that came as data; the one with the
+                    // error follows its mark undoubled.
+                    DeliveryCase{"FramingOnFFMarked", "at sent 1 framing", INPCK | PARMRK, "\xFF\xFF",
+                                 "\xFF" + NUL + "\xFF\xFF\xFF"},
+                    DeliveryCase{"FramingAsNul", "at sent 1 framing", INPCK, "AB", NUL + "B"},
+                    DeliveryCase{"FramingIgnored", "at sent 1 framing", INPCK | IGNPAR, "AB", "B"},
+                    DeliveryCase{"FramingUnchecked", "at sent 1 framing", PARMRK, "AB", "AB"},
+                    DeliveryCase{"BreakMarked", "at sent 1 break", PARMRK, "AB", "\xFF" + NUL + NUL + "B"},
+                    DeliveryCase{"BreakAsNul", "at sent 1 break", 0, "AB", NUL + "B"},
+                    DeliveryCase{"BreakIgnored", "at sent 1 break", IGNBRK, "AB", "B"},
+                    DeliveryCase{"BreakSignalled", "at sent 1 break", BRKINT, "AB", "B"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

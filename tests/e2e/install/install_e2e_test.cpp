@@ -29,9 +29,7 @@ class Install : public testing::Test {
 
 std::string source_file(const std::string& path) { return read_file_bytes(std::string(Q57_SOURCE_DIR) + "/" + path); }
 
-TEST_F(Install, PutsTheProgramsAloneInTheBinaryDirectory) {
-  EXPECT_EQ(file_names(installed("/bin")), program_names());
-}
+TEST_F(Install, PutsTheProgramsAloneInTheBinaryDirectory) { EXPECT_EQ(file_names(installed("/bin")), program_names()); }
 
 // The module goes where Debian's Python looks for packages under the
 // prefix, and works from there.

@@ -31,7 +31,9 @@ std::vector<std::string> source_files(const std::string& directory, const std::s
 
 }  // namespace
 
-std::vector<std::string> source_man_pages(const std::string& section) { return source_files("docs/man", "." + section); }
+std::vector<std::string> source_man_pages(const std::string& section) {
+  return source_files("docs/man", "." + section);
+}
 
 std::vector<std::string> installed_man_pages(const std::string& section) {
   std::vector<std::string> names;

@@ -200,7 +200,7 @@ TEST_F(PythonPackage, DependsOnPythonNumpyAndTheLibrariesFound) {
   const std::string minor = version.substr(version.find('.') + 1);
   const std::string next = version.substr(0, version.find('.') + 1) + std::to_string(std::stoi(minor) + 1);
   for (const std::string& entry : {"python3 (>= " + version + "~)", "python3 (<< " + next + ")",
-                                  std::string("python3-numpy"), std::string("libc6 (>= ")})
+                                   std::string("python3-numpy"), std::string("libc6 (>= ")})
     EXPECT_NE((", " + depends).find(", " + entry), std::string::npos) << entry << " in " << depends;
   EXPECT_NE(depends.find("libstdc++6"), std::string::npos) << depends;
 }
@@ -219,7 +219,8 @@ TEST_F(PythonPackage, HoldsTheModuleAloneInDebiansPlaceAndItsDocumentation) {
   EXPECT_EQ(file_names(unpacked("/share/doc")), (std::vector<std::string>{Q57_PYTHON_PACKAGE}));
   EXPECT_EQ(file_names(doc), (std::vector<std::string>{"changelog.gz", "copyright"}));
   EXPECT_EQ(read_file_bytes(doc + "/copyright"), source_file("packaging/copyright"));
-  EXPECT_EQ(uncompressed(doc + "/changelog.gz").rfind(std::string(Q57_PACKAGE_NAME) + " (" + Q57_VERSION + ") ", 0), 0u);
+  EXPECT_EQ(uncompressed(doc + "/changelog.gz").rfind(std::string(Q57_PACKAGE_NAME) + " (" + Q57_VERSION + ") ", 0),
+            0u);
 }
 
 TEST_F(PythonPackage, UnpackedModuleReadsAWaveform) { expect_python_reads_example(unpacked(PYTHON_PACKAGES)); }

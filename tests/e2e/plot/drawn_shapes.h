@@ -166,8 +166,8 @@ inline Drawing parse_shapes(const std::string& listing, std::vector<std::string>
 // shows; empty when they agree point by point.
 inline std::string first_difference(const Drawing& plot, const Drawing& picture) {
   if (plot.lines.size() != picture.lines.size())
-    return "polylines: " + std::to_string(plot.lines.size()) + " in the plot, " +
-           std::to_string(picture.lines.size()) + " in the picture";
+    return "polylines: " + std::to_string(plot.lines.size()) + " in the plot, " + std::to_string(picture.lines.size()) +
+           " in the picture";
   for (std::size_t i = 0; i < plot.lines.size(); ++i) {
     const Line& a = plot.lines[i];
     const Line& b = picture.lines[i];

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "tests/support/pseudo_terminal.h"
-#include "tests/support/wave_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wave_text.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/wave_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wave_text.h"
 
 namespace {
 

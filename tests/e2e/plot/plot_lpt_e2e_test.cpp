@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "tests/support/wave_text.h"
 #include "tests/support/fifo_reader.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wave_text.h"
 
 namespace {
 

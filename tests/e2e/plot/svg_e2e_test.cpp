@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,8 +35,8 @@ struct PictureCase {
   std::string letters;  // options other than v
   std::string title;    // with t
   std::vector<std::string> inputs;
-  std::string pens;     // the PLOTPENS= entry, or empty
-  bool by_extension;    // the picture asked for by its name, not by -v
+  std::string pens;   // the PLOTPENS= entry, or empty
+  bool by_extension;  // the picture asked for by its name, not by -v
 };
 
 const std::vector<PictureCase> CASES = {
@@ -47,9 +47,12 @@ const std::vector<PictureCase> CASES = {
     {"-x", "x", "", {"ref1_from_ch1"}, "", false},
     {"XY", "", "", {"lissajous_xy"}, "PLOTPENS=5,6,3", false},
     {"demo", "t", "Q57 demo", {"sine_ch1", "square_ch2", "ref1_from_ch1"}, "PLOTPENS=1,1,2,4,3", true},
-    {"six, pens from 0 to 9", "", "",
+    {"six, pens from 0 to 9",
+     "",
+     "",
      {"sine_ch1", "square_ch2", "lissajous_xy", "ref1_from_ch1", "sine_ch1", "square_ch2"},
-     "PLOTPENS=7,8,9,0,1,2,3,4", false},
+     "PLOTPENS=7,8,9,0,1,2,3,4",
+     false},
     {"markup in the title", "gxt", "<A & \"B\" 'C'>", {"sine_ch1", "lissajous_xy"}, "", false},
 };
 
@@ -65,8 +68,7 @@ std::vector<std::string> command(const PictureCase& c, bool picture) {
 
 // The case's inputs and settings file in the directory.
 RunOptions prepare(const TempDir& dir, const PictureCase& c) {
-  for (const auto& input : c.inputs)
-    dir.write(input + ".wfm", read_file_bytes(SOURCE + "/examples/" + input + ".wfm"));
+  for (const auto& input : c.inputs) dir.write(input + ".wfm", read_file_bytes(SOURCE + "/examples/" + input + ".wfm"));
   dir.write("utilset.txt", c.pens.empty() ? "" : c.pens + "\r\n");
   RunOptions opts;
   opts.cwd = dir.path();
@@ -109,10 +111,9 @@ TEST(SvgPicture, EveryShapeIsWhereTheHpglPlotDrawsIt) {
     // Every text keeps its blanks itself: a browser honours xml:space on
     // the text element, not on the group.
     const std::string texts = std::to_string(picture.texts.size());
-    EXPECT_EQ(head, (std::vector<std::string>{"svg 1.1 627.5 530 197.5 134 627.5 530",
-                                              "rect 197.5 134 627.5 530 #ffffff",
-                                              "group none monospace 12.5 middle None",
-                                              "blanks kept " + texts + " of " + texts}))
+    EXPECT_EQ(head, (std::vector<std::string>{
+                        "svg 1.1 627.5 530 197.5 134 627.5 530", "rect 197.5 134 627.5 530 #ffffff",
+                        "group none monospace 12.5 middle None", "blanks kept " + texts + " of " + texts}))
         << c.name;
 
     std::string plot = dir.read("plot.plt");
@@ -121,8 +122,8 @@ TEST(SvgPicture, EveryShapeIsWhereTheHpglPlotDrawsIt) {
     EXPECT_EQ(first_difference(drawn, picture), "") << c.name;
     if (c.letters.find('s') == std::string::npos) {
       ASSERT_FALSE(picture.texts.empty()) << c.name;
-      EXPECT_EQ(picture.texts[0].text, c.title.empty() ? "AMBERVALE           Q57 Series           Plotwave Ver. 2.0"
-                                                       : c.title)
+      EXPECT_EQ(picture.texts[0].text,
+                c.title.empty() ? "AMBERVALE           Q57 Series           Plotwave Ver. 2.0" : c.title)
           << c.name;
     } else {
       EXPECT_TRUE(picture.texts.empty()) << c.name;
@@ -221,9 +222,15 @@ TEST(SvgPicture, ChromiumShowsWhatRsvgConvertRenders) {
 
     // A fresh profile, no network, no updates; the sandbox cannot start as
     // root.
-    std::vector<std::string> argv = {chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                                     "--disable-background-networking", "--disable-component-update",
-                                     "--disable-sync", "--user-data-dir=" + dir.file("profile"),
+    std::vector<std::string> argv = {chromium,
+                                     "--headless",
+                                     "--disable-gpu",
+                                     "--disable-quic",
+                                     "--no-first-run",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--user-data-dir=" + dir.file("profile"),
                                      "--screenshot=" + dir.file("chromium.png"),
                                      "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
     if (geteuid() == 0) argv.push_back("--no-sandbox");
@@ -241,7 +248,8 @@ TEST(SvgPicture, ChromiumShowsWhatRsvgConvertRenders) {
     EXPECT_NEAR(browser_ink.count.at("ink"), all, 0.3 * static_cast<double>(all)) << name;
     for (const char* colour : {"red", "green", "blue"}) {
       const long expected = rsvg_ink.count.at(colour);
-      EXPECT_NEAR(browser_ink.count.at(colour), expected, 0.2 * static_cast<double>(expected) + 20) << name << " " << colour;
+      EXPECT_NEAR(browser_ink.count.at(colour), expected, 0.2 * static_cast<double>(expected) + 20)
+          << name << " " << colour;
     }
     if (std::string(name) == "demo") {
       for (const char* colour : {"red", "green", "blue"}) EXPECT_GT(rsvg_ink.count.at(colour), 500) << colour;

@@ -1,6 +1,6 @@
 // The built setup on a pseudo-terminal, answered as a user types.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -142,7 +142,10 @@ TEST_F(SetupOnTerminal, LandscapeWhiteOnBlackGivesOptionsFive) {
 TEST_F(SetupOnTerminal, KeysArriveAsFromAPcKeyboard) {
   // Arrow, F1 and Ctrl+Right are ignored; the erase key is backspace.
   const std::string erase(1, '\x7f');
-  Outcome o = run("2\r\x1b[A3" + erase + "2\r\x1bOP\x1b[1;5C" "5\r\r\r\r" + ESC);
+  Outcome o = run("2\r\x1b[A3" + erase +
+                  "2\r\x1bOP\x1b[1;5C"
+                  "5\r\r\r\r" +
+                  ESC);
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.screen.find("3\b \b2\n"), std::string::npos);
   EXPECT_EQ(settings(), "PLOTTER=2,5,0,8,1\r\n");
@@ -307,7 +310,7 @@ TEST_F(SetupOnTerminal, TwoSessionsBothKeepTheirSaves) {
   dir.write("utilset.txt", "A=1\r\n");
   PtySession first(SETUP_PROGRAM, dir.path(), {});
   PtySession second(SETUP_PROGRAM, dir.path(), {});
-  first.type("2\r");  // the plotter menu, its first answer
+  first.type("2\r");         // the plotter menu, its first answer
   second.type("5\r1\r4\r");  // PUSHWAVE=COM1,9600, saved
   ASSERT_TRUE(second.wait_for(SAVING));
   first.type("\r");

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/support/curve_check.h"
 #include "tests/e2e/sim/raw_line.h"
+#include "tests/support/curve_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
@@ -58,7 +58,7 @@ TEST(SimLine, StoresIntoAReferenceMemoryAndLogsTheExactBytes) {
   EXPECT_EQ(line.read_reply().substr(0, 3), "STA") << "an empty memory is an error";
   line.send("CURV? CH1;");
   std::string data = line.read_reply().substr(9);  // after "CURV CH1:"
-  data.pop_back();                                // the ";"
+  data.pop_back();                                 // the ";"
   std::string store = "CURV REF2:" + data + ";";
   line.send(store);
   line.send("CURV? REF2;");

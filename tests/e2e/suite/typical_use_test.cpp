@@ -18,13 +18,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/wave_text.h"
+#include "tests/support/curve_check.h"
 #include "tests/support/pseudo_terminal.h"
 #include "tests/support/pty_session.h"
-#include "tests/support/curve_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wave_text.h"
 
 namespace {
 
@@ -139,7 +139,9 @@ class TypicalUse : public ::testing::Test {
     argv.insert(argv.end(), args.begin() + 1, args.end());
     RunOptions opts;
     opts.cwd = dir_.path();
-    opts.env = {{"UTILSET", settings_path()}, {"UTILCOM1", sim_.far_end()}, {"UTILCOM2", plotter_.port()},
+    opts.env = {{"UTILSET", settings_path()},
+                {"UTILCOM1", sim_.far_end()},
+                {"UTILCOM2", plotter_.port()},
                 {"UTILLPT1", dir_.file("lpt1.out")}};
     return run_program(argv, opts);
   }
@@ -210,7 +212,7 @@ TEST_F(TypicalUse, SetupThenFetchTableStoreAndPlot) {
   // 4. plotwave -p trace: trace.plt, drawn with the pens of the settings
   // file (title, graticule, the labels and the trace of slot 0, then pen 0),
   // sent to the plotter at 4800 baud with LF line ends: the pace of the
-// line, a character once the one before has had its time.
+  // line, a character once the one before has had its time.
   r = run({"plotwave", "-p", "trace"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pty_session.h"
-#include "tests/support/run_program.h"
-#include "tests/support/sim_process.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/screen_text.h"
 #include "tests/e2e/terminal/stalled_plotter.h"
 #include "tests/e2e/terminal/terminal_modes.h"
+#include "tests/support/pty_session.h"
+#include "tests/support/run_program.h"
+#include "tests/support/screen_text.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -180,8 +180,7 @@ TEST_P(JobControl, StoppedThenSentToTheBackgroundSetupEndsWithoutAKeyboard) {
 TEST_P(JobControl, PlotwaveInTheBackgroundSendsItsPlotAndEnds) {
   dir_.write("a.wfm", read_file_bytes(std::string(Q57_SOURCE_DIR) + "/examples/sine_ch1.wfm"));
   dir_.write("utilset.txt", "PLOTTER=0,7,0,8,1\r\n");
-  ShellSession shell(GetParam(), dir_,
-                     {{"UTILSET", dir_.file("utilset.txt")}, {"UTILLPT1", dir_.file("plotter.out")}});
+  ShellSession shell(GetParam(), dir_, {{"UTILSET", dir_.file("utilset.txt")}, {"UTILLPT1", dir_.file("plotter.out")}});
   ASSERT_TRUE(shell.prompt());
   EXPECT_EQ(shell.run_in_background(program_path("plotwave") + " -p a"), 0);
   expect_terminal_untouched(shell);

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/terminal/stalled_plotter.h"
+#include "tests/e2e/terminal/terminal_modes.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-#include "tests/e2e/terminal/stalled_plotter.h"
-#include "tests/e2e/terminal/terminal_modes.h"
 
 namespace {
 
@@ -26,24 +26,15 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 // plotwave -p ignores SIGPIPE: a plotter that goes away is an error it reports.
 const std::vector<SignalCase> SIGNAL_CASES = {
-    {"SetupInterrupted", "setup", SIGINT},
-    {"SetupTerminated", "setup", SIGTERM},
-    {"SetupHungUp", "setup", SIGHUP},
-    {"SetupQuit", "setup", SIGQUIT},
-    {"SetupUser1", "setup", SIGUSR1},
-    {"SetupUser2", "setup", SIGUSR2},
-    {"SetupBrokenPipe", "setup", SIGPIPE},
-    {"SetupAlarm", "setup", SIGALRM},
-    {"SetupVirtualAlarm", "setup", SIGVTALRM},
-    {"SetupProfilingAlarm", "setup", SIGPROF},
-    {"SetupCpuLimit", "setup", SIGXCPU},
-    {"SetupPowerFailure", "setup", SIGPWR},
-    {"SetupAborted", "setup", SIGABRT},
-    {"PlotInterrupted", "plotwave", SIGINT},
-    {"PlotTerminated", "plotwave", SIGTERM},
-    {"PlotHungUp", "plotwave", SIGHUP},
-    {"PlotUser1", "plotwave", SIGUSR1},
-    {"PlotAlarm", "plotwave", SIGALRM},
+    {"SetupInterrupted", "setup", SIGINT},     {"SetupTerminated", "setup", SIGTERM},
+    {"SetupHungUp", "setup", SIGHUP},          {"SetupQuit", "setup", SIGQUIT},
+    {"SetupUser1", "setup", SIGUSR1},          {"SetupUser2", "setup", SIGUSR2},
+    {"SetupBrokenPipe", "setup", SIGPIPE},     {"SetupAlarm", "setup", SIGALRM},
+    {"SetupVirtualAlarm", "setup", SIGVTALRM}, {"SetupProfilingAlarm", "setup", SIGPROF},
+    {"SetupCpuLimit", "setup", SIGXCPU},       {"SetupPowerFailure", "setup", SIGPWR},
+    {"SetupAborted", "setup", SIGABRT},        {"PlotInterrupted", "plotwave", SIGINT},
+    {"PlotTerminated", "plotwave", SIGTERM},   {"PlotHungUp", "plotwave", SIGHUP},
+    {"PlotUser1", "plotwave", SIGUSR1},        {"PlotAlarm", "plotwave", SIGALRM},
 };
 
 // Signals that dump core by default would leave a core file behind.
@@ -71,7 +62,8 @@ TEST_P(SignalOnTerminal, GivesTheTerminalBackThenEndsBySignal) {
   }
   const termios before = new_terminal_modes();
   PtySession session(argv, dir_.path(), env, without_core_dumps);
-  ASSERT_TRUE(session.wait_for_local_modes(0, ECHO | ICANON)) << "the program never took the keyboard: " << session.screen();
+  ASSERT_TRUE(session.wait_for_local_modes(0, ECHO | ICANON))
+      << "the program never took the keyboard: " << session.screen();
   if (c.program == std::string("plotwave")) {
     ASSERT_TRUE(session.wait_for("Plotting...(ESC to abort)"));
   }

@@ -95,7 +95,12 @@ const std::vector<RefusedLine> REFUSED_LINES = {
     {"PullNoSuchLocation", "pullwave", {"CH3", "x"}, 221, "Invalid waveform location: CH3\n", true},
     {"PushIntoAChannel", "pushwave", {"CH1", "short"}, 221, "Invalid waveform location: CH1\n", true},
     {"PushTooManyFiles", "pushwave", {"REF1", "short", "short"}, 224, "Too many parameters\n", true},
-    {"PushNoSuchFile", "pushwave", {"REF1", "missing"}, 239, "Cannot open input file: missing.wfm: No such file or directory\n", false},
+    {"PushNoSuchFile",
+     "pushwave",
+     {"REF1", "missing"},
+     239,
+     "Cannot open input file: missing.wfm: No such file or directory\n",
+     false},
 };
 
 class TransferLineRefused : public testing::TestWithParam<RefusedLine> {};

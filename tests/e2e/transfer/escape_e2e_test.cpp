@@ -26,11 +26,19 @@ void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<EscapeCase> ESCAPE_CASES = {
     // A 1024-sample reply at 300 baud takes over a minute.
-    {"PullDuringASlowReply", {"--paced", "--baud", "300"}, "PULLWAVE=COM1,300\r\n", {"pullwave", "CH1", "t"},
-     "CURV? CH1;", pull_heading()},
+    {"PullDuringASlowReply",
+     {"--paced", "--baud", "300"},
+     "PULLWAVE=COM1,300\r\n",
+     {"pullwave", "CH1", "t"},
+     "CURV? CH1;",
+     pull_heading()},
     // An XOFF that no XON follows for ten minutes.
-    {"PushHeldByXoff", {"--xoff-after", "20", "--xoff-ms", "600000"}, "PUSHWAVE=COM1,9600\r\n",
-     {"pushwave", "REF1", "t"}, "CURV REF1:01010D4802", push_heading()},
+    {"PushHeldByXoff",
+     {"--xoff-after", "20", "--xoff-ms", "600000"},
+     "PUSHWAVE=COM1,9600\r\n",
+     {"pushwave", "REF1", "t"},
+     "CURV REF1:01010D4802",
+     push_heading()},
 };
 
 class TransferEscape : public testing::TestWithParam<EscapeCase> {};

@@ -44,8 +44,8 @@ std::string number_line(const char* label, double value) {
 // The table's lines of the settings it names, in its order from the
 // coupling to the acquisition mode.
 std::vector<std::string> named_lines(const std::array<const char*, 7>& names) {
-  static const char* const LABELS[] = {"Coupling Y:", "Invert Y:", "Trig Mode:", "Trig Src:",
-                                       "Trig Slope:", "Trig Pos:",  "Acq Mode:"};
+  static const char* const LABELS[] = {
+      "Coupling Y:", "Invert Y:", "Trig Mode:", "Trig Src:", "Trig Slope:", "Trig Pos:", "Acq Mode:"};
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < names.size(); ++i) lines.push_back(std::string(LABELS[i]) + "\t" + names[i] + "\t\r");
   return lines;

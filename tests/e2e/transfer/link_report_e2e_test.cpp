@@ -2,8 +2,8 @@
 // instrument was found, the progress line on a terminal, and the trace of
 // the line.
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,10 +136,10 @@ TEST(LinkReportE2e, NoProgressWhenTheErrorStreamIsAFile) {
   SimProcess sim({"--paced"});  // long enough that a terminal would show it
   TempDir dir;
   dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
-  PtySession run(write_batch_file(dir, {built_program("pullwave"), "CH1", "t"},
-                                  {{"UTILCOM1", sim.far_end()}, {"UTILSET", dir.file("utilset.txt")}},
-                                  "2>" + dir.file("err.txt")),
-                 dir.path(), {});
+  PtySession run(
+      write_batch_file(dir, {built_program("pullwave"), "CH1", "t"},
+                       {{"UTILCOM1", sim.far_end()}, {"UTILSET", dir.file("utilset.txt")}}, "2>" + dir.file("err.txt")),
+      dir.path(), {});
   EXPECT_EQ(run.wait_exit(), 0);
   EXPECT_EQ(run.screen(), pull_heading());
   EXPECT_EQ(dir.read("err.txt"), "");
@@ -209,11 +209,11 @@ TEST(LinkReportE2e, ASignalMidReplyErasesTheProgressAndWritesTheTraceSoFar) {
   SimProcess sim({"--paced"});
   TempDir dir;
   dir.write("utilset.txt", "PULLWAVE=COM1,9600\r\n");
-  PtySession run(write_batch_file(dir, {built_program("pullwave"), "CH1", "t"},
-                                  {{"UTILCOM1", sim.far_end()},
-                                   {"UTILSET", dir.file("utilset.txt")},
-                                   {"UTILTRACE", dir.file("trace.txt")}}),
-                 dir.path(), {});
+  PtySession run(
+      write_batch_file(
+          dir, {built_program("pullwave"), "CH1", "t"},
+          {{"UTILCOM1", sim.far_end()}, {"UTILSET", dir.file("utilset.txt")}, {"UTILTRACE", dir.file("trace.txt")}}),
+      dir.path(), {});
   // "CURV CH1:" and a few samples have come.
   ASSERT_TRUE(wait_for_reply_chars(run, 16)) << run.screen();
   run.send_signal(SIGTERM);

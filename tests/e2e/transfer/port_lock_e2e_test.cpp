@@ -29,11 +29,12 @@ TEST(PortInUse, SecondPullEndsAtOnceAndTheFirstFetchesTheWholeCurve) {
 
   RunResult late = second.run("pullwave", {"CH1", "t"});
   EXPECT_EQ(late.status, 1);
-  EXPECT_EQ(late.out, pull_heading() + "Comm port specified in setup environment variable \"PULLWAVE\": COM1 not available\n");
+  EXPECT_EQ(late.out,
+            pull_heading() + "Comm port specified in setup environment variable \"PULLWAVE\": COM1 not available\n");
   EXPECT_FALSE(second.dir().exists("t.wfm")) << "a run that fetched nothing leaves no file";
   // The first run holds the port, and is named by its command and process.
-  EXPECT_TRUE(std::regex_match(late.err, std::regex("COM1 " + sim.far_end() +
-                                                    ": in use by another program \\(pullwave, process [0-9]+\\)\n")))
+  EXPECT_TRUE(std::regex_match(
+      late.err, std::regex("COM1 " + sim.far_end() + ": in use by another program \\(pullwave, process [0-9]+\\)\n")))
       << late.err;
 
   RunResult pull = first_run.get();

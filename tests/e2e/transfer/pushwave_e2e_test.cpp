@@ -128,11 +128,19 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 const std::string SHORT_STORE = "CURV REF1" + curve_data(SHORT_WAVEFORM);
 
 const std::vector<FailureCase> FAILURE_CASES = {
-    {"PortNotPresent", {}, "PUSHWAVE=COM3,9600\r\n", SHORT_WAVEFORM, 198,
+    {"PortNotPresent",
+     {},
+     "PUSHWAVE=COM3,9600\r\n",
+     SHORT_WAVEFORM,
+     198,
      "Comm port not available; check setup entry PUSHWAVE: COM3\n"
      "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n",
      ""},
-    {"BaudNotInTable", {}, "PUSHWAVE=COM1,4800\r\n", SHORT_WAVEFORM, 199,
+    {"BaudNotInTable",
+     {},
+     "PUSHWAVE=COM1,4800\r\n",
+     SHORT_WAVEFORM,
+     199,
      "Missing or illegal plotter setup; Run setup utility. PUSHWAVE: baud rate 4800 is not AUTO, 300, 1200, 2400 or "
      "9600\n",
      ""},
@@ -140,8 +148,13 @@ const std::vector<FailureCase> FAILURE_CASES = {
     {"NotAWaveform", {}, SETTINGS_9600, "CURV:0101;", 237, "Input file not waveform data\n", HANDSHAKE},
     // The instrument leaves the line while the store comes in: without the
     // loss the store would end normally, with status 0.
-    {"InstrumentVanishesDuringTheStore", {"--vanish-receiving", "20"}, SETTINGS_9600, SHORT_WAVEFORM, 206,
-     "Connection to instrument lost\n", HANDSHAKE + SHORT_STORE.substr(0, 20)},
+    {"InstrumentVanishesDuringTheStore",
+     {"--vanish-receiving", "20"},
+     SETTINGS_9600,
+     SHORT_WAVEFORM,
+     206,
+     "Connection to instrument lost\n",
+     HANDSHAKE + SHORT_STORE.substr(0, 20)},
 };
 
 class PushwaveFailure : public testing::TestWithParam<FailureCase> {};

@@ -34,8 +34,8 @@ TEST(Session, IsTheSameArchiveOfTheSameEntries) {
   const double code = 0.01 / 25.6;
   ZipStore expected;
   ASSERT_TRUE(expected.add("version", "2"));
-  ASSERT_TRUE(expected.add("metadata",
-                           "[global]\nsigrok version=0.5.2\n\n[device 1]\nsamplerate=51200\ntotal analog=1\nanalog1=CH1\n"));
+  ASSERT_TRUE(expected.add(
+      "metadata", "[global]\nsigrok version=0.5.2\n\n[device 1]\nsamplerate=51200\ntotal analog=1\nanalog1=CH1\n"));
   ASSERT_TRUE(expected.add("analog-1-1-1", le_float(0) + le_float(code) + le_float(-code) + le_float(32 * code)));
   EXPECT_EQ(dir.read("trace.sr"), std::string(expected.finish()));
 }

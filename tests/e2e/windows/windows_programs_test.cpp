@@ -34,8 +34,9 @@ TEST(StandardStreams, AreTextWithCrLfLineEnds) {
   TempDir dir;
   RunResult run = run_program_bytes({built("gridwave")}, in_dir(dir));
   EXPECT_EQ(run.status, 226);
-  EXPECT_EQ(run.out, "GRIDWAVE - Q57 Series waveform format converter\r\n"
-                     "Q57 Series waveform utilities  Ver. 2.0\r\n");
+  EXPECT_EQ(run.out,
+            "GRIDWAVE - Q57 Series waveform format converter\r\n"
+            "Q57 Series waveform utilities  Ver. 2.0\r\n");
   EXPECT_EQ(run.err, "Missing input file\r\nUsage:  gridwave [-alhe] infile [outfile]\r\n");
 }
 

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/wine/wine_programs.h"
 #include "tests/support/pty_session.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/e2e/wine/wine_programs.h"
 
 namespace {
 
@@ -63,7 +63,10 @@ TEST_F(WineSetup, SavesTheFixedPortOfPullwave) {
 
 // An arrow key is one ignored key, Backspace takes back the last digit.
 TEST_F(WineSetup, KeysArriveAsFromAPcKeyboard) {
-  EXPECT_EQ(run("5\r\x1b[A3\x7f" "2\r3\r" + ESC), 1);
+  EXPECT_EQ(run("5\r\x1b[A3\x7f"
+                "2\r3\r" +
+                ESC),
+            1);
   EXPECT_EQ(settings(), "PUSHWAVE=COM2,2400\r\n");
 }
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/wine/wine_programs.h"
 #include "tests/support/curve_check.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/temp_dir.h"
-#include "tests/e2e/wine/wine_programs.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/process.h"
+#include "platform/terminal.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/fake/fake_trace_file.h"
-#include "platform/terminal.h"
 
 namespace {
 

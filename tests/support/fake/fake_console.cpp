@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "platform/process.h"
 #include "platform/terminal.h"
 #include "tests/support/fake/fake.h"
-#include "platform/process.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake/fake.h"
 #include "platform/files.h"
+#include "tests/support/fake/fake.h"
 
 struct plat::TextFile {
   std::string path;  // the name read and written: an output's new file until commit

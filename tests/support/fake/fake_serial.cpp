@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "tests/support/fake/fake.h"
 #include "platform/shared/serial_line_rules.h"
 #include "platform/terminal.h"
+#include "tests/support/fake/fake.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ struct FakePort {
   std::string pass_reason;
   std::string configured;
   bool paced = false;
-  uint64_t char_us = 0;      // line time of one character, once initialised
-  uint64_t tx_free_at = 0;   // when the transmitter has sent what it was given
+  uint64_t char_us = 0;                                              // line time of one character, once initialised
+  uint64_t tx_free_at = 0;                                           // when the transmitter has sent what it was given
   std::vector<std::pair<uint8_t, plat::LineSettings>> driver_lines;  // init byte, the line the driver sets
   bool no_wire = false;
   bool line_refused = false;
@@ -434,8 +434,10 @@ unsigned serial_idle_wait_any(const int* ports, int count, unsigned max_passes) 
     event = std::min(event, next_event(*p, limit));
   }
   // An absent port is waited on for the whole wait, as a line with nothing.
-  if (!any_port && count > 0) event = limit;
-  else if (auto key = fake::next_key_time(); key && !any_port) event = std::min(event, std::max(*key, now));
+  if (!any_port && count > 0)
+    event = limit;
+  else if (auto key = fake::next_key_time(); key && !any_port)
+    event = std::min(event, std::max(*key, now));
   unsigned passes = max_passes;
   if (at_once || (any_port && key_waiting()) || (count == 0 && key_waiting())) {
     passes = 1;

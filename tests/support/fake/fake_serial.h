@@ -65,9 +65,9 @@ struct SerialRule {
   std::string reply;
   uint64_t delay_us = 0;
   uint64_t gap_us = 0;
-  int init_byte = -1;  // fires only while the port was last initialised so; -1: any
-  int times = -1;      // how often it fires; -1: every time
-  bool whole = false;  // trigger is a whole command: all sent since the previous ";"
+  int init_byte = -1;   // fires only while the port was last initialised so; -1: any
+  int times = -1;       // how often it fires; -1: every time
+  bool whole = false;   // trigger is a whole command: all sent since the previous ";"
   bool unplug = false;  // the line is lost once the reply is in, when a next character would come
 };
 void serial_add_rule(int port, const SerialRule& rule);

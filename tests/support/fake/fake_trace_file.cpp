@@ -3,9 +3,9 @@
 
 #include <set>
 
+#include "platform/files.h"
 #include "platform/shared/backend.h"
 #include "tests/support/fake/fake.h"
-#include "platform/files.h"
 
 namespace {
 

@@ -238,8 +238,8 @@ ssize_t readlink(const char* path, char* buffer, size_t size) {
     std::snprintf(link, sizeof link, "%s%s%s", TTY_CLASS, name, DRIVER_LINK);
     if (std::strcmp(path, link) != 0) continue;
     char target[hw::PATH_MAX_CHARS + 1];
-    const int length = std::snprintf(target, sizeof target, "../../../../bus/usb-serial/drivers/%s",
-                                     hw::profile_driver_name(d));
+    const int length =
+        std::snprintf(target, sizeof target, "../../../../bus/usb-serial/drivers/%s", hw::profile_driver_name(d));
     const std::size_t n = std::min(size, static_cast<std::size_t>(length));
     std::memcpy(buffer, target, n);
     return static_cast<ssize_t>(n);

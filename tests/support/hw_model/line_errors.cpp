@@ -65,8 +65,8 @@ struct Flagged {
   Flag flag;
 };
 
-constexpr std::size_t MARKED_MAX = 3;    // 0xFF 0x00 and the character
-constexpr std::size_t CHARS_MAX = 256;   // taken from the pseudo-terminal at one read
+constexpr std::size_t MARKED_MAX = 3;   // 0xFF 0x00 and the character
+constexpr std::size_t CHARS_MAX = 256;  // taken from the pseudo-terminal at one read
 constexpr uint8_t MARK = 0xFF;
 // Each character from the pseudo-terminal gives the terminal at most one
 // flagged character (an overrun's stands for the characters it lost), and
@@ -75,9 +75,9 @@ constexpr std::size_t FLAGGED_MAX = CHARS_MAX;
 constexpr const char* FLAG_NAMES[] = {"normal", "framing", "parity", "break", "overrun"};
 
 constexpr Named<LineError> ERROR_NAMES[] = {{"framing", LineError::framing},
-                                     {"parity", LineError::parity},
-                                     {"break", LineError::brk},
-                                     {"overrun", LineError::overrun}};
+                                            {"parity", LineError::parity},
+                                            {"break", LineError::brk},
+                                            {"overrun", LineError::overrun}};
 
 const char* name_of(LineError error) {
   for (const Named<LineError>& e : ERROR_NAMES)
@@ -119,11 +119,16 @@ void assign_errors(Device& d, const uint8_t* chars, std::size_t n, Received* in)
 
 Flag flag_of(LineError error) {
   switch (error) {
-    case LineError::framing: return Flag::frame;
-    case LineError::parity: return Flag::parity;
-    case LineError::brk: return Flag::brk;
-    case LineError::overrun: return Flag::overrun;
-    default: return Flag::normal;
+    case LineError::framing:
+      return Flag::frame;
+    case LineError::parity:
+      return Flag::parity;
+    case LineError::brk:
+      return Flag::brk;
+    case LineError::overrun:
+      return Flag::overrun;
+    default:
+      return Flag::normal;
   }
 }
 
@@ -153,8 +158,10 @@ std::size_t uart_driver(Device& d, const Received* in, std::size_t n, Flagged* o
     }
     count(d.counts, r.error);
     if (r.error == LineError::brk) {
-      if (!break_read) out[m++] = {0, Flag::normal};
-      else if (!mode(d, IGNBRK)) out[m++] = {0, Flag::brk};
+      if (!break_read)
+        out[m++] = {0, Flag::normal};
+      else if (!mode(d, IGNBRK))
+        out[m++] = {0, Flag::brk};
     } else if (r.error != LineError::none && mode(d, INPCK)) {
       if (!mode(d, IGNPAR)) out[m++] = {r.c, flag_of(r.error)};
     } else {

@@ -144,8 +144,7 @@ int gone(Device& d) {
 // away takes nothing more.
 void usb_complete(Device& d) {
   std::size_t taken = 0;
-  while (taken < d.transfer_length && !d.unplugged && ready(current_lines(d)) && take(d, d.transfer[taken]))
-    ++taken;
+  while (taken < d.transfer_length && !d.unplugged && ready(current_lines(d)) && take(d, d.transfer[taken])) ++taken;
   if (taken == 0) return;
   d.transfer_length -= taken;
   std::memmove(d.transfer, d.transfer + taken, d.transfer_length);
@@ -165,7 +164,9 @@ ssize_t usblp_write(Device& d, const uint8_t* bytes, size_t n) {
   return static_cast<ssize_t>(length);
 }
 
-int lines_reported(const Device& d, int lines) { return d.driver == PrinterDriver::usblp ? lines & USB_STATUS_LINES : lines; }
+int lines_reported(const Device& d, int lines) {
+  return d.driver == PrinterDriver::usblp ? lines & USB_STATUS_LINES : lines;
+}
 
 // What usblp_poll reports for a writer.
 short usb_revents(Device& d, short events) {

@@ -74,15 +74,15 @@ constexpr std::size_t USBLP_TRANSFER_MAX = 8192;
 
 struct Event {
   Count count;
-  uint64_t after;     // the event comes once the count reaches this
-  int lines;          // the modem lines, or the printer's status lines, from then on
-  int64_t for_us;     // how long; 0: for good
-  bool unplug;        // the adapter is pulled out (for good)
+  uint64_t after;  // the event comes once the count reaches this
+  int lines;       // the modem lines, or the printer's status lines, from then on
+  int64_t for_us;  // how long; 0: for good
+  bool unplug;     // the adapter is pulled out (for good)
   bool fired;
-  int64_t until_us;   // while fired: when the lines go back
-  bool hung_up;       // an unplug that the tty layer has hung up (see unplug.cpp)
-  LineError error;    // the characters that come next carry this line error
-  int error_chars;    // how many of them
+  int64_t until_us;        // while fired: when the lines go back
+  bool hung_up;            // an unplug that the tty layer has hung up (see unplug.cpp)
+  LineError error;         // the characters that come next carry this line error
+  int error_chars;         // how many of them
   int failed_modem_reads;  // the next this many modem-line reads fail (see uart_profiles.cpp)
   bool stall;              // the device takes no character, for for_us (see uart.cpp)
 };
@@ -91,8 +91,8 @@ struct Device {
   Kind kind = Kind::none;
   char path[PATH_MAX_CHARS + 1] = "";
   int log_fd = -1;
-  int base_lines = 0;   // modem input lines, or printer status lines, before any event
-  int open_error = 0;   // errno that opening the device fails with; 0: it opens
+  int base_lines = 0;  // modem input lines, or printer status lines, before any event
+  int open_error = 0;  // errno that opening the device fails with; 0: it opens
   Profile profile = Profile::uart16550;
   Event events[EVENTS_MAX]{};
   int event_count = 0;
@@ -115,7 +115,7 @@ struct Device {
   uint8_t queue[TX_QUEUE_MAX]{};
   int64_t queued_us[TX_QUEUE_MAX]{};  // when each was written
   std::size_t queue_head = 0, queue_count = 0;
-  int64_t char_us = 0;     // line time of one character at the rate the program set
+  int64_t char_us = 0;  // line time of one character at the rate the program set
   // An FTDI adapter's last status packet: when, and whether its transmitter
   // was empty then.
   int64_t status_packet_us = 0;

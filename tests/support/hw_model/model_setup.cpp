@@ -101,14 +101,11 @@ constexpr Word PRINTER_STATES[] = {
 };
 constexpr Word ERRORS[] = {{"EBUSY", EBUSY}, {"EACCES", EACCES}, {"ENOENT", ENOENT}};
 constexpr Word SWITCH_WORDS[] = {{"on", 1}, {"off", 0}};
-constexpr Word CP210X_PARTS[] = {{"cp2101", static_cast<int>(Cp210xPart::cp2101)},
-                                 {"cp2102", static_cast<int>(Cp210xPart::cp2102)},
-                                 {"cp2103", static_cast<int>(Cp210xPart::cp2103)},
-                                 {"cp2104", static_cast<int>(Cp210xPart::cp2104)},
-                                 {"cp2105-eci", static_cast<int>(Cp210xPart::cp2105_eci)},
-                                 {"cp2105-sci", static_cast<int>(Cp210xPart::cp2105_sci)},
-                                 {"cp2108", static_cast<int>(Cp210xPart::cp2108)},
-                                 {"cp2102n", static_cast<int>(Cp210xPart::cp2102n)}};
+constexpr Word CP210X_PARTS[] = {
+    {"cp2101", static_cast<int>(Cp210xPart::cp2101)},         {"cp2102", static_cast<int>(Cp210xPart::cp2102)},
+    {"cp2103", static_cast<int>(Cp210xPart::cp2103)},         {"cp2104", static_cast<int>(Cp210xPart::cp2104)},
+    {"cp2105-eci", static_cast<int>(Cp210xPart::cp2105_eci)}, {"cp2105-sci", static_cast<int>(Cp210xPart::cp2105_sci)},
+    {"cp2108", static_cast<int>(Cp210xPart::cp2108)},         {"cp2102n", static_cast<int>(Cp210xPart::cp2102n)}};
 constexpr Word COUNTS[] = {{"sent", static_cast<int>(Count::sent)},
                            {"received", static_cast<int>(Count::received)},
                            {"accepted", static_cast<int>(Count::accepted)},
@@ -223,8 +220,8 @@ void parse_line(char* text, int line) {
     d = &devices[device_count++];
     d->kind = key[0] == 'u' ? Kind::uart : Kind::lpt;
     std::strcpy(d->path, path);
-    d->base_lines = d->kind == Kind::uart ? (LINE_DSR | LINE_CTS | LINE_DCD)
-                                          : word_value(PRINTER_STATES, "ready", line);
+    d->base_lines =
+        d->kind == Kind::uart ? (LINE_DSR | LINE_CTS | LINE_DCD) : word_value(PRINTER_STATES, "ready", line);
     return;
   }
   if (!d) bad_script(line, "a device comes first");
@@ -382,10 +379,14 @@ namespace {
 
 uint64_t count_of(const Device& d, Count count) {
   switch (count) {
-    case Count::sent: return d.sent;
-    case Count::received: return d.received;
-    case Count::accepted: return d.accepted;
-    case Count::offered: return d.offered;
+    case Count::sent:
+      return d.sent;
+    case Count::received:
+      return d.received;
+    case Count::accepted:
+      return d.accepted;
+    case Count::offered:
+      return d.offered;
   }
   return 0;
 }

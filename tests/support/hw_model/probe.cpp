@@ -43,7 +43,7 @@ struct Speed {
   int baud;
   speed_t code;
 };
-constexpr Speed SPEEDS[] = {{110, B110}, {150, B150}, {300, B300},   {600, B600},   {1200, B1200},
+constexpr Speed SPEEDS[] = {{110, B110},   {150, B150},   {300, B300},   {600, B600},    {1200, B1200},
                             {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}};
 
 speed_t speed_of(int baud) {

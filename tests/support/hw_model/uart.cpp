@@ -29,8 +29,8 @@ struct Rate {
   speed_t code;
   unsigned baud;
 };
-constexpr Rate RATES[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},   {B150, 150},
-                          {B200, 200},   {B300, 300},   {B600, 600},   {B1200, 1200}, {B1800, 1800},
+constexpr Rate RATES[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},     {B150, 150},
+                          {B200, 200},   {B300, 300},   {B600, 600},   {B1200, 1200},   {B1800, 1800},
                           {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200}, {B38400, 38400}};
 
 }  // namespace
@@ -118,8 +118,8 @@ int uart_opened(Device& d, int fd) {
   d.queue_head = d.queue_count = 0;
   d.closing = false;
   termios t{};
-  d.char_us = tcgetattr(fd, &t) == 0 ? (10 * US_PER_SECOND + baud_of(cfgetospeed(&t)) - 1) / baud_of(cfgetospeed(&t))
-                                     : 0;
+  d.char_us =
+      tcgetattr(fd, &t) == 0 ? (10 * US_PER_SECOND + baud_of(cfgetospeed(&t)) - 1) / baud_of(cfgetospeed(&t)) : 0;
   d.input_modes = t.c_iflag;
   d.line_baud = d.char_us > 0 ? baud_of(cfgetospeed(&t)) : 0;
   acm_port_opened(d, current_lines(d));

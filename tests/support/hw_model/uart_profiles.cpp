@@ -90,12 +90,9 @@ constexpr uint64_t FTDI_CHIP_DECIBAUD = 30000000;  // 3 MBd, in tenths
 constexpr unsigned CH341_LCR_VERSION = 0x30;
 constexpr unsigned BITS_8N1 = 10;
 
-constexpr Named<Profile> NAMES[] = {{"16550", Profile::uart16550},
-                                    {"generic", Profile::generic},
-                                    {"ftdi", Profile::ftdi},
-                                    {"cp210x", Profile::cp210x},
-                                    {"cdc-acm", Profile::cdc_acm},
-                                    {"ch341", Profile::ch341}};
+constexpr Named<Profile> NAMES[] = {{"16550", Profile::uart16550}, {"generic", Profile::generic},
+                                    {"ftdi", Profile::ftdi},       {"cp210x", Profile::cp210x},
+                                    {"cdc-acm", Profile::cdc_acm}, {"ch341", Profile::ch341}};
 // The drivers' names as they register them (the usb_serial_driver's, or
 // the tty's platform driver): what sysfs leads to.
 constexpr Named<Profile> DRIVER_NAMES[] = {{"serial8250", Profile::uart16550}, {"pl2303", Profile::generic},
@@ -107,8 +104,10 @@ constexpr Named<Profile> DRIVER_NAMES[] = {{"serial8250", Profile::uart16550}, {
 unsigned ftdi_chip_decibaud(unsigned baud) {
   const unsigned divisor3 = (FTDI_BASE + baud) / (2 * baud);  // DIV_ROUND_CLOSEST
   unsigned divisor = (divisor3 >> 3) | FTDI_DIVFRAC[divisor3 & 7] << FTDI_WHOLE_BITS;
-  if (divisor == 1) divisor = 0;
-  else if (divisor == 0x4001) divisor = 1;
+  if (divisor == 1)
+    divisor = 0;
+  else if (divisor == 0x4001)
+    divisor = 1;
   // The chip's own reading: 14 whole bits, the fraction's code above; 0
   // and 1 are its two fastest rates.
   if (divisor == 0) return FTDI_CHIP_DECIBAUD;
@@ -134,9 +133,12 @@ void acm_port_opened(Device& d, int lines) { d.notified_lines = d.notify == Noti
 
 int acm_notified_lines(const Device& d, int lines) {
   switch (d.notify) {
-    case Notify::on_change: return lines;
-    case Notify::at_open: return d.notified_lines;
-    default: return 0;
+    case Notify::on_change:
+      return lines;
+    case Notify::at_open:
+      return d.notified_lines;
+    default:
+      return 0;
   }
 }
 
@@ -181,9 +183,12 @@ bool profile_line_status(Device& d, std::size_t not_sent, unsigned& lsr) {
 
 int profile_modem_read_error(const Device& d) {
   switch (d.profile) {
-    case Profile::ftdi: return EIO;
-    case Profile::cp210x: return EPROTO;
-    default: return 0;
+    case Profile::ftdi:
+      return EIO;
+    case Profile::cp210x:
+      return EPROTO;
+    default:
+      return 0;
   }
 }
 
@@ -205,10 +210,18 @@ void profile_chip_line(const Device& d, const termios& t, unsigned& decibaud, un
   }
   bits = 1 + 1;  // start and stop
   switch (t.c_cflag & CSIZE) {
-    case CS5: bits += 5; break;
-    case CS6: bits += 6; break;
-    case CS7: bits += 7; break;
-    default: bits += 8; break;
+    case CS5:
+      bits += 5;
+      break;
+    case CS6:
+      bits += 6;
+      break;
+    case CS7:
+      bits += 7;
+      break;
+    default:
+      bits += 8;
+      break;
   }
   if (t.c_cflag & PARENB) ++bits;
   if (t.c_cflag & CSTOPB) ++bits;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/tool.h"
+#include "convert/curve_values.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/tagwave/tagwave.h"
 #include "convert/text_output.h"
-#include "convert/curve_values.h"
+#include "driver/tool.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/support/golden_cases.h"
@@ -20,17 +20,13 @@
 
 namespace {
 
-const ToolDescriptor& tool_named(const std::string& name) {
-  return name == "gridwave" ? GRIDWAVE_TOOL : TAGWAVE_TOOL;
-}
-
+const ToolDescriptor& tool_named(const std::string& name) { return name == "gridwave" ? GRIDWAVE_TOOL : TAGWAVE_TOOL; }
 
 // gridwave [options] in.wfm out.txt; with -a the output is named after the
 // input instead.
 std::string output_name(const GoldenCase& c) {
   std::string extension = golden_extension(c);
-  return std::string(c.options).find('a') != std::string::npos ? "in" + extension
-                                                                : "out" + extension;
+  return std::string(c.options).find('a') != std::string::npos ? "in" + extension : "out" + extension;
 }
 
 std::vector<std::string> command_line(const GoldenCase& c) {
@@ -67,8 +63,10 @@ struct BadInput {
 };
 
 constexpr std::array<BadInput, 5> BAD_INPUTS = {{
-    {"gridwave", "out.txt", "CURV CH1:01010D48020000048081x", "Invalid character in input: x\nInput file: in.wfm\n", 243},
-    {"tagwave", "out.adf", "CURV CH1:01010D48020000048081x", "Invalid character in input: x\nInput file: in.wfm\n", 243},
+    {"gridwave", "out.txt", "CURV CH1:01010D48020000048081x", "Invalid character in input: x\nInput file: in.wfm\n",
+     243},
+    {"tagwave", "out.adf", "CURV CH1:01010D48020000048081x", "Invalid character in input: x\nInput file: in.wfm\n",
+     243},
     {"gridwave", "out.txt", "CURV CH1:01010D480200000480", "Premature end of input\nInput file: in.wfm\n", 241},
     {"tagwave", "out.adf", "CURV CH1:01010D480200000480817FA0", "Premature end of input\nInput file: in.wfm\n", 241},
     {"gridwave", "out.txt", "CURV XYZ:01010D480200000480817FA000;",
@@ -120,7 +118,12 @@ struct XyZero {
 };
 
 constexpr std::array<XyZero, 6> XY_ZEROS = {{
-    {0, -1}, {510, -1}, {511, -1}, {512, 512}, {513, 513}, {XY_COUNT - 1, XY_COUNT - 1},
+    {0, -1},
+    {510, -1},
+    {511, -1},
+    {512, 512},
+    {513, 513},
+    {XY_COUNT - 1, XY_COUNT - 1},
 }};
 
 class XyEndMarker : public testing::TestWithParam<XyZero> {};
@@ -133,9 +136,7 @@ TEST_P(XyEndMarker, StartsAtTheFirstRawZeroFrom512On) {
   for (int i = 0; i < XY_COUNT; ++i) {
     bool ended = z.first_end >= 0 && i >= z.first_end;
     int16_t raw = curve.samples[static_cast<std::size_t>(i)];
-    double expected = ended ? XY_END_MARKER
-                      : i % 2 == 0 ? (raw - 128) * Y_CODE
-                                   : raw * X_CODE;
+    double expected = ended ? XY_END_MARKER : i % 2 == 0 ? (raw - 128) * Y_CODE : raw * X_CODE;
     ASSERT_DOUBLE_EQ(v[static_cast<std::size_t>(i)], expected) << "value " << i;
   }
 }
@@ -157,7 +158,7 @@ constexpr std::array<XyPairs, 5> XY_PAIRS = {{
     {XY_COUNT, 512, 256, 256},                   // the end on a Y value: both stop before its pair
     {XY_COUNT, 513, 257, 256},                   // on an X value: the table keeps its pair, X the marker
     {XY_COUNT, 515, 258, 257},
-    {7, -1, 3, 3},                               // an odd count: the lone Y is no pair
+    {7, -1, 3, 3},  // an odd count: the lone Y is no pair
 }};
 
 class XyPairsOfAReading : public testing::TestWithParam<XyPairs> {};
@@ -187,8 +188,8 @@ TEST(ConvertToVolts, ChannelCurvesUseTheirOwnVoltsPerCode) {
 TEST(ConvertToVolts, AnOddXyCurveEndsWithALoneYValue) {
   Curve curve(CHANNEL_XY, 3, PLAIN_CODE);
   curve.samples[3] = 0;  // beyond the curve: never read as part of it
-  EXPECT_EQ(curve.volts(), (std::vector<double>{(PLAIN_CODE - 128) * Y_CODE, PLAIN_CODE * X_CODE,
-                                                 (PLAIN_CODE - 128) * Y_CODE}));
+  EXPECT_EQ(curve.volts(),
+            (std::vector<double>{(PLAIN_CODE - 128) * Y_CODE, PLAIN_CODE * X_CODE, (PLAIN_CODE - 128) * Y_CODE}));
 }
 
 struct FirstTime {
@@ -198,8 +199,14 @@ struct FirstTime {
 };
 
 constexpr std::array<FirstTime, 8> FIRST_TIMES = {{
-    {1, 0, -448.0f}, {1, 1, -255.0f}, {1, 2, -127.0f}, {1, 3, -5.0f},
-    {0, 0, -5.0f},   {0, 1, -5.0f},   {0, 2, -5.0f},   {0, 3, -5.0f},
+    {1, 0, -448.0f},
+    {1, 1, -255.0f},
+    {1, 2, -127.0f},
+    {1, 3, -5.0f},
+    {0, 0, -5.0f},
+    {0, 1, -5.0f},
+    {0, 2, -5.0f},
+    {0, 3, -5.0f},
 }};
 
 class FirstTimeFactor : public testing::TestWithParam<FirstTime> {};
@@ -249,10 +256,24 @@ class NumberText : public OnFakePlatform<PrintfFormat> {};
 
 TEST_P(NumberText, IsWhatPrintfWrites) {
   const std::array<double, 18> values = {
-      0.0,   -0.0,          0.5,      1.5,           2.5,    -2.5,
-      128.0, 1024.0,        -5000.0,  0.01 / 25.6,   -0.01 / 25.6 * 3,
-      0.001 / 51.2 * -255,  0.000195313, 1e20,     -123456789012.0, 5e-300,
-      std::numeric_limits<double>::max(), 0.00000000499999,
+      0.0,
+      -0.0,
+      0.5,
+      1.5,
+      2.5,
+      -2.5,
+      128.0,
+      1024.0,
+      -5000.0,
+      0.01 / 25.6,
+      -0.01 / 25.6 * 3,
+      0.001 / 51.2 * -255,
+      0.000195313,
+      1e20,
+      -123456789012.0,
+      5e-300,
+      std::numeric_limits<double>::max(),
+      0.00000000499999,
   };
   plat::TextFile* out = plat::text_create("numbers");
   std::string expected;

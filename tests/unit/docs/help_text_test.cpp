@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/tool.h"
 #include "driver/help.h"
-#include "tests/support/fake/fake.h"
+#include "driver/tool.h"
 #include "setup/setup.h"
 #include "sim/options.h"
+#include "tests/support/fake/fake.h"
 #include "tests/support/fake_tool_run.h"
 #include "tests/unit/docs/man_pages.h"
 #include "tests/unit/docs/tool_list.h"

@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "driver/errors.h"
-#include "settings/settings.h"
-#include "driver/tool.h"
 #include "driver/help.h"
+#include "driver/tool.h"
 #include "platform/process.h"
-#include "tests/support/fake/fake.h"
+#include "settings/settings.h"
 #include "setup/setup.h"
+#include "tests/support/fake/fake.h"
 #include "tests/support/fake_tool_run.h"
+#include "tests/support/run_program.h"
 #include "tests/unit/docs/man_pages.h"
 #include "tests/unit/docs/tool_list.h"
-#include "tests/support/run_program.h"
 #include "transfer/pullwave/pullwave.h"
 
 namespace {
@@ -182,9 +182,8 @@ std::vector<PageMessage> converter_messages() {
                          E_PREMATURE_END, E_NOT_WAVEFORM, E_NO_CHANNEL});
 }
 std::vector<PageMessage> link_messages() {
-  return table_messages(
-      {E_INVALID_LOCATION, E_NO_INSTRUMENT, E_HANDSHAKE, E_NO_RESPONSE, E_GARBLED, CONNECTION_LOST, E_PLOTTER_SETUP,
-       E_SERIAL_TIMEOUT});
+  return table_messages({E_INVALID_LOCATION, E_NO_INSTRUMENT, E_HANDSHAKE, E_NO_RESPONSE, E_GARBLED, CONNECTION_LOST,
+                         E_PLOTTER_SETUP, E_SERIAL_TIMEOUT});
 }
 
 // Every message the page should show, and no other; a code that this build
@@ -201,8 +200,8 @@ void expect_page_messages(const std::string& name, const std::vector<PageMessage
 }
 
 TEST(ManPageMessages, Gridwave) {
-  expect_page_messages("gridwave.1",
-                       command_line_messages() + converter_messages() + table_messages({E_SESSION_MISMATCH, E_SESSION_RATE}));
+  expect_page_messages("gridwave.1", command_line_messages() + converter_messages() +
+                                         table_messages({E_SESSION_MISMATCH, E_SESSION_RATE}));
 }
 
 TEST(ManPageMessages, Tagwave) { expect_page_messages("tagwave.1", command_line_messages() + converter_messages()); }

@@ -1,10 +1,10 @@
 // The five tools on the driver, by program name, for the tests that hold
 // their help texts and pages against their descriptors.
 #pragma once
-#include "driver/tool.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
+#include "driver/tool.h"
 #include "transfer/pullwave/pullwave.h"
 #include "transfer/pushwave/pushwave.h"
 

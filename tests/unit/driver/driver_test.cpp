@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/errors.h"
-#include "driver/tool.h"
-#include "driver/help.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
+#include "driver/errors.h"
+#include "driver/help.h"
+#include "driver/tool.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/run_on_fake.h"
 #include "transfer/pullwave/pullwave.h"
@@ -31,7 +31,8 @@ std::string read_all(plat::TextFile* in) {
 
 void record_start() { events.push_back("start"); }
 void record_begin(plat::TextFile* out, uint16_t options, const char* title) {
-  events.push_back("begin " + std::string(out ? "out" : "none") + " opt=" + std::to_string(options) + " title=" + title);
+  events.push_back("begin " + std::string(out ? "out" : "none") + " opt=" + std::to_string(options) +
+                   " title=" + title);
 }
 void record_process(const FileJob& job) {
   std::string content = job.in ? read_all(job.in) : "-";
@@ -97,24 +98,30 @@ constexpr ToolDescriptor with_options(ToolDescriptor tool, OptionTable options) 
   tool.options = options;
   return tool;
 }
-static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', 0x0001}, {'h', 0x0001}}})));  // one bit, two letters
-static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', 0x0003}}})));                 // two bits, one letter
+static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL,
+                                               {{{'l', 0x0001}, {'h', 0x0001}}})));  // one bit, two letters
+static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', 0x0003}}})));  // two bits, one letter
 static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'z', OPT_INVALID}}})));
-static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL, {{{'l', OPT_TITLE, OptionReader::driver}}})));  // no title argument
-static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'l', OPT_CALL_OUTPUT_END, OptionReader::driver}}})));  // no end hook
-static_assert(!options_fit_driver(with_options(PULLWAVE_TOOL, {{{'d', OPT_EACH_INPUT, OptionReader::driver}}})));  // no input files
+static_assert(!options_fit_driver(with_options(GRIDWAVE_TOOL,
+                                               {{{'l', OPT_TITLE, OptionReader::driver}}})));  // no title argument
+static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL,
+                                               {{{'l', OPT_CALL_OUTPUT_END, OptionReader::driver}}})));  // no end hook
+static_assert(!options_fit_driver(with_options(PULLWAVE_TOOL,
+                                               {{{'d', OPT_EACH_INPUT, OptionReader::driver}}})));  // no input files
 // A driver bit is the driver's letter's, and the driver's letter has one.
 static_assert(options_fit_driver(with_options(TAGWAVE_TOOL, {{{'a', OPT_EACH_INPUT, OptionReader::driver}}})));
 static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'a', OPT_EACH_INPUT, OptionReader::tool}}})));
 static_assert(!options_fit_driver(with_options(TAGWAVE_TOOL, {{{'l', 0x0001, OptionReader::driver}}})));
-static_assert(!options_fit_driver(with_options(PUSHWAVE_TOOL, {{{'d', OPT_INVALID_WARNING}, {'m', OPT_INVALID_WARNING}}})));
+static_assert(!options_fit_driver(with_options(PUSHWAVE_TOOL,
+                                               {{{'d', OPT_INVALID_WARNING}, {'m', OPT_INVALID_WARNING}}})));
 
 constexpr ToolDescriptor with_forms(ToolDescriptor tool, std::initializer_list<OutputForm> forms) {
   tool.output_forms = OutputForms(forms.begin(), forms.size());
   return tool;
 }
-static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'z', .extension = ".csv"}})));  // no such letter
-static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c'}})));                        // no extension
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL,
+                                             {{.letter = 'z', .extension = ".csv"}})));  // no such letter
+static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c'}})));        // no extension
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "p"}})));
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "lp"}})));
 // A form gathers two inputs or more, and only a converter's.
@@ -125,9 +132,9 @@ static_assert(options_fit_driver(with_forms(PULLWAVE_TOOL, {{.letter = 'm', .ext
 static_assert(!options_fit_driver(with_forms(PULLWAVE_TOOL, {{.letter = 'm', .extension = ".sr", .gathers = 2}})));
 // Two forms that could both be asked for at once; either refusing the other fits.
 static_assert(!options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv"},
-                                                              {.letter = 's', .extension = ".sr"}})));
-static_assert(options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "s"},
                                                              {.letter = 's', .extension = ".sr"}})));
+static_assert(options_fit_driver(with_forms(GRIDWAVE_TOOL, {{.letter = 'c', .extension = ".csv", .refuses = "s"},
+                                                            {.letter = 's', .extension = ".sr"}})));
 
 // The other forms of an output: by their letters or by the output's
 // extension, named with their extensions, and refused with the letters they
@@ -192,14 +199,14 @@ TEST_F(Driver, EveryOutputIsFinishedBeforeItEndsAndCloses) {
   tool.on_output_before_commit = record_finish;
   files({"a.wfm", "b.wfm"});
   run(tool, {"-ap", "*.wfm"});
-  EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=384 title=", "process a.wfm loc= index=0",
-                                               "finish opt=384", "end", "begin out opt=384 title=",
-                                               "process b.wfm loc= index=0", "finish opt=384", "end"}));
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "start", "begin out opt=384 title=", "process a.wfm loc= index=0", "finish opt=384", "end",
+                        "begin out opt=384 title=", "process b.wfm loc= index=0", "finish opt=384", "end"}));
   SetUp();
   files({"a.wfm", "b.wfm"});
   run(tool, {"a", "b", "out"});
   EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=0 title=", "process a.wfm loc= index=0",
-                                               "process b.wfm loc= index=1", "finish opt=0"}));
+                                              "process b.wfm loc= index=1", "finish opt=0"}));
 }
 
 TEST_F(Driver, AProgramReturnsTheStatusItEndedWith) {
@@ -254,8 +261,11 @@ TEST_F(Driver, CommandLineErrorsInTheOrderOfTheStartSteps) {
       {&GRID_LIKE, {"-c", "x.wfm", "y.wfm", "out.sr"}, 224, "Too many parameters\n" + grid_usage, ""},
       {&GRID_LIKE, {"-sc", "x.wfm", "y.wfm", "out"}, 224, "Too many parameters\n" + grid_usage, ""},
       {&GRID_LIKE, {"-sh", "x.wfm", "out"}, 222, "Invalid option: -sh\n" + grid_usage, ""},
-      {&GRID_LIKE, {"-s", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "out"}, 224,
-       "Too many parameters\n" + grid_usage, ""},
+      {&GRID_LIKE,
+       {"-s", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "x", "out"},
+       224,
+       "Too many parameters\n" + grid_usage,
+       ""},
       {&GRID_LIKE, {"nothing"}, 239, "Cannot open input file: nothing.wfm: No such file or directory\n", ""},
       {&GRID_LIKE, {"nothing.dat"}, 239, "Cannot open input file: nothing.dat: No such file or directory\n", ""},
       {&GRID_LIKE, {"-"}, 239, "Cannot open input file: -.wfm: No such file or directory\n", ""},
@@ -283,9 +293,8 @@ TEST_F(Driver, CommandLineErrorsInTheOrderOfTheStartSteps) {
 
 TEST_F(Driver, StandardOutputPrecedesTheErrorStream) {
   Outcome o = run(PULL_LIKE, {"CH9"});
-  EXPECT_EQ(fake::streams_text(),
-            "PULLWAVE - Q57 Series waveform transfer utility\n" + std::string(VERSION_LINE) +
-                "Invalid waveform location: CH9\nUsage: pullwave [-dm] wfm_location outfile\n");
+  EXPECT_EQ(fake::streams_text(), "PULLWAVE - Q57 Series waveform transfer utility\n" + std::string(VERSION_LINE) +
+                                      "Invalid waveform location: CH9\nUsage: pullwave [-dm] wfm_location outfile\n");
 }
 
 struct NamingCase {
@@ -298,29 +307,61 @@ struct NamingCase {
 TEST_F(Driver, OutputNamingOfTheConverters) {
   const std::vector<NamingCase> cases = {
       {{"x"}, {"x.wfm"}, {"x.txt"}, {"begin out opt=0 title=", "process x.wfm loc= index=0", "finish opt=0"}},
-      {{"data/x.wfm", "out"}, {"data/x.wfm"}, {"out.txt"}, {"begin out opt=0 title=", "process data/x.wfm loc= index=0", "finish opt=0"}},
+      {{"data/x.wfm", "out"},
+       {"data/x.wfm"},
+       {"out.txt"},
+       {"begin out opt=0 title=", "process data/x.wfm loc= index=0", "finish opt=0"}},
       // An output named .csv asks for the comma-separated form.
-      {{"data/x.wfm", "out.csv"}, {"data/x.wfm"}, {"out.csv"}, {"begin out opt=8 title=", "process data/x.wfm loc= index=0", "finish opt=8"}},
-      {{"data/x"}, {"data/x.wfm"}, {"x.txt"}, {"begin out opt=0 title=", "process data/x.wfm loc= index=0", "finish opt=0"}},
+      {{"data/x.wfm", "out.csv"},
+       {"data/x.wfm"},
+       {"out.csv"},
+       {"begin out opt=8 title=", "process data/x.wfm loc= index=0", "finish opt=8"}},
+      {{"data/x"},
+       {"data/x.wfm"},
+       {"x.txt"},
+       {"begin out opt=0 title=", "process data/x.wfm loc= index=0", "finish opt=0"}},
       // Without -a only the first match is converted.
-      {{"*.wfm", "one"}, {"a.wfm", "b.wfm"}, {"one.txt"}, {"begin out opt=0 title=", "process a.wfm loc= index=0", "finish opt=0"}},
-      {{"-a", "*.wfm"}, {"a.wfm", "b.wfm"}, {"a.txt", "b.txt"},
-       {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128", "begin out opt=128 title=", "process b.wfm loc= index=0", "finish opt=128"}},
-      {{"-a", "*.wfm", "tables/"}, {"a.wfm", "b.wfm"}, {"tables/a.txt", "tables/b.txt"},
-       {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128", "begin out opt=128 title=", "process b.wfm loc= index=0", "finish opt=128"}},
-      {{"-a", "*.wfm", "tables"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128"}},
-      {{"-a", "*.wfm", "out.txt"}, {"a.wfm"}, {"a.txt"}, {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128"}},
+      {{"*.wfm", "one"},
+       {"a.wfm", "b.wfm"},
+       {"one.txt"},
+       {"begin out opt=0 title=", "process a.wfm loc= index=0", "finish opt=0"}},
+      {{"-a", "*.wfm"},
+       {"a.wfm", "b.wfm"},
+       {"a.txt", "b.txt"},
+       {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128",
+        "begin out opt=128 title=", "process b.wfm loc= index=0", "finish opt=128"}},
+      {{"-a", "*.wfm", "tables/"},
+       {"a.wfm", "b.wfm"},
+       {"tables/a.txt", "tables/b.txt"},
+       {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128",
+        "begin out opt=128 title=", "process b.wfm loc= index=0", "finish opt=128"}},
+      {{"-a", "*.wfm", "tables"},
+       {"a.wfm"},
+       {"a.txt"},
+       {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128"}},
+      {{"-a", "*.wfm", "out.txt"},
+       {"a.wfm"},
+       {"a.txt"},
+       {"begin out opt=128 title=", "process a.wfm loc= index=0", "finish opt=128"}},
       // Several inputs into one session, asked for by -s or by the output's
       // name: each input argument's first match, in the order of the
       // arguments, and the session finished after the last.
-      {{"-s", "b.wfm", "a.wfm", "both"}, {"a.wfm", "b.wfm"}, {"both.sr"},
+      {{"-s", "b.wfm", "a.wfm", "both"},
+       {"a.wfm", "b.wfm"},
+       {"both.sr"},
        {"begin out opt=16 title=", "process b.wfm loc= index=0", "process a.wfm loc= index=1", "finish opt=16"}},
-      {{"b.wfm", "a.wfm", "both.SR"}, {"a.wfm", "b.wfm"}, {"both.SR"},
+      {{"b.wfm", "a.wfm", "both.SR"},
+       {"a.wfm", "b.wfm"},
+       {"both.SR"},
        {"begin out opt=16 title=", "process b.wfm loc= index=0", "process a.wfm loc= index=1", "finish opt=16"}},
-      {{"-s", "*.wfm", "c*", "both"}, {"a.wfm", "b.wfm", "c1.wfm", "c2.wfm"}, {"both.sr"},
+      {{"-s", "*.wfm", "c*", "both"},
+       {"a.wfm", "b.wfm", "c1.wfm", "c2.wfm"},
+       {"both.sr"},
        {"begin out opt=16 title=", "process a.wfm loc= index=0", "process c1.wfm loc= index=1", "finish opt=16"}},
       // Two file arguments: the second is the output, as ever.
-      {{"-s", "a.wfm", "b"}, {"a.wfm", "b.wfm"}, {"b.sr"},
+      {{"-s", "a.wfm", "b"},
+       {"a.wfm", "b.wfm"},
+       {"b.sr"},
        {"begin out opt=16 title=", "process a.wfm loc= index=0", "finish opt=16"}},
       // Input and output the same file, by another spelling: passed over.
       {{"x.txt", "./x.txt"}, {"x.txt"}, {}, {}},
@@ -387,8 +428,9 @@ TEST_F(Driver, AMatchPastTheLimitOfOnePlotIsCounted) {
     Outcome o = run(*c.tool, c.args);
     EXPECT_EQ(o.status, 0) << command_line(c.args);
     EXPECT_EQ(o.err, c.err) << command_line(c.args);
-    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("process", 0) == 0; }),
-              c.processed)
+    EXPECT_EQ(
+        std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.rfind("process", 0) == 0; }),
+        c.processed)
         << command_line(c.args);
   }
 }
@@ -398,8 +440,8 @@ TEST_F(Driver, PlotwaveGathersInputsIntoOneOutput) {
   Outcome o = run(PLOT_LIKE, {"-p", "a", "b", "c", "out"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=256 title=", "process a.wfm loc= index=0",
-                                               "process b.wfm loc= index=1", "process c.wfm loc= index=2", "finish opt=256",
-                                               "end"}));
+                                              "process b.wfm loc= index=1", "process c.wfm loc= index=2",
+                                              "finish opt=256", "end"}));
   EXPECT_EQ(fake::file("out.plt"), "a.wfm;b.wfm;c.wfm;");
 }
 
@@ -407,7 +449,7 @@ TEST_F(Driver, PlotwaveTitleAndOutputNames) {
   files({"a.wfm", "b.wfm"});
   run(PLOT_LIKE, {"a", "b"});
   EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=0 title=", "process a.wfm loc= index=0",
-                                               "finish opt=0"}));
+                                              "finish opt=0"}));
   EXPECT_TRUE(fake::file_exists("b.plt"));
 
   SetUp();
@@ -431,7 +473,7 @@ TEST_F(Driver, PlotwaveEachInputWithEndHook) {
   files({"a.wfm", "b.wfm"});
   run(PLOT_LIKE, {"-ap", "a", "b"});  // b is the output argument, which -a does not use
   EXPECT_EQ(events, (std::vector<std::string>{"start", "begin out opt=384 title=", "process a.wfm loc= index=0",
-                                               "finish opt=384", "end"}));
+                                              "finish opt=384", "end"}));
 }
 
 TEST_F(Driver, TransferToolsLocationsAndFiles) {

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "driver/errors.h"
-#include "driver/tool.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/plotwave/plotwave.h"
 #include "convert/tagwave/tagwave.h"
+#include "driver/errors.h"
+#include "driver/tool.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/fake/fake_printer.h"
 #include "tests/support/run_on_fake.h"
@@ -109,7 +109,7 @@ TEST_F(OutputFiles, TheEndHookSeesTheCommittedOutput) {
   Outcome o = run(tool, {"-p", "a", "b", "out"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(events, (std::vector<std::string>{"process A", "process B", "finish sees old plot",
-                                               "end reads T(A)T(B), sees T(A)T(B)"}));
+                                              "end reads T(A)T(B), sees T(A)T(B)"}));
   EXPECT_EQ(fake::open_file_count(), 0);
   EXPECT_EQ(directory(), (Files{{"a.wfm", "A"}, {"b.wfm", "B"}, {"out.plt", "T(A)T(B)"}}));
 }
@@ -131,27 +131,96 @@ struct FileCase {
 TEST_F(OutputFiles, WhatARunLeavesInTheDirectory) {
   const std::string full = "No space left on device";
   const std::vector<FileCase> cases = {
-      {"a new output", &GRID_LIKE, {"x", "out"}, {{"x.wfm", "X"}}, {}, {}, 0, "",
+      {"a new output",
+       &GRID_LIKE,
+       {"x", "out"},
+       {{"x.wfm", "X"}},
+       {},
+       {},
+       0,
+       "",
        {{"x.wfm", "X"}, {"out.txt", "T(X)"}}},
-      {"an old output replaced", &GRID_LIKE, {"x", "out"}, {{"x.wfm", "X"}, {"out.txt", "old"}}, {}, {}, 0, "",
+      {"an old output replaced",
+       &GRID_LIKE,
+       {"x", "out"},
+       {{"x.wfm", "X"}, {"out.txt", "old"}},
+       {},
+       {},
+       0,
+       "",
        {{"x.wfm", "X"}, {"out.txt", "T(X)"}}},
-      {"a failure keeps the old output", &GRID_LIKE, {"x", "out"}, {{"x.wfm", BAD_INPUT}, {"out.txt", "old"}}, {},
-       {}, 241, "Premature end of input\nInput file: x.wfm\n", {{"x.wfm", BAD_INPUT}, {"out.txt", "old"}}},
-      {"a failure creates no output", &GRID_LIKE, {"x", "out"}, {{"x.wfm", BAD_INPUT}}, {}, {}, 241,
-       "Premature end of input\nInput file: x.wfm\n", {{"x.wfm", BAD_INPUT}}},
-      {"a later input fails: no plot of the first", &PLOT_LIKE, {"a", "b", "out"}, {{"a.wfm", "A"}, {"b.wfm", BAD_INPUT}},
-       {}, {}, 241, "Premature end of input\nInput file: b.wfm\n", {{"a.wfm", "A"}, {"b.wfm", BAD_INPUT}}},
-      {"-a: each output whole as it is finished", &GRID_LIKE, {"-a", "*.wfm"}, {{"a.wfm", "A"}, {"b.wfm", BAD_INPUT}},
-       {}, {}, 241, "Premature end of input\nInput file: b.wfm\n", {{"a.wfm", "A"}, {"b.wfm", BAD_INPUT}, {"a.txt", "T(A)"}}},
-      {"a failed write ends the run", &GRID_LIKE, {"x", "out"}, {{"x.wfm", "X"}, {"out.txt", "old"}}, {},
-       {{"out.txt", full}}, 244, "Cannot write output file: out.txt: " + full + "\n",
+      {"a failure keeps the old output",
+       &GRID_LIKE,
+       {"x", "out"},
+       {{"x.wfm", BAD_INPUT}, {"out.txt", "old"}},
+       {},
+       {},
+       241,
+       "Premature end of input\nInput file: x.wfm\n",
+       {{"x.wfm", BAD_INPUT}, {"out.txt", "old"}}},
+      {"a failure creates no output",
+       &GRID_LIKE,
+       {"x", "out"},
+       {{"x.wfm", BAD_INPUT}},
+       {},
+       {},
+       241,
+       "Premature end of input\nInput file: x.wfm\n",
+       {{"x.wfm", BAD_INPUT}}},
+      {"a later input fails: no plot of the first",
+       &PLOT_LIKE,
+       {"a", "b", "out"},
+       {{"a.wfm", "A"}, {"b.wfm", BAD_INPUT}},
+       {},
+       {},
+       241,
+       "Premature end of input\nInput file: b.wfm\n",
+       {{"a.wfm", "A"}, {"b.wfm", BAD_INPUT}}},
+      {"-a: each output whole as it is finished",
+       &GRID_LIKE,
+       {"-a", "*.wfm"},
+       {{"a.wfm", "A"}, {"b.wfm", BAD_INPUT}},
+       {},
+       {},
+       241,
+       "Premature end of input\nInput file: b.wfm\n",
+       {{"a.wfm", "A"}, {"b.wfm", BAD_INPUT}, {"a.txt", "T(A)"}}},
+      {"a failed write ends the run",
+       &GRID_LIKE,
+       {"x", "out"},
+       {{"x.wfm", "X"}, {"out.txt", "old"}},
+       {},
+       {{"out.txt", full}},
+       244,
+       "Cannot write output file: out.txt: " + full + "\n",
        {{"x.wfm", "X"}, {"out.txt", "old"}}},
-      {"a failed write of a new output", &PULL_LIKE, {"CH1", "trace"}, {}, {}, {{"trace.wfm", full}}, 244,
-       "Cannot write output file: trace.wfm: " + full + "\n", {}},
-      {"a device is written in place, no extension added", &GRID_LIKE, {"x", "/dev/null"}, {{"x.wfm", "X"}},
-       {"/dev/null"}, {}, 0, "", {{"x.wfm", "X"}, {"/dev/null", "T(X)"}}},
-      {"a device that fails", &GRID_LIKE, {"x", "/dev/full"}, {{"x.wfm", "X"}}, {"/dev/full"}, {{"/dev/full", full}},
-       244, "Cannot write output file: /dev/full: " + full + "\n", {{"x.wfm", "X"}, {"/dev/full", ""}}},
+      {"a failed write of a new output",
+       &PULL_LIKE,
+       {"CH1", "trace"},
+       {},
+       {},
+       {{"trace.wfm", full}},
+       244,
+       "Cannot write output file: trace.wfm: " + full + "\n",
+       {}},
+      {"a device is written in place, no extension added",
+       &GRID_LIKE,
+       {"x", "/dev/null"},
+       {{"x.wfm", "X"}},
+       {"/dev/null"},
+       {},
+       0,
+       "",
+       {{"x.wfm", "X"}, {"/dev/null", "T(X)"}}},
+      {"a device that fails",
+       &GRID_LIKE,
+       {"x", "/dev/full"},
+       {{"x.wfm", "X"}},
+       {"/dev/full"},
+       {{"/dev/full", full}},
+       244,
+       "Cannot write output file: /dev/full: " + full + "\n",
+       {{"x.wfm", "X"}, {"/dev/full", ""}}},
   };
   for (const FileCase& c : cases) {
     SetUp();
@@ -182,9 +251,11 @@ TEST_F(OutputFiles, AFileIsNeverConvertedOntoItself) {
       {"another spelling", {"w.txt", "./w.txt"}, {{"w.txt", "W"}}, {}, {{"w.txt", "W"}}},
       {"through a parent directory", {"d/w.txt", "d/../d/w.txt"}, {{"d/w.txt", "W"}}, {}, {{"d/w.txt", "W"}}},
       {"a link to the input", {"a.wfm", "a.txt"}, {{"a.wfm", "A"}}, {{"a.txt", "a.wfm"}}, {{"a.wfm", "A"}}},
-      {"a file system that ignores case", {"w.txt", "W.TXT"}, {{"w.txt", "W"}}, {{"W.TXT", "w.txt"}},
-       {{"w.txt", "W"}}},
-      {"names that differ in case are two files", {"w.txt", "W.TXT"}, {{"w.txt", "W"}}, {},
+      {"a file system that ignores case", {"w.txt", "W.TXT"}, {{"w.txt", "W"}}, {{"W.TXT", "w.txt"}}, {{"w.txt", "W"}}},
+      {"names that differ in case are two files",
+       {"w.txt", "W.TXT"},
+       {{"w.txt", "W"}},
+       {},
        {{"w.txt", "W"}, {"W.TXT", "T(W)"}}},
   };
   for (const SameFileCase& c : cases) {
@@ -213,7 +284,9 @@ TEST_F(OutputFiles, AConverterNeverWritesAWaveformFile) {
       {&GRID_LIKE, {"d.wfm", "e.wfm"}, 246, "Cannot open output file: e.wfm" + quote + "gridwave -a '*.wfm')\n"},
       {&GRID_LIKE, {"d", "E.WFM"}, 246, "Cannot open output file: E.WFM" + quote + "gridwave -a '*.wfm')\n"},
       {&TAG_LIKE, {"d.wfm", "./e.Wfm"}, 246, "Cannot open output file: ./e.Wfm" + quote + "tagwave -a '*.wfm')\n"},
-      {&PLOT_LIKE, {"d.wfm", "x.wfm", "e.wfm"}, 246,
+      {&PLOT_LIKE,
+       {"d.wfm", "x.wfm", "e.wfm"},
+       246,
        "Cannot open output file: e.wfm" + quote + "plotwave -a '*.wfm')\n"},
       // Refused before the inputs are looked for.
       {&GRID_LIKE, {"missing", "e.wfm"}, 246, "Cannot open output file: e.wfm" + quote + "gridwave -a '*.wfm')\n"},
@@ -277,7 +350,11 @@ TEST_F(OutputFiles, PlotwaveNeverPrintsIntoAFileOfItsRun) {
       {{"-p", "a"}, "./a.wfm", 246, "Cannot open output file: ./a.wfm: one of the files of this run\n", false},
       {{"-p", "a"}, "a.plt", 246, "Cannot open output file: a.plt: one of the files of this run\n", false},
       {{"-p", "a", "b", "out"}, "b.wfm", 246, "Cannot open output file: b.wfm: one of the files of this run\n", false},
-      {{"-ap", "*.wfm"}, "b.wfm", 246, "Cannot open output file: b.wfm: one of the files of this run\n", false},  // an input still to come
+      {{"-ap", "*.wfm"},
+       "b.wfm",
+       246,
+       "Cannot open output file: b.wfm: one of the files of this run\n",
+       false},  // an input still to come
       {{"-p", "a"}, "spool.out", 0, "", true},
   };
   for (const PrinterFileCase& c : cases) {

@@ -69,14 +69,13 @@ TEST_P(PortChoice, FindsTheSlotByName) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, PortChoice,
-    ::testing::Values(PortCase{"com1", "COM1,9600", {true, false, false, false}, 0},
-                      PortCase{"lower_case", "com2,9600", {true, true, false, false}, 1},
-                      PortCase{"com2_alone", "COM2,9600", {false, true, false, false}, 1},
-                      PortCase{"com4", "Com4,auto", {false, false, false, true}, 3},
-                      PortCase{"com3_among_others", "COM3,9600", {true, true, true, true}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Entries, PortChoice,
+                         ::testing::Values(PortCase{"com1", "COM1,9600", {true, false, false, false}, 0},
+                                           PortCase{"lower_case", "com2,9600", {true, true, false, false}, 1},
+                                           PortCase{"com2_alone", "COM2,9600", {false, true, false, false}, 1},
+                                           PortCase{"com4", "Com4,auto", {false, false, false, true}, 3},
+                                           PortCase{"com3_among_others", "COM3,9600", {true, true, true, true}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AutoCase {
   const char* name;
@@ -167,17 +166,17 @@ TEST_P(Outcomes, LastSlotTriedDecides) {
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, Outcomes,
-    ::testing::Values(
-        OutcomeCase{"ready", "COM1,9600", LINES_ON, "READY;", 0, 0, -1, ""},
-        OutcomeCase{"handshake", "COM1,9600", plat::SERIAL_CTS, "READY;", 0, -1, 256 + E_HANDSHAKE, ""},
-        OutcomeCase{"silent", "COM1,AUTO", LINES_ON, nullptr, 0, -1, 256 + E_NO_RESPONSE, ""},
-        OutcomeCase{"garbled", "COM1,9600", LINES_ON, "HELLO;", 0, -1, 256 + E_GARBLED, ""},
-        OutcomeCase{"invalid_with_d", "COM1,9600", LINES_ON, "READYz;", OPT_INVALID_WARNING, 0, -1, WARNING},
-        OutcomeCase{"invalid_without_d", "COM1,9600", LINES_ON, "READYz;", OPT_KEEP_DTR, 0, -1, ""},
-        OutcomeCase{"auto_silent", "AUTO,9600", LINES_ON, nullptr, 0, -1, 256 + E_NO_INSTRUMENT, ""},
-        OutcomeCase{"auto_handshake", "AUTO,9600", 0, "READY;", 0, -1, 256 + E_NO_INSTRUMENT, ""},
-        OutcomeCase{"auto_invalid", "AUTO,9600", LINES_ON, "READYz;", OPT_INVALID_WARNING, -1,
-                    256 + E_NO_INSTRUMENT, ""}),
+    ::testing::Values(OutcomeCase{"ready", "COM1,9600", LINES_ON, "READY;", 0, 0, -1, ""},
+                      OutcomeCase{"handshake", "COM1,9600", plat::SERIAL_CTS, "READY;", 0, -1, 256 + E_HANDSHAKE, ""},
+                      OutcomeCase{"silent", "COM1,AUTO", LINES_ON, nullptr, 0, -1, 256 + E_NO_RESPONSE, ""},
+                      OutcomeCase{"garbled", "COM1,9600", LINES_ON, "HELLO;", 0, -1, 256 + E_GARBLED, ""},
+                      OutcomeCase{"invalid_with_d", "COM1,9600", LINES_ON, "READYz;", OPT_INVALID_WARNING, 0, -1,
+                                  WARNING},
+                      OutcomeCase{"invalid_without_d", "COM1,9600", LINES_ON, "READYz;", OPT_KEEP_DTR, 0, -1, ""},
+                      OutcomeCase{"auto_silent", "AUTO,9600", LINES_ON, nullptr, 0, -1, 256 + E_NO_INSTRUMENT, ""},
+                      OutcomeCase{"auto_handshake", "AUTO,9600", 0, "READY;", 0, -1, 256 + E_NO_INSTRUMENT, ""},
+                      OutcomeCase{"auto_invalid", "AUTO,9600", LINES_ON, "READYz;", OPT_INVALID_WARNING, -1,
+                                  256 + E_NO_INSTRUMENT, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Connect, AutoWithoutAnyPortIsError51) {

@@ -47,7 +47,7 @@ TEST_F(Exchange, ReplyEndsAtItsSemicolonWhichItKeeps) {
   fake::serial_add_rule(PORT, {";", "READY;MORE;", 2 * MS, 1 * MS});
   EXPECT_EQ(exchange(";"), EXCHANGE_CLEAN);
   EXPECT_EQ(text(), "READY;");
-  EXPECT_EQ(fake::serial_untaken(PORT), 5u);  // "MORE;" is left for the next exchange
+  EXPECT_EQ(fake::serial_untaken(PORT), 5u);            // "MORE;" is left for the next exchange
   EXPECT_EQ(fake::now_us(), 3 * MS + 2 * MS + 5 * MS);  // ends as the semicolon is taken
 }
 
@@ -226,7 +226,7 @@ TEST_F(Exchange, XoffHoldsSendingWithoutTimeLimit) {
   ASSERT_EQ(sent.size(), 10u);
   EXPECT_EQ(sent[2].at_us, 9 * MS);
   EXPECT_EQ(sent[3].at_us, 5 * SEC + SEND_PACE_MS * MS);  // 'V' only after XON
-  EXPECT_LT(fake::serial_wait_calls(), 100u);            // the hold is waited out, not polled
+  EXPECT_LT(fake::serial_wait_calls(), 100u);             // the hold is waited out, not polled
 }
 
 TEST_F(Exchange, DsrOrCtsOffHoldsTheExchangeAndKeepsTheIdleCount) {

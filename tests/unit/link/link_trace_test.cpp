@@ -7,10 +7,10 @@
 #include "link/link.h"
 #include "link/link_report.h"
 #include "link/link_trace.h"
-#include "tests/support/fake/fake.h"
-#include "tests/support/fake/fake_trace_file.h"
-#include "tests/support/fake/fake_serial.h"
 #include "platform/terminal.h"
+#include "tests/support/fake/fake.h"
+#include "tests/support/fake/fake_serial.h"
+#include "tests/support/fake/fake_trace_file.h"
 #include "tests/support/scripted_instrument.h"
 
 namespace {

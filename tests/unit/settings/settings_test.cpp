@@ -48,7 +48,13 @@ TEST(GetSetting, FieldSplitting) {
       {"PLOTPENS=1,2,3,\r\n", "PLOTPENS=", 5, 12, -4, {"1", "2", "3"}},
       {"PLOTPENS=1,2,3", "PLOTPENS=", 3, 12, 0, {"1", "2", "3"}},  // no final line end
       {"PLOTPENS=0, 7\r\n", "PLOTPENS=", 2, 12, 0, {"0", " 7"}},
-      {"PLOTPENS=1\t2,3\xC1\x7F""4\r\n", "PLOTPENS=", 2, 12, 0, {"12", "34"}},
+      {"PLOTPENS=1\t2,3\xC1\x7F"
+       "4\r\n",
+       "PLOTPENS=",
+       2,
+       12,
+       0,
+       {"12", "34"}},
       // An earlier "=" takes precedence: the first field is "B PLOTPENS=1", too long for a slot.
       {"A=B PLOTPENS=1,2\r\n", "PLOTPENS=", 2, 12, -4, {"", "2"}},
       {"A=B,PLOTPENS=1,2\r\n", "PLOTPENS=", 2, 12, -4, {"B", "", "2"}},
@@ -61,7 +67,14 @@ TEST(GetSetting, FieldSplitting) {
       // A field longer than a slot: the slot stays empty and the entry is incomplete.
       {"PULLWAVE=COM10,9600\r\n", "PULLWAVE=", 2, 2, -4, {"", "9600"}},
       // A NUL is a control character like any other: dropped, wherever it is.
-      {std::string("PULLWAVE=COM1,96\0" "00\r\n", 21), "PULLWAVE=", 2, 2, 0, {"COM1", "9600"}},
+      {std::string("PULLWAVE=COM1,96\0"
+                   "00\r\n",
+                   21),
+       "PULLWAVE=",
+       2,
+       2,
+       0,
+       {"COM1", "9600"}},
       {std::string("PULLWAVE=\0COM1,9600\r\n", 21), "PULLWAVE=", 2, 2, 0, {"COM1", "9600"}},
       {std::string("PULL\0WAVE=COM1,9600\r\n", 21), "PULLWAVE=", 2, 2, 0, {"COM1", "9600"}},
   };
@@ -77,11 +90,9 @@ TEST(GetSetting, FieldSplitting) {
 // The first field too long for its slot, as the entry holds it.
 TEST(GetSetting, NamesTheFirstFieldTooLongForItsSlot) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"PULLWAVE=COM1,19200\r\n", "19200"},
-      {"PULLWAVE=COM10,19200\r\n", "COM10"},
+      {"PULLWAVE=COM1,19200\r\n", "19200"},     {"PULLWAVE=COM10,19200\r\n", "COM10"},
       {"PULLWAVE=CO\tM1,96000\r\n", "96000"},  // the TAB is dropped, so COM1 fits
-      {"PULLWAVE=COM1,9600\r\n", ""},
-      {"PULLWAVE=COM1\r\n", ""},
+      {"PULLWAVE=COM1,9600\r\n", ""},           {"PULLWAVE=COM1\r\n", ""},
       {"PULLWAVE=COM1,9600,AUTOMATIC\r\n", ""},  // beyond the fields read
   };
   for (const auto& [file, field] : cases) {

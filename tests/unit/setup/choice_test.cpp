@@ -65,7 +65,10 @@ TEST_F(AskChoice, KeysOutsideBlankToLowerZAreIgnored) {
 }
 
 TEST_F(AskChoice, EscEndsTheProgramWithStatusOne) {
-  FakeRun run = ask("12\x1b" "3\r", "0", "", true);
+  FakeRun run =
+      ask("12\x1b"
+          "3\r",
+          "0", "", true);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, question_line("Default", "0") + "12");
 }
@@ -87,14 +90,35 @@ struct ChoiceCase {
 
 TEST(CheckChoice, LettersAndRange) {
   const std::vector<ChoiceCase> cases = {
-      {"0", 0, 5, true},      {"5", 0, 5, true},      {"6", 0, 5, false},     {"-1", 0, 5, false},
-      {"12", 0, 11, false},   {"11", 0, 11, true},    {"x", 0, 5, false},     {"1x", 0, 5, false},
-      {"Z", 0, 5, false},     {"0x1", 0, 5, false},   {"-", 0, 5, true},      {"-", 1, 2, false},
-      {"", 0, 5, true},       {"   ", 0, 5, true},    {"  3", 0, 3, true},    {"3;", 0, 3, true},
-      {"2 ", 0, 3, true},     {"+3", 0, 3, true},     {"3.9", 0, 3, true},    {"4.1", 0, 3, false},
-      {" -0", 0, 0, true},    {"7", 7, 8, true},      {"6", 7, 8, false},     {"9", 7, 8, false},
-      {"{", 0, 5, true},      {"65536", 0, 5, false}, {"-65536", 0, 5, false},
-      {"99999999999999999999", 0, 5, false},          {"00000000000000000003", 0, 3, true},
+      {"0", 0, 5, true},
+      {"5", 0, 5, true},
+      {"6", 0, 5, false},
+      {"-1", 0, 5, false},
+      {"12", 0, 11, false},
+      {"11", 0, 11, true},
+      {"x", 0, 5, false},
+      {"1x", 0, 5, false},
+      {"Z", 0, 5, false},
+      {"0x1", 0, 5, false},
+      {"-", 0, 5, true},
+      {"-", 1, 2, false},
+      {"", 0, 5, true},
+      {"   ", 0, 5, true},
+      {"  3", 0, 3, true},
+      {"3;", 0, 3, true},
+      {"2 ", 0, 3, true},
+      {"+3", 0, 3, true},
+      {"3.9", 0, 3, true},
+      {"4.1", 0, 3, false},
+      {" -0", 0, 0, true},
+      {"7", 7, 8, true},
+      {"6", 7, 8, false},
+      {"9", 7, 8, false},
+      {"{", 0, 5, true},
+      {"65536", 0, 5, false},
+      {"-65536", 0, 5, false},
+      {"99999999999999999999", 0, 5, false},
+      {"00000000000000000003", 0, 3, true},
   };
   for (const ChoiceCase& c : cases)
     EXPECT_EQ(check_choice(c.answer, c.low, c.high) == 0, c.taken)

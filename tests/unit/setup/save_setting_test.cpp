@@ -31,15 +31,15 @@ TEST(SaveSetting, PiecesKeptReplacedAndDropped) {
        "A=1\r\nPLOTTER=0,7,0,8,1\r\nB=2\r\n"},
       {"later matches dropped", "PLOTTER=1\r\nX=1\r\nPLOTTER=2\r\nY=1\r\n", "PLOTTER=3,7,0,8,1\n",
        "PLOTTER=3,7,0,8,1\r\nX=1\r\nY=1\r\n"},
-      {"PRINTERS holds the key name", "PRINTERS=abc\r\nA=1\r\nPRINTER=1,0,0,0,7,0,8,1\r\n",
-       "PRINTER=2,0,0,0,7,0,8,1\n", "PRINTER=2,0,0,0,7,0,8,1\r\nA=1\r\n"},
+      {"PRINTERS holds the key name", "PRINTERS=abc\r\nA=1\r\nPRINTER=1,0,0,0,7,0,8,1\r\n", "PRINTER=2,0,0,0,7,0,8,1\n",
+       "PRINTER=2,0,0,0,7,0,8,1\r\nA=1\r\n"},
       {"key name anywhere in a line", "; PLOTTER on COM1\r\nPLOTTER=2,7,0,8,1\r\n", "PLOTTER=0,7,0,8,1\n",
        "PLOTTER=0,7,0,8,1\r\n"},
       {"case-sensitive", "plotter=2\r\n", "PLOTTER=0,7,0,8,1\n", "plotter=2\r\nPLOTTER=0,7,0,8,1\r\n"},
       {"PULLWAVE is not PUSHWAVE", "PUSHWAVE=AUTO,AUTO\r\n", "PULLWAVE=COM1,9600\n",
        "PUSHWAVE=AUTO,AUTO\r\nPULLWAVE=COM1,9600\r\n"},
-      {"long line: the rest stays as a line of its own", "PLOTTER=" + LONG_X + "\r\nB=2\r\n",
-       "PLOTTER=0,7,0,8,1\n", "PLOTTER=0,7,0,8,1\r\n" + std::string(12, 'x') + "\r\nB=2\r\n"},
+      {"long line: the rest stays as a line of its own", "PLOTTER=" + LONG_X + "\r\nB=2\r\n", "PLOTTER=0,7,0,8,1\n",
+       "PLOTTER=0,7,0,8,1\r\n" + std::string(12, 'x') + "\r\nB=2\r\n"},
       {"long line: key in its second piece", LONG_Y + "PLOTTER=2\r\n", "PLOTTER=0,7,0,8,1\n",
        std::string(71, 'y') + "\r\nPLOTTER=0,7,0,8,1\r\n"},
       {"long line without the key kept whole", LONG_X + "\r\n", "PLOTTER=0,7,0,8,1\n",
@@ -47,8 +47,7 @@ TEST(SaveSetting, PiecesKeptReplacedAndDropped) {
       {"last line without a line end", "A=1", "PLOTTER=0,7,0,8,1\n", "A=1\r\nPLOTTER=0,7,0,8,1\r\n"},
       {"entry as last line without a line end", "A=1\r\nPLOTTER=2", "PLOTTER=0,7,0,8,1\n",
        "A=1\r\nPLOTTER=0,7,0,8,1\r\n"},
-      {"lone LF line ends", "A=1\nPLOTTER=2\nB=2\n", "PLOTTER=0,7,0,8,1\n",
-       "A=1\r\nPLOTTER=0,7,0,8,1\r\nB=2\r\n"},
+      {"lone LF line ends", "A=1\nPLOTTER=2\nB=2\n", "PLOTTER=0,7,0,8,1\n", "A=1\r\nPLOTTER=0,7,0,8,1\r\nB=2\r\n"},
       {"blank lines kept", "\r\n\r\nA=1\r\n", "PLOTPENS=1,1,1\n", "\r\n\r\nA=1\r\nPLOTPENS=1,1,1\r\n"},
       // A port's device line is another key's, whatever its path holds.
       {"a device line that holds the key name", "UTILCOM1=/dev/serial/by-id/PULLWAVE-adapter\r\n",
@@ -88,8 +87,7 @@ TEST(SaveSetting, OtherPiecesKeepEveryByte) {
       {"NUL as the last byte, no line end", "A=1\r\nB\0"s, entry, "A=1\r\nB\0\r\n"s + saved},
       {"NUL before the key name: the piece is the entry's", "A=1\r\n\0PLOTTER=2,7,0,8,1\r\nB=2\r\n"s, entry,
        "A=1\r\n" + saved + "B=2\r\n"},
-      {"a later match after a NUL is dropped", "PLOTTER=1\r\nX\0PLOTTER=2\r\nY=1\r\n"s, entry,
-       saved + "Y=1\r\n"},
+      {"a later match after a NUL is dropped", "PLOTTER=1\r\nX\0PLOTTER=2\r\nY=1\r\n"s, entry, saved + "Y=1\r\n"},
       {"bytes 0x80 to 0xFF", "H=" + high_bytes + "\r\nA=1\r\n", entry, "H=" + high_bytes + "\r\nA=1\r\n" + saved},
       {"lone CRs", "A=1\rB=2\r\n\r\rC\r"s, entry, "A=1\rB=2\r\n\r\rC\r\r\n"s + saved},
       {"CR CR LF", "A=1\r\r\nPLOTTER=2\r\n"s, entry, "A=1\r\r\n" + saved},
@@ -124,8 +122,9 @@ TEST(SaveSetting, ALockHeldByAnotherProgram) {
   fake::hold_replace_lock("./utilset.txt");
   FakeRun run = run_with_keys("", [] { save_setting("PLOTPENS=1,1,1\n"); });
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out,
-            "Can't open file: utilset.txt\nutilset.txt: another program is saving it (it held the lock all the while)\n");
+  EXPECT_EQ(
+      run.out,
+      "Can't open file: utilset.txt\nutilset.txt: another program is saving it (it held the lock all the while)\n");
   EXPECT_EQ(fake::file("utilset.txt"), "A=1\r\n");
 }
 

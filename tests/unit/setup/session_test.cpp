@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "driver/help.h"
-#include "tests/support/fake/fake.h"
 #include "setup/setup.h"
+#include "tests/support/fake/fake.h"
 #include "tests/unit/setup/fake_run.h"
 
 namespace {
@@ -33,15 +33,17 @@ class Session : public ::testing::Test {
  protected:
   void SetUp() override { fake::reset(); }
   // Runs setup over the keys; the last key should end it.
-  FakeRun run(std::string_view keys) { return run_with_keys(keys, [] { run_setup(SETUP_NAME); }); }
+  FakeRun run(std::string_view keys) {
+    return run_with_keys(keys, [] { run_setup(SETUP_NAME); });
+  }
   std::string file() { return fake::file("utilset.txt").value_or("(none)"); }
 };
 
 TEST_F(Session, OnePassWithEnterEverywhere) {
   FakeRun r = run("2\r\r\x1b");
   std::string first = "SETUP - Q57 Series utility software setup\n" + std::string(VERSION_LINE) + "\n" + MAIN_MENU +
-                      question_line("Default", "0") + "2\n" + PLOTTER_PORTS + question_line("Default", "0") +
-                      "0\n" + "Saving your selections...\n";
+                      question_line("Default", "0") + "2\n" + PLOTTER_PORTS + question_line("Default", "0") + "0\n" +
+                      "Saving your selections...\n";
   EXPECT_EQ(r.out, first + MAIN_MENU + question_line("Default", "0"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(file(), "PLOTTER=0,7,0,8,1\r\n");
@@ -129,8 +131,7 @@ TEST(Menus, PrinterEntries) {
       {"data bits 6 and 9 refused", "", "0\r0\r3\r0\r0\r0\r\r\r6\r9\r7\r\r", "PRINTER=0,3,0,0,7,0,7,1\r\n"},
       {"current values offered", "PRINTER=10,3,2,6,4,2,7,2\r\n", "0\r\r\r\r\r\r\r\r\r\r",
        "PRINTER=10,3,2,6,4,2,7,2\r\n"},
-      {"an entry of 4 fields offers defaults", "PRINTER=4,3,2,6\r\n", "0\r\r\r\r\r\r",
-       "PRINTER=0,0,0,0,7,0,8,1\r\n"},
+      {"an entry of 4 fields offers defaults", "PRINTER=4,3,2,6\r\n", "0\r\r\r\r\r\r", "PRINTER=0,0,0,0,7,0,8,1\r\n"},
   });
 }
 
@@ -142,8 +143,7 @@ TEST(Menus, PlotterAndSerialEntries) {
       {"plotter of 4 fields replaced", "PLOTTER=3,1,1,7\r\n", "2\r\r", "PLOTTER=0,7,0,8,1\r\n"},
       {"plotter serial", "", "2\r3\r4\r2\r7\r2\r", "PLOTTER=3,4,2,7,2\r\n"},
       {"pullwave defaults", "", "4\r\r\r", "PULLWAVE=AUTO,AUTO\r\n"},
-      {"pushwave words", "PULLWAVE=COM1,9600\r\n", "5\r4\r4\r",
-       "PULLWAVE=COM1,9600\r\nPUSHWAVE=COM4,9600\r\n"},
+      {"pushwave words", "PULLWAVE=COM1,9600\r\n", "5\r4\r4\r", "PULLWAVE=COM1,9600\r\nPUSHWAVE=COM4,9600\r\n"},
       {"serial current kept", "PUSHWAVE=COM3,2400\r\n", "5\r\r\r", "PUSHWAVE=COM3,2400\r\n"},
       {"unknown words: empty current text reads 0", "PULLWAVE=COMX,19K\r\n", "4\r\r\r", "PULLWAVE=AUTO,AUTO\r\n"},
       {"serial 5 refused", "", "4\r5\r1\r2\r", "PULLWAVE=COM1,1200\r\n"},

@@ -44,8 +44,7 @@ TEST(SetupHelp, NamesTheProgramInEachPlace) {
   for (const std::string name : {"setup", "q57-setup"}) {
     const std::string text = joined(setup_help(name));
     EXPECT_EQ(text.rfind("Usage: " + name + "\n", 0), 0u) << name;
-    EXPECT_NE(text.find("\n" + name + " takes no arguments and ignores any it is given;"), std::string::npos)
-        << name;
+    EXPECT_NE(text.find("\n" + name + " takes no arguments and ignores any it is given;"), std::string::npos) << name;
     EXPECT_NE(text.find("(\"" + name + " needs a terminal: its\nstandard input is not one\""), std::string::npos)
         << name;
     const std::string last = "See " + name + "(1), utilset.txt(5).\n";

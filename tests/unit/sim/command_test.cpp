@@ -53,7 +53,10 @@ std::vector<std::string> commands_in(CommandAssembler& assembler, std::string_vi
 
 TEST(CommandAssembler, SplitsAtSemicolonsAndDropsFlowControlAndNul) {
   CommandAssembler assembler;
-  auto done = commands_in(assembler, std::string("\x11;CURV? \x13" "CH1;CURV", 17) + std::string("\0 REF", 5));
+  auto done = commands_in(assembler, std::string("\x11;CURV? \x13"
+                                                 "CH1;CURV",
+                                                 17) +
+                                         std::string("\0 REF", 5));
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[0], "");
   EXPECT_EQ(done[1], "CURV? CH1");

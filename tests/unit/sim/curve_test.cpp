@@ -60,7 +60,8 @@ TEST(LiveCurve, TracesDriftFromOneAcquisitionToTheNext) {
 
 TEST(LiveCurve, CountIsClampedToTheSimulatorsLimit) {
   Rng rng = make_rng(1);
-  EXPECT_EQ(acquire_live(FrontPanel{}, 1, MAX_SIM_SAMPLES + 10, 0, rng).samples.size(), static_cast<std::size_t>(MAX_SIM_SAMPLES));
+  EXPECT_EQ(acquire_live(FrontPanel{}, 1, MAX_SIM_SAMPLES + 10, 0, rng).samples.size(),
+            static_cast<std::size_t>(MAX_SIM_SAMPLES));
   EXPECT_TRUE(acquire_live(FrontPanel{}, 1, -3, 0, rng).samples.empty());
 }
 

@@ -108,8 +108,9 @@ TEST(RenderReply, FaultsGoBetweenPartsAndTheLinkFilterTakesThemOut) {
   crlf.crlf = true;
   nul.nul = true;
   const Case cases[] = {
-      {"lowercase", lower, true, false}, {"lowercase-ready", lower_ready, true, true}, {"highbit", high, true, false},
-      {"crlf", crlf, false, false},      {"nul", nul, false, false},
+      {"lowercase", lower, true, false}, {"lowercase-ready", lower_ready, true, true},
+      {"highbit", high, true, false},    {"crlf", crlf, false, false},
+      {"nul", nul, false, false},
   };
   for (const Case& c : cases) {
     std::string faulty = render_reply(curve, c.faults);

@@ -35,12 +35,11 @@ TEST(LineMatches, OnlyTheInstrumentsOwnSpeedAnd8N1) {
     bool matches;
   };
   const Case cases[] = {
-      {{9600, true, false}, 9600, true},  {{2400, true, false}, 2400, true},  {{2400, true, false}, 9600, false},
-      {{300, true, false}, 1200, false},  {{0, true, false}, 9600, false},    {{9600, false, false}, 9600, false},
+      {{9600, true, false}, 9600, true}, {{2400, true, false}, 2400, true}, {{2400, true, false}, 9600, false},
+      {{300, true, false}, 1200, false}, {{0, true, false}, 9600, false},   {{9600, false, false}, 9600, false},
       {{9600, true, true}, 9600, false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(line_matches(c.line, c.own), c.matches) << c.line.baud << " against " << c.own;
+  for (const Case& c : cases) EXPECT_EQ(line_matches(c.line, c.own), c.matches) << c.line.baud << " against " << c.own;
 }
 
 TEST(InstrumentBaud, TheFourRates) {

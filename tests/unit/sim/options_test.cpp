@@ -25,8 +25,8 @@ TEST(SimOptions, DefaultsWithoutArguments) {
 TEST(SimOptions, ValuesInBothForms) {
   SimOptions options;
   std::string error;
-  ASSERT_EQ(parse({"--baud", "2400", "--samples=16", "--paced", "--link", "/tmp/q", "--log=/tmp/l", "--ref3",
-                   "a.wfm", "--xoff-after", "40", "--xoff-ms=5", "--seed", "9", "--crlf", "--no-ready"},
+  ASSERT_EQ(parse({"--baud", "2400", "--samples=16", "--paced", "--link", "/tmp/q", "--log=/tmp/l", "--ref3", "a.wfm",
+                   "--xoff-after", "40", "--xoff-ms=5", "--seed", "9", "--crlf", "--no-ready"},
                   options, error),
             OptionsOutcome::Run)
       << error;
@@ -46,10 +46,14 @@ TEST(SimOptions, ValuesInBothForms) {
 
 TEST(SimOptions, EveryFaultFlag) {
   const std::pair<const char*, bool FaultOptions::*> flags[] = {
-      {"--lowercase", &FaultOptions::lowercase},       {"--lowercase-ready", &FaultOptions::lowercase_ready},
-      {"--highbit", &FaultOptions::highbit},           {"--crlf", &FaultOptions::crlf},
-      {"--nul", &FaultOptions::nul},                   {"--silent-query", &FaultOptions::silent_query},
-      {"--error-reply", &FaultOptions::error_reply},   {"--no-ready", &FaultOptions::no_ready},
+      {"--lowercase", &FaultOptions::lowercase},
+      {"--lowercase-ready", &FaultOptions::lowercase_ready},
+      {"--highbit", &FaultOptions::highbit},
+      {"--crlf", &FaultOptions::crlf},
+      {"--nul", &FaultOptions::nul},
+      {"--silent-query", &FaultOptions::silent_query},
+      {"--error-reply", &FaultOptions::error_reply},
+      {"--no-ready", &FaultOptions::no_ready},
       {"--mute", &FaultOptions::mute},
   };
   for (const auto& [name, field] : flags) {
@@ -77,10 +81,21 @@ TEST(SimOptions, CharacterCountsOfTheFaultsThatBreakOffOrLeave) {
 
 TEST(SimOptions, RefusesBadValues) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--baud", "4800"}, {"--baud", "96OO"}, {"--baud"},          {"--samples", "4097"}, {"--samples", "-1"},
-      {"--xoff-after", "0"}, {"--xoff-ms", "x"}, {"--link"},       {"--log="},            {"--ref5", "a"},
-      {"--frobnicate"},   {"extra"},
-      {"--cut-after", "0"}, {"--vanish-after", "x"}, {"--vanish-receiving"},
+      {"--baud", "4800"},
+      {"--baud", "96OO"},
+      {"--baud"},
+      {"--samples", "4097"},
+      {"--samples", "-1"},
+      {"--xoff-after", "0"},
+      {"--xoff-ms", "x"},
+      {"--link"},
+      {"--log="},
+      {"--ref5", "a"},
+      {"--frobnicate"},
+      {"extra"},
+      {"--cut-after", "0"},
+      {"--vanish-after", "x"},
+      {"--vanish-receiving"},
   };
   for (const auto& args : bad) {
     SimOptions options;
@@ -94,9 +109,10 @@ TEST(SimOptions, HelpNamesEveryOption) {
   SimOptions options;
   std::string error;
   EXPECT_EQ(parse({"--crlf", "--help"}, options, error), OptionsOutcome::Help);
-  for (const char* name : {"--baud", "--paced", "--link", "--samples", "--ref1", "--seed", "--xoff-after", "--xoff-ms",
-                           "--lowercase", "--highbit", "--crlf", "--nul", "--silent-query", "--error-reply",
-                           "--no-ready", "--mute", "--cut-after", "--vanish-after", "--vanish-receiving", "--log",
+  for (const char* name : {"--baud",    "--paced",      "--link",         "--samples",          "--ref1",
+                           "--seed",    "--xoff-after", "--xoff-ms",      "--lowercase",        "--highbit",
+                           "--crlf",    "--nul",        "--silent-query", "--error-reply",      "--no-ready",
+                           "--mute",    "--cut-after",  "--vanish-after", "--vanish-receiving", "--log",
                            "--verbose", "--version"})
     EXPECT_NE(std::string(HELP_TEXT).find(name), std::string::npos) << name;
 }

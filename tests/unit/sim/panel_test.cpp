@@ -166,10 +166,10 @@ LiveCurve acquired(const FrontPanel& panel, int channel, int count = 1024, uint3
 }
 
 TEST(PanelCurve, SettingsBytesHoldEverySetting) {
-  FrontPanel panel = panel_of({"--ch1-volts", "5mV", "--ch1-coupling", "OFF", "--ch1-invert", "ON", "--ch2-volts",
-                               "500V", "--ch2-coupling", "AC", "--time-div", "20s", "--trigger-mode", "SSEQ",
-                               "--trigger-source", "EXT", "--trigger-slope", "-", "--trigger-position", "PRE",
-                               "--acquisition", "AVG"});
+  FrontPanel panel = panel_of({"--ch1-volts",        "5mV",  "--ch1-coupling",   "OFF", "--ch1-invert",    "ON",
+                               "--ch2-volts",        "500V", "--ch2-coupling",   "AC",  "--time-div",      "20s",
+                               "--trigger-mode",     "SSEQ", "--trigger-source", "EXT", "--trigger-slope", "-",
+                               "--trigger-position", "PRE",  "--acquisition",    "AVG"});
   for (int channel : {1, 2}) {
     const std::array<uint8_t, SETTINGS_BYTES> b = acquired(panel, channel, 4).settings;
     EXPECT_STREQ(volts_div_entry(b[0] & 0x0F).name, "5 mV");
@@ -231,11 +231,11 @@ TEST(PanelCurve, FrequencyAtTheTimeBase) {
     const char* frequency;
     int periods;  // in 1024 samples, twenty divisions
   };
-  const Case cases[] = {{"1ms", "0", 4}, {"1ms", "200", 4}, {"1ms", "500", 10}, {"0.2us", "5e6", 20},
-                        {"20s", "0.05", 20}, {"50ns", "0", 4}};
+  const Case cases[] = {{"1ms", "0", 4},      {"1ms", "200", 4},   {"1ms", "500", 10},
+                        {"0.2us", "5e6", 20}, {"20s", "0.05", 20}, {"50ns", "0", 4}};
   for (const Case& c : cases) {
-    FrontPanel panel = panel_of({"--time-div", c.time_div, "--ch1-freq", c.frequency, "--ch2-freq", c.frequency,
-                                 "--ch2-shape", "sine"});
+    FrontPanel panel = panel_of(
+        {"--time-div", c.time_div, "--ch1-freq", c.frequency, "--ch2-freq", c.frequency, "--ch2-shape", "sine"});
     for (int channel : {1, 2}) {
       int crossings = crossings_upward(acquired(panel, channel).samples);
       EXPECT_NEAR(crossings, c.periods, 1) << c.time_div << " " << c.frequency << " CH" << channel;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "waveform/waveform.h"
 #include "tests/support/fake/fake.h"
+#include "waveform/waveform.h"
 
 namespace {
 
@@ -65,10 +65,13 @@ TEST(Reader, EveryBitOfTheSettingsBytes) {
   read_text("CURV CH2:E59ABFFFBD7F0000FE;", r);
   ASSERT_EQ(r.status, -1) << r.err;
   const WaveSettings& s = r.settings;
-  EXPECT_EQ(std::vector<int>({s.ch1_volts_div, s.ch1_coupling, s.ch1_flag6, s.ch1_invert}), std::vector<int>({5, 2, 1, 1}));
-  EXPECT_EQ(std::vector<int>({s.ch2_volts_div, s.ch2_coupling, s.ch2_flag6, s.ch2_invert}), std::vector<int>({10, 1, 0, 1}));
+  EXPECT_EQ(std::vector<int>({s.ch1_volts_div, s.ch1_coupling, s.ch1_flag6, s.ch1_invert}),
+            std::vector<int>({5, 2, 1, 1}));
+  EXPECT_EQ(std::vector<int>({s.ch2_volts_div, s.ch2_coupling, s.ch2_flag6, s.ch2_invert}),
+            std::vector<int>({10, 1, 0, 1}));
   EXPECT_EQ(std::vector<int>({s.time_div, s.tb_flag5, s.xy_mode, s.tb_flag7}), std::vector<int>({31, 1, 0, 1}));
-  EXPECT_EQ(std::vector<int>({s.trig_position, s.trig_slope, s.trig_source, s.trig_mode}), std::vector<int>({3, 1, 3, 7}));
+  EXPECT_EQ(std::vector<int>({s.trig_position, s.trig_slope, s.trig_source, s.trig_mode}),
+            std::vector<int>({3, 1, 3, 7}));
   EXPECT_EQ(std::vector<int>({s.acq_flag7, s.ref_from_ch1, s.acq_flag5, s.acq_flag4}), std::vector<int>({1, 0, 1, 1}));
   EXPECT_EQ(std::vector<int>({s.acq_mode, s.acq_flag1, s.acq_flag0}), std::vector<int>({3, 0, 1}));
   EXPECT_EQ(r.record.header_byte, 0x7F);
@@ -83,15 +86,15 @@ TEST(Reader, ChannelRule) {
     int channel;  // -1: error -21
   };
   const std::vector<Case> cases = {
-      {"CURV CH2:0101404802000000000;", 0},     // XY bit set wins over the name
-      {":01014048020000000000", 0},             // empty preamble, XY
-      {":01010D48020000000000", -1},            // empty preamble, not XY
-      {"CURV REF3:01010D48400000000000", 1},    // acquired on channel 1
-      {"CURV REF3:01010D48000000000000", 2},    // acquired on channel 2
-      {"REFX:01010D48400000000000", 1},         // REF and any one character
-      {"CURV REF:01010D48400000000000", -1},    // REF without the character
-      {"CURV ch1:01010D48020000000000", -1},    // case-sensitive
-      {"CH:01010D48020000000000", -1},          // too short
+      {"CURV CH2:0101404802000000000;", 0},   // XY bit set wins over the name
+      {":01014048020000000000", 0},           // empty preamble, XY
+      {":01010D48020000000000", -1},          // empty preamble, not XY
+      {"CURV REF3:01010D48400000000000", 1},  // acquired on channel 1
+      {"CURV REF3:01010D48000000000000", 2},  // acquired on channel 2
+      {"REFX:01010D48400000000000", 1},       // REF and any one character
+      {"CURV REF:01010D48400000000000", -1},  // REF without the character
+      {"CURV ch1:01010D48020000000000", -1},  // case-sensitive
+      {"CH:01010D48020000000000", -1},        // too short
       {"XCH2:01010D48020000000000", 2},
   };
   for (const auto& c : cases) {
@@ -126,11 +129,18 @@ TEST(Reader, MalformedFiles) {
       {"CURV CH1:01010D4802000004 0817FA000", 243, "Invalid character in input:  \n"},
       // A character that shows nothing readable: the message as it stands,
       // then a line that gives its code.
-      {"CURV CH1:01010D4802000004\r\n0817FA000", 243, "Invalid character in input: \n\n(that character is code 0x0A)\n"},
-      {std::string("CURV CH1:01010D4802000004\0" "0817FA000", 35), 243,
-       "Invalid character in input: \n(that character is code 0x00)\n"},
-      {"CURV CH1:01010D4802000004\x1B" "0817FA000", 243, "Invalid character in input: \x1B\n(that character is code 0x1B)\n"},
-      {"CURV CH1:01010D4802000004\xE9" "0817FA000", 243, "Invalid character in input: \xE9\n(that character is code 0xE9)\n"},
+      {"CURV CH1:01010D4802000004\r\n0817FA000", 243,
+       "Invalid character in input: \n\n(that character is code 0x0A)\n"},
+      {std::string("CURV CH1:01010D4802000004\0"
+                   "0817FA000",
+                   35),
+       243, "Invalid character in input: \n(that character is code 0x00)\n"},
+      {"CURV CH1:01010D4802000004\x1B"
+       "0817FA000",
+       243, "Invalid character in input: \x1B\n(that character is code 0x1B)\n"},
+      {"CURV CH1:01010D4802000004\xE9"
+       "0817FA000",
+       243, "Invalid character in input: \xE9\n(that character is code 0xE9)\n"},
       {"CURV CH1:01010D480200;", 243, "Invalid character in input: ;\n"},
       {"CURV CH1:01010D48020004010000", 237, "Input file not waveform data\n"},  // count 1025
   };

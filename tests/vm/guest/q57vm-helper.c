@@ -41,7 +41,8 @@ enum { PLOTTER_TAKES = 256, PLOTTER_PAUSE_MS = 20 };
 _Static_assert((int)PLOTTER_TAKES <= (int)BUFFER_SIZE, "the printer's reads fit its buffer");
 
 static int usage(void) {
-  fputs("usage: q57vm-helper lpflags DEV | lpabort DEV 0|1 | printer DEV OUT CTL | pty KEYS CMD ARG... | clock\n", stderr);
+  fputs("usage: q57vm-helper lpflags DEV | lpabort DEV 0|1 | printer DEV OUT CTL | pty KEYS CMD ARG... | clock\n",
+        stderr);
   return 2;
 }
 
@@ -129,7 +130,8 @@ static int pty(const char* keys_path, char** command) {
   }
   for (;;) {
     int status;
-    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     char keys[KEYS_MAX];
     ssize_t n = take_file(keys_path, keys, sizeof keys);
     if (n > 0 && write(master, keys, (size_t)n) != n) return 1;

@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Csv, CsvField, testing::ValuesIn(QUOTED_FIELDS),
 // Every test waveform, each with its own rows: channels, references, XY
 // curves that stop early or have an odd count, no values, unnamed settings.
 constexpr std::array<const char*, 12> WAVEFORMS = {
-    "ch1_four",      "ch2_five",   "count_zero", "ref2_from_ch2", "ref3_from_ch1", "unknown_position",
-    "unknown_time_base", "xy_end_512", "xy_end_600", "xy_odd", "xy_six",     "xy_x_zero_513",
+    "ch1_four",          "ch2_five",   "count_zero", "ref2_from_ch2", "ref3_from_ch1", "unknown_position",
+    "unknown_time_base", "xy_end_512", "xy_end_600", "xy_odd",        "xy_six",        "xy_x_zero_513",
 };
 
 std::string gridwave_output(const char* waveform, const std::string& options, const std::string& output) {

@@ -31,21 +31,47 @@ struct RateCase {
 
 // 51.2 samples per division: whole hertz from 50 ns to 0.2 s per division.
 const std::array<RateCase, 34> RATE_CASES = {{
-    {0, 1'024'000'000}, {1, 512'000'000}, {2, 256'000'000}, {3, 102'400'000}, {4, 51'200'000},
-    {5, 25'600'000},    {6, 10'240'000},  {7, 5'120'000},   {8, 2'560'000},   {9, 1'024'000},
-    {10, 512'000},      {11, 256'000},    {12, 102'400},    {13, 51'200},     {14, 25'600},
-    {15, 10'240},       {16, 5'120},      {17, 2'560},      {18, 1'024},      {19, 512},
+    {0, 1'024'000'000},
+    {1, 512'000'000},
+    {2, 256'000'000},
+    {3, 102'400'000},
+    {4, 51'200'000},
+    {5, 25'600'000},
+    {6, 10'240'000},
+    {7, 5'120'000},
+    {8, 2'560'000},
+    {9, 1'024'000},
+    {10, 512'000},
+    {11, 256'000},
+    {12, 102'400},
+    {13, 51'200},
+    {14, 25'600},
+    {15, 10'240},
+    {16, 5'120},
+    {17, 2'560},
+    {18, 1'024},
+    {19, 512},
     {20, 256},
     // 102.4, 51.2, 25.6, 10.24, 5.12 and 2.56 Hz
-    {21, std::nullopt}, {22, std::nullopt}, {23, std::nullopt}, {24, std::nullopt}, {25, std::nullopt},
+    {21, std::nullopt},
+    {22, std::nullopt},
+    {23, std::nullopt},
+    {24, std::nullopt},
+    {25, std::nullopt},
     {26, std::nullopt},
     // no table entry
-    {27, std::nullopt}, {28, std::nullopt}, {29, std::nullopt}, {30, std::nullopt}, {31, std::nullopt},
-    {-1, std::nullopt}, {32, std::nullopt},
+    {27, std::nullopt},
+    {28, std::nullopt},
+    {29, std::nullopt},
+    {30, std::nullopt},
+    {31, std::nullopt},
+    {-1, std::nullopt},
+    {32, std::nullopt},
 }};
 
 TEST(SessionSampleRate, IsWholeHertzOrNone) {
-  for (const RateCase& c : RATE_CASES) EXPECT_EQ(session_sample_rate(c.time_div), c.hertz) << "time base " << c.time_div;
+  for (const RateCase& c : RATE_CASES)
+    EXPECT_EQ(session_sample_rate(c.time_div), c.hertz) << "time base " << c.time_div;
 }
 
 // --- the archive read back ---
@@ -127,9 +153,17 @@ const std::vector<SessionCase>& session_cases() {
       {"ch2_five", 102'400, {"CH2"}, {{f(-128 * V05), f(127 * V05), 0, f(-64 * V05), f(64 * V05)}}},
       {"ref2_from_ch2", 25'600, {"REF2"}, {{f(-112 * V20M), 0, f(112 * V20M), f(V20M)}}},
       {"count_zero", 51'200, {"CH1"}, {{}}},
-      {"xy_six", 51'200, {"X_CH1", "Y_CH2"}, {{f(128 * V01), f(255 * V01), f(64 * V01)}, {0, f(-128 * V02), f(64 * V02)}}},
-      {"xy_odd", 51'200, {"X_CH1", "Y_CH2"}, {{f(128 * V01), f(255 * V01), f(64 * V01)}, {0, f(-128 * V02), f(64 * V02)}}},
-      {"xy_x_zero_513", 51'200, {"X_CH1", "Y_CH2"},
+      {"xy_six",
+       51'200,
+       {"X_CH1", "Y_CH2"},
+       {{f(128 * V01), f(255 * V01), f(64 * V01)}, {0, f(-128 * V02), f(64 * V02)}}},
+      {"xy_odd",
+       51'200,
+       {"X_CH1", "Y_CH2"},
+       {{f(128 * V01), f(255 * V01), f(64 * V01)}, {0, f(-128 * V02), f(64 * V02)}}},
+      {"xy_x_zero_513",
+       51'200,
+       {"X_CH1", "Y_CH2"},
        {std::vector<float>(256, f(112 * V1)), std::vector<float>(256, f(16 * V05))}},
   };
   return cases;
@@ -173,7 +207,8 @@ struct RefusalCase {
 // and the old file as it was.
 TEST(SessionRefusal, LeavesTheOldFileAsItWas) {
   const std::vector<RefusalCase> cases = {
-      {"ref3_from_ch1", "No whole sample rate for a session: 1s per division is 51.2 samples a second; -c writes a CSV\n"},
+      {"ref3_from_ch1",
+       "No whole sample rate for a session: 1s per division is 51.2 samples a second; -c writes a CSV\n"},
       {"unknown_time_base", "No whole sample rate for a session: time base 31 has no table entry; -c writes a CSV\n"},
   };
   for (const RefusalCase& c : cases) {
@@ -210,7 +245,9 @@ const std::vector<GatherCase>& gather_cases() {
   static const std::vector<GatherCase> cases = {
       {"ch1_and_ch2", {test_waveform("ch1_four"), CH2_FOUR}, {"CH1", "CH2"}, {CH1_FOUR_VOLTS, CH1_FOUR_VOLTS}},
       {"ch2_and_ch1", {CH2_FOUR, test_waveform("ch1_four")}, {"CH2", "CH1"}, {CH1_FOUR_VOLTS, CH1_FOUR_VOLTS}},
-      {"one_source_twice", {test_waveform("ch1_four"), test_waveform("ch1_four")}, {"CH1", "CH1_2"},
+      {"one_source_twice",
+       {test_waveform("ch1_four"), test_waveform("ch1_four")},
+       {"CH1", "CH1_2"},
        {CH1_FOUR_VOLTS, CH1_FOUR_VOLTS}},
       {"xy_and_ch1",
        {test_waveform("xy_six"), CH1_THREE},
@@ -267,15 +304,20 @@ struct MismatchCase {
 // both files (the first and the one that differs), nothing written.
 TEST(GatheredSessionRefusal, NamesBothFilesAndLeavesTheOldFile) {
   const std::vector<MismatchCase> cases = {
-      {{test_waveform("ch1_four"), test_waveform("ref2_from_ch2")}, 233,
+      {{test_waveform("ch1_four"), test_waveform("ref2_from_ch2")},
+       233,
        "Waveforms differ for one session: in.0.wfm is at 1ms per division, in.1.wfm at 2ms per division\n"},
-      {{test_waveform("ch1_four"), CH2_FOUR, test_waveform("ch2_five")}, 233,
+      {{test_waveform("ch1_four"), CH2_FOUR, test_waveform("ch2_five")},
+       233,
        "Waveforms differ for one session: in.0.wfm is at 1ms per division, in.2.wfm at 0.5ms per division\n"},
-      {{test_waveform("ch1_four"), test_waveform("count_zero")}, 233,
+      {{test_waveform("ch1_four"), test_waveform("count_zero")},
+       233,
        "Waveforms differ for one session: in.0.wfm has 4 samples a channel, in.1.wfm 0\n"},
-      {{test_waveform("ch1_four"), test_waveform("xy_six")}, 233,
+      {{test_waveform("ch1_four"), test_waveform("xy_six")},
+       233,
        "Waveforms differ for one session: in.0.wfm has 4 samples a channel, in.1.wfm 3\n"},
-      {{test_waveform("ch1_four"), test_waveform("ref3_from_ch1")}, 234,
+      {{test_waveform("ch1_four"), test_waveform("ref3_from_ch1")},
+       234,
        "No whole sample rate for a session: in.1.wfm: 1s per division is 51.2 samples a second; -c writes a CSV\n"},
   };
   for (const MismatchCase& c : cases) {
@@ -283,8 +325,7 @@ TEST(GatheredSessionRefusal, NamesBothFilesAndLeavesTheOldFile) {
     for (std::size_t i = 0; i < c.waveforms.size(); ++i)
       fake::set_file("in." + std::to_string(i) + ".wfm", c.waveforms[i]);
     fake::set_file("old.sr", "old bytes");
-    EXPECT_EQ(run_on_fake(GRIDWAVE_TOOL, gridwave_of_inputs(c.waveforms.size(), {}, "old.sr")), c.status)
-        << c.message;
+    EXPECT_EQ(run_on_fake(GRIDWAVE_TOOL, gridwave_of_inputs(c.waveforms.size(), {}, "old.sr")), c.status) << c.message;
     EXPECT_EQ(fake::err_text(), c.message);
     EXPECT_EQ(fake::file("old.sr"), std::string("old bytes"));
   }
@@ -324,8 +365,8 @@ TEST(SessionWaves, NamesAWaveWithoutAFileByItsPlace) {
     ASSERT_TRUE(in);
     read_waveform(in.get(), read[i].settings, read[i].record);
   }
-  const std::array<SessionWave, 2> waves = {{{&read[0].settings, &read[0].record, ""},
-                                             {&read[1].settings, &read[1].record, ""}}};
+  const std::array<SessionWave, 2> waves = {
+      {{&read[0].settings, &read[0].record, ""}, {&read[1].settings, &read[1].record, ""}}};
   plat::OwnedTextFile out(plat::text_create("out.sr"));
   int status = 0;
   try {

@@ -48,8 +48,8 @@ TEST_F(Pens, PensGoToTitleGraticuleAndTraces) {
   std::vector<std::string> selects;
   for (const auto& l : lines)
     if (l.rfind("SP ", 0) == 0) selects.push_back(l);
-  EXPECT_EQ(selects, (std::vector<std::string>{"SP 3;", "SP 4;", "SP 5;", "SP 5;", "SP 0;", "SP 6;", "SP 6;",
-                                               "SP 0;"}));
+  EXPECT_EQ(selects,
+            (std::vector<std::string>{"SP 3;", "SP 4;", "SP 5;", "SP 5;", "SP 0;", "SP 6;", "SP 6;", "SP 0;"}));
 }
 
 TEST_F(Pens, NoPenLookupOutsideTheSettingsFile) {

@@ -66,8 +66,8 @@ TEST_F(PlotFile, TraceLabelsOfYtAndXy) {
   const std::vector<Case> cases = {
       {"channel 1: time, channel 1 volts", wave_text("CURV CH1", {0x01, 0x06, 0x0D, 0, 0}, {1}), "CP -1, 0; LB 1ms",
        "CP -2, 0; LB 10mV"},
-      {"channel 2: time, channel 2 volts", wave_text("CURV CH2", {0x01, 0x06, 0x00, 0, 0}, {1}),
-       "CP -2, 0; LB 50ns", "CP -2, 0; LB 0.5V"},
+      {"channel 2: time, channel 2 volts", wave_text("CURV CH2", {0x01, 0x06, 0x00, 0, 0}, {1}), "CP -2, 0; LB 50ns",
+       "CP -2, 0; LB 0.5V"},
       {"reference from channel 2", wave_text("CURV REF3", {0x0F, 0x00, 0x1A, 0, 0}, {1}), "CP -1, 0; LB 20s",
        "CP -2, 0; LB 5 mV"},
       {"XY: X volts below, Y volts above", xy_wave(0x00, 0x0D, {1, 2}), "CP -2, 0; LB 5 mV", "CP -2, 0; LB 100V"},
@@ -92,8 +92,8 @@ TEST_F(PlotFile, SixInputsOneGraticuleFiveLabelColumnsSixPens) {
   settings_file("PLOTPENS=7,8,1,2,3,4,5,6,9,9,9,9\r\n");
   std::vector<std::string> waves(6, ch1_wave(FOUR_SAMPLES));
   auto lines = lines_of(plot(waves));
-  EXPECT_EQ(count_prefix(lines, "SP 8;"), 1);                       // one graticule
-  EXPECT_EQ(count_prefix(lines, "PU; PA  225.0,  152.0;"), 1);      // one outer frame
+  EXPECT_EQ(count_prefix(lines, "SP 8;"), 1);                   // one graticule
+  EXPECT_EQ(count_prefix(lines, "PU; PA  225.0,  152.0;"), 1);  // one outer frame
   std::vector<std::string> columns;
   for (const auto& l : lines)
     if (l.rfind("CS 0;", 0) == 0 && l.find("165.0;") != std::string::npos) columns.push_back(l.substr(l.size() - 18));
@@ -107,9 +107,9 @@ TEST_F(PlotFile, SixInputsOneGraticuleFiveLabelColumnsSixPens) {
     after_graticule = after_graticule || l == "SP 8;";
     if (after_graticule && l.rfind("SP ", 0) == 0 && l != "SP 8;") pens.push_back(l);
   }
-  EXPECT_EQ(pens, (std::vector<std::string>{"SP 1;", "SP 1;", "SP 0;", "SP 2;", "SP 2;", "SP 0;", "SP 3;", "SP 3;",
-                                            "SP 0;", "SP 4;", "SP 4;", "SP 0;", "SP 5;", "SP 5;", "SP 0;", "SP 6;",
-                                            "SP 0;"}));
+  EXPECT_EQ(pens,
+            (std::vector<std::string>{"SP 1;", "SP 1;", "SP 0;", "SP 2;", "SP 2;", "SP 0;", "SP 3;", "SP 3;", "SP 0;",
+                                      "SP 4;", "SP 4;", "SP 0;", "SP 5;", "SP 5;", "SP 0;", "SP 6;", "SP 0;"}));
 }
 
 TEST_F(PlotFile, YtTraceStopsAtFiveHundredPoints) {
@@ -143,8 +143,8 @@ TEST_F(PlotFile, CurveWithoutPointsKeepsItsPenSelects) {
 
 TEST_F(PlotFile, XyPairsAreYThenX) {
   auto trace = last_trace(lines_of(plot({xy_wave(1, 1, {27, 0, 127, 125, 227, 250})})));
-  EXPECT_EQ(trace, (std::vector<std::string>{"PU; PA  250.0,  200.0;", "PD; PA  500.0,  400.0;",
-                                             "PD; PA  750.0,  600.0;"}));
+  EXPECT_EQ(trace,
+            (std::vector<std::string>{"PU; PA  250.0,  200.0;", "PD; PA  500.0,  400.0;", "PD; PA  750.0,  600.0;"}));
 }
 
 TEST_F(PlotFile, XyLastValueWithoutPartnerIsDropped) {
@@ -163,7 +163,7 @@ std::vector<int> xy_curve_with_tail(const std::vector<int>& tail) {
 TEST_F(PlotFile, XyCurveEndsAtTheFirstZeroFromIndex512) {
   struct Case {
     const char* what;
-    std::vector<int> tail;  // values from index 512 on
+    std::vector<int> tail;               // values from index 512 on
     std::vector<std::string> after_510;  // trace lines after the draw of pair 510
   };
   const std::vector<Case> cases = {
@@ -171,9 +171,7 @@ TEST_F(PlotFile, XyCurveEndsAtTheFirstZeroFromIndex512) {
       {"a zero Y ends it even with later values", {0, 9, 5, 5}, {}},
       {"no zero: every pair drawn", {28, 1, 127, 250}, {"PD; PA  252.0,  202.0;", "PD; PA  750.0,  400.0;"}},
       {"Y on the bottom edge and X 0 at 512: ends", {27, 0, 127, 250}, {}},
-      {"a zero X: that pair ends at X 0, the rest is 0",
-       {127, 0, 5, 5, 6, 6},
-       {"PD; PA  250.0,  400.0;"}},
+      {"a zero X: that pair ends at X 0, the rest is 0", {127, 0, 5, 5, 6, 6}, {"PD; PA  250.0,  400.0;"}},
       {"no next pair: nothing to end", {}, {}},
   };
   for (const auto& c : cases) {

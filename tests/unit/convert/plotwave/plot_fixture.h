@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "waveform/waveform.h"
 #include "convert/plotwave/plotwave.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/wave_text.h"
+#include "waveform/waveform.h"
 
 class PlotFixture : public ::testing::Test {
  protected:

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal.h"
 #include "tests/support/fake/fake_printer.h"
 #include "tests/support/fake/fake_serial.h"
-#include "platform/terminal.h"
 #include "tests/unit/convert/plotwave/plot_fixture.h"
 
 namespace {
@@ -32,16 +32,16 @@ TEST_F(PlotterCom, InitialisationByteForEverySetting) {
     uint8_t init_byte;
   };
   const std::vector<Case> cases = {
-      {"PLOTTER=2,0,0,8,1", 0, 0x03}, {"PLOTTER=2,1,0,8,1", 0, 0x23}, {"PLOTTER=2,2,0,8,1", 0, 0x43},
-      {"PLOTTER=2,3,0,8,1", 0, 0x63}, {"PLOTTER=2,4,0,8,1", 0, 0x83}, {"PLOTTER=2,5,0,8,1", 0, 0xA3},
-      {"PLOTTER=2,6,0,8,1", 0, 0xC3}, {"PLOTTER=2,7,0,8,1", 0, 0xE3},
-      {"PLOTTER=2,9,0,8,1", 0, 0xE3},   // any other baud code is 9600
-      {"PLOTTER=2,-1,0,8,1", 0, 0xE3},
-      {"PLOTTER=2,7,1,8,1", 0, 0xFB},   // even parity
-      {"PLOTTER=2,7,2,8,1", 0, 0xEB},   // odd parity
-      {"PLOTTER=2,7,0,8,2", 0, 0xE7},   // two stop bits
-      {"PLOTTER=2,7,0,7,1", 0, 0xE2},   // seven data bits
-      {"PLOTTER=3,5,2,7,2", 1, 0xAE},   // COM2
+      {"PLOTTER=2,0,0,8,1", 0, 0x03},  {"PLOTTER=2,1,0,8,1", 0, 0x23},
+      {"PLOTTER=2,2,0,8,1", 0, 0x43},  {"PLOTTER=2,3,0,8,1", 0, 0x63},
+      {"PLOTTER=2,4,0,8,1", 0, 0x83},  {"PLOTTER=2,5,0,8,1", 0, 0xA3},
+      {"PLOTTER=2,6,0,8,1", 0, 0xC3},  {"PLOTTER=2,7,0,8,1", 0, 0xE3},
+      {"PLOTTER=2,9,0,8,1", 0, 0xE3},                                   // any other baud code is 9600
+      {"PLOTTER=2,-1,0,8,1", 0, 0xE3}, {"PLOTTER=2,7,1,8,1", 0, 0xFB},  // even parity
+      {"PLOTTER=2,7,2,8,1", 0, 0xEB},                                   // odd parity
+      {"PLOTTER=2,7,0,8,2", 0, 0xE7},                                   // two stop bits
+      {"PLOTTER=2,7,0,7,1", 0, 0xE2},                                   // seven data bits
+      {"PLOTTER=3,5,2,7,2", 1, 0xAE},                                   // COM2
   };
   for (const auto& c : cases) {
     SetUp();
@@ -85,16 +85,13 @@ TEST_F(PlotterCom, ModemLinesAndTimeOutAfterInitialisation) {
   struct Case {
     uint16_t modem;  // in the word the initialisation returns
     uint16_t line;
-    int status;      // -1: plotted
+    int status;  // -1: plotted
   };
   const uint16_t timed_out = fake::SERIAL_LINE_IDLE | plat::SERIAL_TIMEOUT;
   const std::vector<Case> cases = {
-      {SERIAL_CTS, fake::SERIAL_LINE_IDLE, -1},
-      {SERIAL_DSR, fake::SERIAL_LINE_IDLE, -1},
-      {0, fake::SERIAL_LINE_IDLE, 256 - 44},
-      {0, timed_out, 256 - 44},  // not ready is tested first
-      {SERIAL_DSR, timed_out, 256 - 45},
-      {SERIAL_CTS, plat::SERIAL_TIMEOUT, 256 - 45},
+      {SERIAL_CTS, fake::SERIAL_LINE_IDLE, -1}, {SERIAL_DSR, fake::SERIAL_LINE_IDLE, -1},
+      {0, fake::SERIAL_LINE_IDLE, 256 - 44},    {0, timed_out, 256 - 44},  // not ready is tested first
+      {SERIAL_DSR, timed_out, 256 - 45},        {SERIAL_CTS, plat::SERIAL_TIMEOUT, 256 - 45},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -126,13 +123,22 @@ TEST_F(PlotterCom, ALineTheDriverChangesIsNotReadyAndSaysWhy) {
     const char* line;  // "" when plotted
   };
   const std::vector<Case> cases = {
-      {"PLOTTER=2,7,1,7,1", 0xFA, {9600, 8, 'E', 1}, false,
+      {"PLOTTER=2,7,1,7,1",
+       0xFA,
+       {9600, 8, 'E', 1},
+       false,
        "COM1 /dev/ttyUSB0: asked for 7E1 at 9600 baud, the driver set 8E1 at 9600 baud\n"},
-      {"PLOTTER=2,0,0,8,1", 0x03, {300, 8, 'N', 1}, false,
+      {"PLOTTER=2,0,0,8,1",
+       0x03,
+       {300, 8, 'N', 1},
+       false,
        "COM1 /dev/ttyUSB0: asked for 8N1 at 110 baud, the driver set 8N1 at 300 baud\n"},
       {"PLOTTER=2,7,1,7,1", 0xFA, {9600, 8, 'N', 1}, true, ""},
       {"PLOTTER=2,7,2,8,2", 0xEF, {9600, 8, 'N', 2}, true, ""},
-      {"PLOTTER=2,5,0,8,1", 0xA3, {4800, 8, 'N', 1}, true,
+      {"PLOTTER=2,5,0,8,1",
+       0xA3,
+       {4800, 8, 'N', 1},
+       true,
        "COM1 /dev/ttyUSB0: asked for 8N1 at 2400 baud, the driver set 8N1 at 4800 baud\n"},
   };
   for (const auto& c : cases) {
@@ -238,7 +244,7 @@ TEST_F(PlotterCom, EscapeDuringXoffEndsWithAnEmptyLine) {
 // stays whole on disk.
 struct LossCase {
   const char* name;
-  uint64_t xon_at;       // 0: no XOFF after "IP;"
+  uint64_t xon_at;        // 0: no XOFF after "IP;"
   uint64_t modem_off_at;  // 0: CTS and DSR stay on
   uint64_t unplug_at;     // 0: once "IP;" has gone out
 };

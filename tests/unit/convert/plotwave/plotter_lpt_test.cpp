@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fake/fake_printer.h"
 #include "platform/terminal.h"
+#include "tests/support/fake/fake_printer.h"
 #include "tests/unit/convert/plotwave/plot_fixture.h"
 
 namespace {
@@ -176,12 +176,15 @@ TEST_F(PlotterLpt, WaitsOutPaperTimeoutAndErrorWhileSending) {
   const uint8_t ready = fake::PRINTER_READY;
   // The status test, then three holds before the first byte; a status that
   // is only off line does not hold.
-  fake::queue_printer_status(0, {ready, PRINTER_PAPER_OUT, PRINTER_TIMEOUT | ready, PRINTER_IO_ERROR | ready,
-                                 ready, 0});
+  fake::queue_printer_status(0,
+                             {ready, PRINTER_PAPER_OUT, PRINTER_TIMEOUT | ready, PRINTER_IO_ERROR | ready, ready, 0});
   std::string bytes = plot_one();
   ASSERT_EQ(status_, -1) << fake::err_text();
   EXPECT_EQ(fake::printer_output(0), lf_line_ends(bytes));
-  EXPECT_EQ(fake::printer_calls(0).substr(0, 8), "s" "ssssp" "sp");
+  EXPECT_EQ(fake::printer_calls(0).substr(0, 8),
+            "s"
+            "ssssp"
+            "sp");
 }
 
 // After the last byte the sender waits while the port reads as timed out,

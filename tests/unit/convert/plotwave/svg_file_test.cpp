@@ -76,8 +76,8 @@ struct View {
 View view_of(const std::vector<std::string>& lines) {
   View v{};
   if (lines.size() < 3) return v;
-  std::sscanf(lines[2].c_str(), R"(     width="%*[^"]" height="%*[^"]" viewBox="%lf %lf %lf %lf")", &v.left, &v.top, &v.width,
-              &v.height);
+  std::sscanf(lines[2].c_str(), R"(     width="%*[^"]" height="%*[^"]" viewBox="%lf %lf %lf %lf")", &v.left, &v.top,
+              &v.width, &v.height);
   return v;
 }
 
@@ -153,7 +153,7 @@ TEST_F(SvgFile, EveryRunOfDrawsIsOnePolylineInItsPensColour) {
     SVG_WRITER.move(out, 0, 0);
     SVG_WRITER.draw(out, 10, 0);
     SVG_WRITER.draw(out, 10, 10);
-    SVG_WRITER.pen(out, 3);      // ends the line; the next starts where the pen is
+    SVG_WRITER.pen(out, 3);  // ends the line; the next starts where the pen is
     SVG_WRITER.draw(out, 20, 20);
     SVG_WRITER.move(out, 5, 5);  // a move alone draws nothing
     SVG_WRITER.move(out, 6, 6);
@@ -176,9 +176,9 @@ TEST_F(SvgFile, PenColoursRepeatFromPenNineAndNoPenDrawsNothing) {
     const char* colour;
   };
   const std::vector<Case> cases = {
-      {1, "#000000"},  {2, "#e00000"},  {3, "#00a000"},  {4, "#0000e0"}, {5, "#00a0a0"}, {6, "#c000c0"},
-      {7, "#c09000"},  {8, "#000000"},  {9, "#000000"},  {10, "#e00000"}, {16, "#000000"}, {17, "#000000"},
-      {0, "none"},     {-1, "none"},    {-32768, "none"}, {32767, "#c09000"},
+      {1, "#000000"}, {2, "#e00000"}, {3, "#00a000"},   {4, "#0000e0"},     {5, "#00a0a0"},  {6, "#c000c0"},
+      {7, "#c09000"}, {8, "#000000"}, {9, "#000000"},   {10, "#e00000"},    {16, "#000000"}, {17, "#000000"},
+      {0, "none"},    {-1, "none"},   {-32768, "none"}, {32767, "#c09000"},
   };
   for (const Case& c : cases) EXPECT_STREQ(svg_pen_colour(c.pen), c.colour) << c.pen;
 }
@@ -187,7 +187,8 @@ TEST_F(SvgFile, PensOfThePlotGiveTheColours) {
   settings_file("PLOTPENS=7,6,0\r\n");
   auto body = body_of(plot({ch1_wave(FOUR_SAMPLES)}, SVG));
   ASSERT_FALSE(body.empty());
-  EXPECT_EQ(body[0].rfind(R"(<text x="506.25" y="180" fill="#c09000" xml:space="preserve">AMBERVALE)", 0), 0u) << body[0];
+  EXPECT_EQ(body[0].rfind(R"(<text x="506.25" y="180" fill="#c09000" xml:space="preserve">AMBERVALE)", 0), 0u)
+      << body[0];
   auto lines = with_prefix(body, "<polyline");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(with_prefix(lines, R"(<polyline stroke="#c000c0")").size(), lines.size() - 1);  // the graticule
@@ -199,19 +200,19 @@ TEST_F(SvgFile, PensOfThePlotGiveTheColours) {
 // 7.5-unit cell, from label_back_cells cells back: the text is centred on
 // the characters it draws, its baseline through the label's point.
 TEST_F(SvgFile, LabelsWhereThePlotterDrawsThem) {
-  std::vector<std::string> waves = {ch1_wave({1}), ch1_wave({1}),
-                                    wave_text("CURV CH1", {0x00, 0x01, 0x1B, 0, 0}, {1})};
+  std::vector<std::string> waves = {ch1_wave({1}), ch1_wave({1}), wave_text("CURV CH1", {0x00, 0x01, 0x1B, 0, 0}, {1})};
   auto body = body_of(plot(waves, option_bit(PLOTWAVE_TOOL, 't') | SVG, "Hello"));
-  EXPECT_EQ(with_prefix(body, "<text"),
-            (std::vector<std::string>{
-                R"(<text x="510" y="180" fill="#000000" xml:space="preserve">Hello</text>)",   // 5: from 485, first at 492.5
-                R"(<text x="310" y="635" fill="#000000" xml:space="preserve">1ms</text>)",     // 3: from 292.5, first at 300
-                R"(<text x="306.25" y="616" fill="#000000" xml:space="preserve">10mV</text>)",  // 4: from 285, first at 292.5
-                R"(<text x="410" y="635" fill="#000000" xml:space="preserve">1ms</text>)",
-                R"(<text x="406.25" y="616" fill="#000000" xml:space="preserve">10mV</text>)",
-                R"(<text x="510" y="635" fill="#000000" xml:space="preserve">?</text>)",        // 1: first at 507.5
-                R"(<text x="506.25" y="616" fill="#000000" xml:space="preserve">5 mV</text>)",
-            }));
+  EXPECT_EQ(
+      with_prefix(body, "<text"),
+      (std::vector<std::string>{
+          R"(<text x="510" y="180" fill="#000000" xml:space="preserve">Hello</text>)",    // 5: from 485, first at 492.5
+          R"(<text x="310" y="635" fill="#000000" xml:space="preserve">1ms</text>)",      // 3: from 292.5, first at 300
+          R"(<text x="306.25" y="616" fill="#000000" xml:space="preserve">10mV</text>)",  // 4: from 285, first at 292.5
+          R"(<text x="410" y="635" fill="#000000" xml:space="preserve">1ms</text>)",
+          R"(<text x="406.25" y="616" fill="#000000" xml:space="preserve">10mV</text>)",
+          R"(<text x="510" y="635" fill="#000000" xml:space="preserve">?</text>)",  // 1: first at 507.5
+          R"(<text x="506.25" y="616" fill="#000000" xml:space="preserve">5 mV</text>)",
+      }));
   auto title = with_prefix(lines_of(plot({ch1_wave({1})}, SVG)), "<text");
   ASSERT_FALSE(title.empty());
   EXPECT_EQ(title[0], R"(<text x="506.25" y="180" fill="#000000" xml:space="preserve">)"
@@ -228,10 +229,12 @@ TEST_F(SvgFile, PlainOptionLeavesOutTitleFrameAndLabels) {
 }
 
 TEST_F(SvgFile, TitleIsTextOfTheElement) {
-  auto texts = with_prefix(lines_of(plot({ch1_wave({1})}, option_bit(PLOTWAVE_TOOL, 't') | SVG, "a<b & \"c\" 'd'>")),
-                           "<text");
+  auto texts =
+      with_prefix(lines_of(plot({ch1_wave({1})}, option_bit(PLOTWAVE_TOOL, 't') | SVG, "a<b & \"c\" 'd'>")), "<text");
   ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts[0], R"(<text x="506.25" y="180" fill="#000000" xml:space="preserve">a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;</text>)");
+  EXPECT_EQ(
+      texts[0],
+      R"(<text x="506.25" y="180" fill="#000000" xml:space="preserve">a&lt;b &amp; &quot;c&quot; &apos;d&apos;&gt;</text>)");
 }
 
 TEST_F(SvgFile, ThePictureKeepsWhatWasDrawnWhenAReadFails) {
@@ -250,17 +253,46 @@ TEST(XmlText, MarkupEscapedControlsAndBrokenUtf8Dropped) {
       {"plain", "0.5V 1ms", "0.5V 1ms"},
       {"markup", "<&>\"'", "&lt;&amp;&gt;&quot;&apos;"},
       {"entities are text", "&amp;", "&amp;amp;"},
-      {"controls", std::string("a\tb\x01" "c\x1b\x7f" "d\r\n", 10), "abcd"},
+      {"controls",
+       std::string("a\tb\x01"
+                   "c\x1b\x7f"
+                   "d\r\n",
+                   10),
+       "abcd"},
       {"NUL", std::string("a\0b", 3), "ab"},
-      {"two, three and four bytes", "\xC2\xB5s \xE2\x82\xAC \xF0\x9D\x84\x9E", "\xC2\xB5s \xE2\x82\xAC \xF0\x9D\x84\x9E"},
-      {"lone continuation", "a\xB5" "b", "ab"},
-      {"overlong", "a\xC0\xAF" "b\xE0\x80\xAF", "ab"},
-      {"surrogate", "a\xED\xA0\x80" "b", "ab"},
-      {"above U+10FFFF", "a\xF4\x90\x80\x80" "b\xF5\x80\x80\x80", "ab"},
+      {"two, three and four bytes", "\xC2\xB5s \xE2\x82\xAC \xF0\x9D\x84\x9E",
+       "\xC2\xB5s \xE2\x82\xAC \xF0\x9D\x84\x9E"},
+      {"lone continuation",
+       "a\xB5"
+       "b",
+       "ab"},
+      {"overlong",
+       "a\xC0\xAF"
+       "b\xE0\x80\xAF",
+       "ab"},
+      {"surrogate",
+       "a\xED\xA0\x80"
+       "b",
+       "ab"},
+      {"above U+10FFFF",
+       "a\xF4\x90\x80\x80"
+       "b\xF5\x80\x80\x80",
+       "ab"},
       {"cut short", "a\xE2\x82", "a"},
-      {"cut short before a character", "a\xE2\x82" "b", "ab"},
-      {"C1 controls", "a\xC2\x85" "b\xC2\x9F" "c\xC2\xA0", "abc\xC2\xA0"},
-      {"no characters", "a\xEF\xBF\xBE" "b\xEF\xBF\xBF" "c\xEF\xBF\xBD", "abc\xEF\xBF\xBD"},
+      {"cut short before a character",
+       "a\xE2\x82"
+       "b",
+       "ab"},
+      {"C1 controls",
+       "a\xC2\x85"
+       "b\xC2\x9F"
+       "c\xC2\xA0",
+       "abc\xC2\xA0"},
+      {"no characters",
+       "a\xEF\xBF\xBE"
+       "b\xEF\xBF\xBF"
+       "c\xEF\xBF\xBD",
+       "abc\xEF\xBF\xBD"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {

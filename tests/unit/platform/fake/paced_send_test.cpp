@@ -7,19 +7,19 @@
 #include <string>
 
 #include "link/link.h"
+#include "platform/serial.h"
+#include "platform/terminal.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/fake/fake_serial.h"
-#include "platform/terminal.h"
-#include "platform/serial.h"
 
 namespace {
 
 constexpr int PORT = 0;
 constexpr uint64_t MS = 1000;
 constexpr uint64_t SEC = 1000 * MS;
-constexpr uint8_t AT_300_8N1 = 0x40 | plat::INIT_EIGHT_BITS;                                // 10 bits
-constexpr uint8_t AT_300_8E1 = 0x40 | plat::INIT_EIGHT_BITS | plat::INIT_PARITY_EVEN;       // 11 bits
-constexpr uint8_t AT_9600_8N2 = 0xE0 | plat::INIT_EIGHT_BITS | plat::INIT_TWO_STOP_BITS;    // 11 bits
+constexpr uint8_t AT_300_8N1 = 0x40 | plat::INIT_EIGHT_BITS;                              // 10 bits
+constexpr uint8_t AT_300_8E1 = 0x40 | plat::INIT_EIGHT_BITS | plat::INIT_PARITY_EVEN;     // 11 bits
+constexpr uint8_t AT_9600_8N2 = 0xE0 | plat::INIT_EIGHT_BITS | plat::INIT_TWO_STOP_BITS;  // 11 bits
 constexpr uint64_t CHAR_AT_300 = 33334;  // 10 bits at 300 baud, rounded up to the microsecond
 constexpr uint64_t QUIET_END = (IDLE_LIMIT - 1) * plat::IDLE_PASS_US;
 
@@ -72,8 +72,7 @@ TEST_F(PacedSend, StoreAt300BaudTakesItsLineTime) {
   link_exchange(command.c_str(), reply, PORT);
   const auto& sent = fake::serial_sent(PORT);
   ASSERT_EQ(fake::serial_sent_text(PORT), command);
-  for (std::size_t i = 1; i < sent.size(); ++i)
-    EXPECT_GE(sent[i].at_us - sent[i - 1].at_us, CHAR_AT_300) << i;
+  for (std::size_t i = 1; i < sent.size(); ++i) EXPECT_GE(sent[i].at_us - sent[i - 1].at_us, CHAR_AT_300) << i;
   EXPECT_GE(fake::now_us(), command.size() * CHAR_AT_300 + QUIET_END);
 }
 

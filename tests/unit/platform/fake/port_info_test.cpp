@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/process.h"
+#include "platform/serial.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/fake/fake_serial.h"
-#include "platform/serial.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ TEST_F(PortInfo, WithoutAScriptItFollowsTheTable) {
 }
 
 TEST_F(PortInfo, EachStateCanBeScriptedPerPort) {
-  const plat::PortState states[] = {plat::PortState::present, plat::PortState::permission_denied,
-                                    plat::PortState::busy, plat::PortState::failed};
+  const plat::PortState states[] = {plat::PortState::present, plat::PortState::permission_denied, plat::PortState::busy,
+                                    plat::PortState::failed};
   for (int k = 0; k < plat::SERIAL_PORTS; ++k)
     fake::serial_set_port_info(k, states[k], "/dev/ttyUSB" + std::to_string(k), k ? "Resource busy" : "");
   for (int k = 0; k < plat::SERIAL_PORTS; ++k) {

@@ -2,8 +2,8 @@
 // output's new file beside its name, the rename that commits it, the modes
 // and links it keeps, devices written in place, the same-file test, the
 // kinds of file a reader refuses, and the removal a signal makes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -200,8 +200,8 @@ TEST_F(PosixFiles, SameFileByDeviceAndInode) {
     bool same;
   };
   const std::vector<Case> cases = {
-      {dir.file("hard.txt"), true},   {dir.file("soft.txt"), true}, {dir.path() + "/./x.wfm", true},
-      {dir.file("sub/../x.wfm"), true}, {dir.file("y.wfm"), false}, {dir.file("missing.wfm"), false},
+      {dir.file("hard.txt"), true},     {dir.file("soft.txt"), true}, {dir.path() + "/./x.wfm", true},
+      {dir.file("sub/../x.wfm"), true}, {dir.file("y.wfm"), false},   {dir.file("missing.wfm"), false},
       {dir.file("sub"), false},
   };
   for (const Case& c : cases) EXPECT_EQ(plat::same_file(x.c_str(), c.other.c_str()), c.same) << c.other;
@@ -216,8 +216,8 @@ TEST_F(PosixFiles, OnlyARegularFileIsRead) {
   plat::TextFile* plain = plat::text_open_read(dir.file("plain.txt").c_str());
   ASSERT_NE(plain, nullptr);
   plat::text_close(plain);
-  for (const std::string& path : {dir.file("folder"), dir.file("fifo"), std::string("/dev/zero"),
-                                  std::string("/dev/null")}) {
+  for (const std::string& path :
+       {dir.file("folder"), dir.file("fifo"), std::string("/dev/zero"), std::string("/dev/null")}) {
     EXPECT_EQ(plat::text_open_read(path.c_str()), nullptr) << path;
   }
   EXPECT_TRUE(plat::is_device(dir.file("fifo").c_str()));

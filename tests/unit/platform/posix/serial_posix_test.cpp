@@ -57,10 +57,10 @@ class PtyPort : public ::testing::Test {
 };
 
 TEST(PortTable, OnlyTerminalsThatAreNotTheConsoleArePresent) {
-  setenv("UTILCOM1", "/dev/null", 1);      // opens, but is no terminal
-  setenv("UTILCOM2", "/dev/console", 1);   // the system console, never opened
+  setenv("UTILCOM1", "/dev/null", 1);     // opens, but is no terminal
+  setenv("UTILCOM2", "/dev/console", 1);  // the system console, never opened
   setenv("UTILCOM3", "/nonexistent/tty", 1);
-  setenv("UTILCOM4", "", 1);               // absent
+  setenv("UTILCOM4", "", 1);  // absent
   plat::serial_close_and_find_ports();
   for (int k = 0; k < plat::SERIAL_PORTS; ++k) EXPECT_FALSE(plat::serial_port_present(k)) << k;
   EXPECT_EQ(plat::serial_init(0, 0xE3), plat::SERIAL_TIMEOUT);

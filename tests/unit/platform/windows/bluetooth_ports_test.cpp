@@ -24,10 +24,10 @@ TEST(BluetoothPorts, TheBluetoothDriversDevicesAreBluetoothPorts) {
     bool bluetooth;
   };
   const Case cases[] = {
-      {"\\Device\\BthModem0", true},  {"\\Device\\BthModem12", true}, {"\\device\\bthmodem3", true},
-      {"\\Device\\Serial0", false},   {"\\Device\\USBSER000", false}, {"\\Device\\Silabser0", false},
-      {"\\Device\\VCP0", false},      {"\\Device\\BthModem", false},  {"\\Device\\BthModem0x", false},
-      {"BthModem0", false},           {"\\Device\\BthModemX1", false}, {"", false},
+      {"\\Device\\BthModem0", true}, {"\\Device\\BthModem12", true},  {"\\device\\bthmodem3", true},
+      {"\\Device\\Serial0", false},  {"\\Device\\USBSER000", false},  {"\\Device\\Silabser0", false},
+      {"\\Device\\VCP0", false},     {"\\Device\\BthModem", false},   {"\\Device\\BthModem0x", false},
+      {"BthModem0", false},          {"\\Device\\BthModemX1", false}, {"", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(plat::windows::is_bluetooth_serial_device(c.kernel_name), c.bluetooth) << c.kernel_name;

@@ -140,7 +140,9 @@ TEST(TextFile, ALoneCrIsKept) {
 // As on DOS, Ctrl-Z marks the end of a file read as text.
 TEST(TextFile, CtrlZEndsItsText) {
   TempDir dir;
-  dir.write("in.txt", "kept\r\n\x1a" "after\r\n");
+  dir.write("in.txt",
+            "kept\r\n\x1a"
+            "after\r\n");
   plat::TextFile* file = plat::text_open_read(dir.file("in.txt").c_str());
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(read_back(file), "kept\n");

@@ -19,9 +19,15 @@ struct NameCase {
 
 TEST(DeviceOpenName, BarePortNamesGoThroughTheDeviceNamespace) {
   const NameCase cases[] = {
-      {"COM10", "\\\\.\\COM10"},   {"com12", "\\\\.\\com12"},     {"COM256", "\\\\.\\COM256"},
-      {"COM1", "\\\\.\\COM1"},     {"\\\\.\\COM10", "\\\\.\\COM10"}, {"COM", "COM"},
-      {"COM1A", "COM1A"},          {"COM10:", "COM10:"},          {"C:\\plot\\out.txt", "C:\\plot\\out.txt"},
+      {"COM10", "\\\\.\\COM10"},
+      {"com12", "\\\\.\\com12"},
+      {"COM256", "\\\\.\\COM256"},
+      {"COM1", "\\\\.\\COM1"},
+      {"\\\\.\\COM10", "\\\\.\\COM10"},
+      {"COM", "COM"},
+      {"COM1A", "COM1A"},
+      {"COM10:", "COM10:"},
+      {"C:\\plot\\out.txt", "C:\\plot\\out.txt"},
       {"\\\\?\\USB#VID_0403", "\\\\?\\USB#VID_0403"},
   };
   for (const NameCase& c : cases) {

@@ -5,9 +5,9 @@
 
 #include "driver/errors.h"
 #include "link/link.h"
+#include "platform/terminal.h"
 #include "tests/support/fake/fake.h"
 #include "tests/support/fake/fake_serial.h"
-#include "platform/terminal.h"
 #include "tests/support/scripted_instrument.h"
 #include "tests/unit/transfer/transfer_fixture.h"
 #include "transfer/pullwave/pullwave.h"
@@ -16,8 +16,7 @@ namespace {
 
 using namespace scripted;
 
-const std::string BANNER =
-    "PULLWAVE - Q57 Series waveform transfer utility\nQ57 Series waveform utilities  Ver. 2.0\n";
+const std::string BANNER = "PULLWAVE - Q57 Series waveform transfer utility\nQ57 Series waveform utilities  Ver. 2.0\n";
 
 class Pull : public TransferRun {
  protected:
@@ -71,7 +70,8 @@ TEST_F(Pull, InvalidCharactersWithoutDAreDroppedSilently) {
 // A transfer tool's table holds the link's letters with the link's bits,
 // and no letter the link would read without knowing it.
 static_assert(!takes_link_letters({{{'d', OPT_INVALID_WARNING, OptionReader::link}}}));  // no -m
-static_assert(!takes_link_letters({{{'d', OPT_KEEP_DTR, OptionReader::link}, {'m', OPT_INVALID_WARNING, OptionReader::link}}}));
+static_assert(!takes_link_letters({{{'d', OPT_KEEP_DTR, OptionReader::link},
+                                    {'m', OPT_INVALID_WARNING, OptionReader::link}}}));
 static_assert(!takes_link_letters({{{'d', OPT_INVALID_WARNING, OptionReader::link},
                                     {'m', OPT_KEEP_DTR, OptionReader::link},
                                     {'x', 0x0001, OptionReader::link}}}));
@@ -119,32 +119,32 @@ constexpr uint16_t ON = plat::SERIAL_DSR | plat::SERIAL_CTS;
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, PullFails,
-    ::testing::Values(
-        FailCase{"scope_error", nullptr, "CURV CH1:STA 2;", ON, 256 + E_SCOPE_ERROR, "",
-                 "Scope error: CURV CH1:STA 2;\n"},
-        FailCase{"silence_to_the_query", nullptr, nullptr, ON, 256 + E_INCOMPLETE_REPLY, "",
-                 "Incomplete reply from instrument\n"},
-        FailCase{"reply_cut_short", nullptr, "CURV CH1:0A1B2C", ON, 256 + E_INCOMPLETE_REPLY, "",
-                 "Incomplete reply from instrument\n"},
-        FailCase{"cut_short_after_rejected_characters", nullptr, "CURV CH1:0a1B", ON, 256 + E_INCOMPLETE_REPLY, "",
-                 "Incomplete reply from instrument\n"},
-        FailCase{"only_rejected_characters", nullptr, "curvxyz", ON, 256 + E_GARBLED, "",
-                 "Garbled data; check baud rates\n"},
-        FailCase{"port_not_present", "PULLWAVE=COM3,9600\r\n", nullptr, ON, 1,
-                 "Comm port specified in setup environment variable \"PULLWAVE\": COM3 not available\n",
-                 "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"},
-        FailCase{"baud_without_rate", "PULLWAVE=COM1,4800\r\n", nullptr, ON, 256 + E_PLOTTER_SETUP, "",
-                 "Missing or illegal plotter setup; Run setup utility. PULLWAVE: baud rate 4800 is not AUTO, "
-                 "300, 1200, 2400 or 9600\n"},
-        FailCase{"handshake", nullptr, nullptr, plat::SERIAL_DSR, 256 + E_HANDSHAKE, "",
-                 "Comm port handshake error; check connection\n"
-                 "COM1: no handshake: DSR on, CTS off (check the cable)\n"},
-        FailCase{"auto_search_fails", "PULLWAVE=AUTO,300\r\n", nullptr, ON, 256 + E_NO_INSTRUMENT, "",
-                 "Can't find instrument\n"
-                 "COM1: no answer at 300 baud\n"
-                 "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n"
-                 "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"
-                 "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n"}),
+    ::testing::Values(FailCase{"scope_error", nullptr, "CURV CH1:STA 2;", ON, 256 + E_SCOPE_ERROR, "",
+                               "Scope error: CURV CH1:STA 2;\n"},
+                      FailCase{"silence_to_the_query", nullptr, nullptr, ON, 256 + E_INCOMPLETE_REPLY, "",
+                               "Incomplete reply from instrument\n"},
+                      FailCase{"reply_cut_short", nullptr, "CURV CH1:0A1B2C", ON, 256 + E_INCOMPLETE_REPLY, "",
+                               "Incomplete reply from instrument\n"},
+                      FailCase{"cut_short_after_rejected_characters", nullptr, "CURV CH1:0a1B", ON,
+                               256 + E_INCOMPLETE_REPLY, "", "Incomplete reply from instrument\n"},
+                      FailCase{"only_rejected_characters", nullptr, "curvxyz", ON, 256 + E_GARBLED, "",
+                               "Garbled data; check baud rates\n"},
+                      FailCase{"port_not_present", "PULLWAVE=COM3,9600\r\n", nullptr, ON, 1,
+                               "Comm port specified in setup environment variable \"PULLWAVE\": COM3 not available\n",
+                               "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"},
+                      FailCase{
+                          "baud_without_rate", "PULLWAVE=COM1,4800\r\n", nullptr, ON, 256 + E_PLOTTER_SETUP, "",
+                          "Missing or illegal plotter setup; Run setup utility. PULLWAVE: baud rate 4800 is not AUTO, "
+                          "300, 1200, 2400 or 9600\n"},
+                      FailCase{"handshake", nullptr, nullptr, plat::SERIAL_DSR, 256 + E_HANDSHAKE, "",
+                               "Comm port handshake error; check connection\n"
+                               "COM1: no handshake: DSR on, CTS off (check the cable)\n"},
+                      FailCase{"auto_search_fails", "PULLWAVE=AUTO,300\r\n", nullptr, ON, 256 + E_NO_INSTRUMENT, "",
+                               "Can't find instrument\n"
+                               "COM1: no answer at 300 baud\n"
+                               "COM2: no device (set UTILCOM2, or a UTILCOM2= line in the settings file)\n"
+                               "COM3: no device (set UTILCOM3, or a UTILCOM3= line in the settings file)\n"
+                               "COM4: no device (set UTILCOM4, or a UTILCOM4= line in the settings file)\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The instrument's line goes in the middle of its reply: the run ends as

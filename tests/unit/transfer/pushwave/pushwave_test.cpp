@@ -15,8 +15,7 @@ namespace {
 
 using namespace scripted;
 
-const std::string BANNER =
-    "PUSHWAVE - Q57 Series waveform transfer utility\nQ57 Series waveform utilities  Ver. 2.0\n";
+const std::string BANNER = "PUSHWAVE - Q57 Series waveform transfer utility\nQ57 Series waveform utilities  Ver. 2.0\n";
 
 class Push : public TransferRun {
  protected:
@@ -52,20 +51,20 @@ const std::string REF_LONGEST = curve_message("REF1", 1024);  // 2077 characters
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PushCommand,
-    ::testing::Values(
-        CommandCase{"from_a_channel", CH1_CURVE, "REF2", "CURV REF2" + CH1_CURVE.substr(8)},
-        CommandCase{"from_a_reference", REF1_CURVE, "REF3", "CURV REF3" + REF1_CURVE.substr(9)},
-        CommandCase{"cr_lf_sent_as_lf", CH1_CURVE + "\r\n", "REF4", "CURV REF4" + CH1_CURVE.substr(8) + "\n"},
-        CommandCase{"first_line_only", CH1_CURVE + "\r\nCURV CH2:99;\r\n", "REF1",
-                    "CURV REF1" + CH1_CURVE.substr(8) + "\n"},
-        CommandCase{"location_unchecked", "CURV XY9:12;", "REF1", "CURV REF1:12;"},
-        CommandCase{"longest_channel_curve", CH1_LONGEST, "REF2", "CURV REF2" + CH1_LONGEST.substr(8)},
-        // One character longer than the buffer with its line end: the
-        // line end is what is left off.
-        CommandCase{"longest_channel_curve_with_cr_lf", CH1_LONGEST + "\r\n", "REF2",
-                    "CURV REF2" + CH1_LONGEST.substr(8)},
-        CommandCase{"longest_reference_curve_with_cr_lf", REF_LONGEST + "\r\n", "REF2",
-                    "CURV REF2" + REF_LONGEST.substr(9)}),
+    ::testing::Values(CommandCase{"from_a_channel", CH1_CURVE, "REF2", "CURV REF2" + CH1_CURVE.substr(8)},
+                      CommandCase{"from_a_reference", REF1_CURVE, "REF3", "CURV REF3" + REF1_CURVE.substr(9)},
+                      CommandCase{"cr_lf_sent_as_lf", CH1_CURVE + "\r\n", "REF4",
+                                  "CURV REF4" + CH1_CURVE.substr(8) + "\n"},
+                      CommandCase{"first_line_only", CH1_CURVE + "\r\nCURV CH2:99;\r\n", "REF1",
+                                  "CURV REF1" + CH1_CURVE.substr(8) + "\n"},
+                      CommandCase{"location_unchecked", "CURV XY9:12;", "REF1", "CURV REF1:12;"},
+                      CommandCase{"longest_channel_curve", CH1_LONGEST, "REF2", "CURV REF2" + CH1_LONGEST.substr(8)},
+                      // One character longer than the buffer with its line end: the
+                      // line end is what is left off.
+                      CommandCase{"longest_channel_curve_with_cr_lf", CH1_LONGEST + "\r\n", "REF2",
+                                  "CURV REF2" + CH1_LONGEST.substr(8)},
+                      CommandCase{"longest_reference_curve_with_cr_lf", REF_LONGEST + "\r\n", "REF2",
+                                  "CURV REF2" + REF_LONGEST.substr(9)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Push, CommandGoesOutAtTheLinksPace) {
@@ -91,15 +90,15 @@ TEST_P(PushRefused, NotWaveformDataAfterTheInstrumentWasFound) {
   EXPECT_EQ(fake::serial_sent_text(COM1), "\x11;;");  // handshake only
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PushRefused,
-    ::testing::Values(RefusedCase{"empty_file", ""}, RefusedCase{"no_colon", "CURV CH1 12;"},
-                      RefusedCase{"colon_fifth", "CURV:CH1:12;"}, RefusedCase{"colon_eleventh", "CURV REF12:1;"},
-                      RefusedCase{"colon_on_second_line", "CURV CH1\r\n:12;"},
-                      // Longer than any curve the instrument sends: no room
-                      // for the command, and nothing is cut from the curve.
-                      RefusedCase{"channel_line_too_long", CH1_LONGEST + "0;"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, PushRefused,
+                         ::testing::Values(RefusedCase{"empty_file", ""}, RefusedCase{"no_colon", "CURV CH1 12;"},
+                                           RefusedCase{"colon_fifth", "CURV:CH1:12;"},
+                                           RefusedCase{"colon_eleventh", "CURV REF12:1;"},
+                                           RefusedCase{"colon_on_second_line", "CURV CH1\r\n:12;"},
+                                           // Longer than any curve the instrument sends: no room
+                                           // for the command, and nothing is cut from the curve.
+                                           RefusedCase{"channel_line_too_long", CH1_LONGEST + "0;"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Push, InvalidCharactersInTheReplyAreWarnedAboutWithD) {
   fake::set_file("trace.wfm", "CURV CH1:12;");
@@ -181,8 +180,7 @@ TEST_P(PushLoss, EndsWithConnectionLost) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, PushLoss,
     ::testing::Values(LossCase{"while_the_store_goes_out", "CURV REF1:0102", false, "CURV REF1:0102"},
-                      LossCase{"while_its_answer_is_awaited", "CURV REF1:0102030405;", true,
-                               "CURV REF1:0102030405;"}),
+                      LossCase{"while_its_answer_is_awaited", "CURV REF1:0102030405;", true, "CURV REF1:0102030405;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Push, LinkFailureComesBeforeTheFileIsRead) {
