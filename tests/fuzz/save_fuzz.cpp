@@ -3,8 +3,10 @@
 // characters, a line or part of a longer one, the first piece that holds the
 // key name becomes the entry, later ones are dropped, and every other piece
 // stays byte for byte in its place; with no such piece the entry is added at
-// the end. The entry always begins a line. A text that would not fit leaves
-// the file as it was.
+// the end. The pieces of a line that names a port's device (UTILCOMn=,
+// UTILLPTn= at its start) are never the entry, whatever they hold. The
+// entry always begins a line. A text that would not fit leaves the file as
+// it was.
 //
 // The input is: one byte that picks the key, the entry's fields up to the
 // first LF (what setup could have typed: printable characters, the entry
@@ -40,6 +42,15 @@ std::vector<std::string_view> pieces_of(std::string_view text) {
   return pieces;
 }
 
+// A line that names a port's device: UTILCOM or UTILLPT, a digit, "=".
+bool begins_device_line(std::string_view piece) {
+  for (std::string_view head : {std::string_view("UTILCOM"), std::string_view("UTILLPT")})
+    if (piece.size() > head.size() + 1 && piece.starts_with(head) && piece[head.size()] >= '0' &&
+        piece[head.size()] <= '9' && piece[head.size() + 1] == '=')
+      return true;
+  return false;
+}
+
 // The text the rule makes of the old one.
 std::string rewritten(std::string_view old_text, std::string_view key_name, std::string_view entry_line) {
   std::string text;
@@ -48,8 +59,13 @@ std::string rewritten(std::string_view old_text, std::string_view key_name, std:
     text += entry_line;
   };
   bool matched = false;
+  bool at_line_start = true;
+  bool in_device_line = false;
   for (std::string_view piece : pieces_of(old_text)) {
-    if (piece.find(key_name) == std::string_view::npos) {
+    const bool device_line = in_device_line || (at_line_start && begins_device_line(piece));
+    in_device_line = device_line && piece.back() != '\n';
+    at_line_start = piece.back() == '\n';
+    if (device_line || piece.find(key_name) == std::string_view::npos) {
       text += piece;
     } else if (!matched) {
       matched = true;
