@@ -158,6 +158,11 @@ CommandLine parse_command_line(const ToolDescriptor& tool, int argc, char** argv
   return cl;
 }
 
+bool standard_output_left_unused(const CommandLine& cl) {
+  return has(cl.flags, TOOL_ONE_PER_INPUT) && cl.argc - 1 > cl.first_input &&
+         is_standard_output_argument(cl.argv[cl.argc - 1]);
+}
+
 bool to_standard_output(const CommandLine& cl) {
   return argument_names_output(cl.flags, cl.first_input, cl.argc - 1) &&
          is_standard_output_argument(cl.argv[cl.argc - 1]);

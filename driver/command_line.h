@@ -51,3 +51,6 @@ bool writes_standard_output(const ToolDescriptor& tool, int argc, char** argv);
 
 // The output is the standard output.
 bool to_standard_output(const CommandLine& cl);
+// One output per input (-a) with "-" for the output argument: the outputs
+// are files in the current directory, and the standard output is not used.
+bool standard_output_left_unused(const CommandLine& cl);

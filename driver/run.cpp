@@ -18,6 +18,9 @@ namespace {
 constexpr int ONE_PER_INPUT_LIMIT = 10;
 // Why an output that names one of the run's inputs is refused.
 constexpr const char* INPUT_AS_OUTPUT = "one of the input files of this run";
+// Said when -a is given "-" for its output argument, which names no directory.
+constexpr const char* STANDARD_OUTPUT_UNUSED =
+    "-: with -a each output is a file of its own, in the current directory; the standard output is not used\n";
 // Why an output argument that is the empty text is refused: the output's
 // name would be the default extension alone, a hidden file.
 constexpr const char* EMPTY_OUTPUT_NAME = "an empty name names no file";
@@ -231,6 +234,7 @@ void run_tool(const ToolDescriptor& tool, int argc, char** argv) {
     fatal_file_error(E_OUTPUT_OPEN, cl.argv[argc - 1], tool.output_end_needs_file);
   refuse_waveform_output(tool, cl);
   check_inputs(cl);
+  if (standard_output_left_unused(cl)) plat::err_write(STANDARD_OUTPUT_UNUSED);
   int limit = (cl.flags & TOOL_ONE_PER_INPUT) ? ONE_PER_INPUT_LIMIT : tool.max_files;
   int per_argument = limit;
   if (gathers_input_arguments(tool, cl)) {

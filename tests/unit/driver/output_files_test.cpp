@@ -332,6 +332,18 @@ TEST_F(OutputFiles, AnEmptyOutputNameIsRefused) {
   EXPECT_TRUE(fake::file("d.txt").has_value()) << "-a: d.txt in the current directory";
 }
 
+// -a gives each input an output of its own, named after it in the output
+// argument's directory: "-" names none, so the outputs go to the current
+// directory, and the run says that the standard output is not used.
+TEST_F(OutputFiles, EachInputToTheStandardOutputSaysItIsNotUsed) {
+  put_files({{"d.wfm", "D"}});
+  Outcome o = run(GRID_LIKE, {"-a", "d.wfm", "-"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err,
+            "-: with -a each output is a file of its own, in the current directory; the standard output is not used\n");
+  EXPECT_TRUE(fake::file("d.txt").has_value());
+}
+
 // plotwave -p with a printer port that names a file: never one of the run's
 // inputs nor the plot, which printing would truncate; the plot stays whole.
 const std::string CH1_WAVE = "CURV CH1:01010D480200000480817FA000;";
