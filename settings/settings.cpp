@@ -3,6 +3,7 @@
 // reader it reads the file with.
 #include "settings/settings.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/files.h"
@@ -31,22 +32,40 @@ bool read_settings_piece(plat::TextFile* file, char (&piece)[SETTINGS_PIECE + 1]
   return length > 0;
 }
 
+bool ends_line(const char* piece) { return std::strchr(piece, '\n') != nullptr; }
+
 // Reads the settings file up to the first piece that holds the key; the
-// file stays open in closer, at the end of that piece.
+// file stays open in closer, at the end of that piece. The pieces of a
+// device line are passed over unless the key is a device line's own.
 int16_t find_key(const char* key, char (&piece)[SETTINGS_PIECE + 1], FileCloser& closer) {
   const char* path = settings_path();
   // A path longer than the suite's paths is refused rather than cut.
   if (std::strlen(path) > SETTINGS_PIECE) return SETTING_NO_FILE;
   closer.file = plat::text_open_read(path);
   if (!closer.file) return SETTING_NO_FILE;
-  while (read_settings_piece(closer.file, piece))
-    if (std::strstr(piece, key)) return SETTING_OK;
+  const bool device_key = begins_device_line(key);
+  bool at_line_start = true;
+  bool in_device_line = false;  // the pieces of a long device line after its first
+  while (read_settings_piece(closer.file, piece)) {
+    const bool device_line = in_device_line || (at_line_start && begins_device_line(piece));
+    at_line_start = ends_line(piece);
+    in_device_line = device_line && !at_line_start;
+    if ((device_key || !device_line) && std::strstr(piece, key)) return SETTING_OK;
+  }
   return SETTING_NO_KEY;
 }
 
-bool ends_line(const char* piece) { return std::strchr(piece, '\n') != nullptr; }
+constexpr std::array<std::string_view, 2> DEVICE_KEY_HEADS = {"UTILCOM", "UTILLPT"};
 
 }  // namespace
+
+bool begins_device_line(std::string_view piece) {
+  for (std::string_view head : DEVICE_KEY_HEADS)
+    if (piece.size() > head.size() + 1 && piece.starts_with(head) &&
+        std::isdigit(static_cast<unsigned char>(piece[head.size()])) && piece[head.size() + 1] == '=')
+      return true;
+  return false;
+}
 
 // Set to the empty text, the variable names no file: it stands as if it
 // were not set, as DOS's "SET UTILSET=" removed it.

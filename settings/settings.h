@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/device_path.h"
 #include "platform/files.h"
@@ -44,6 +45,12 @@ using SettingLine = std::array<char, SETTING_LINE_MAX + 1>;
 // Looks up key (with its "=") as get_setting does; SETTING_OK, or the same
 // codes as get_setting (SETTING_EMPTY for a key with nothing after it).
 int16_t get_setting_line(const char* key, SettingLine& value);
+
+// A line that names a port's device: UTILCOMn= or UTILLPTn= where the line
+// begins. Its value is a path, which may hold any key's name (a by-id name
+// of an adapter), so no piece of such a line is ever another key's entry,
+// for the lookup and for setup's rewrite alike.
+bool begins_device_line(std::string_view piece);
 
 // The path of the settings file, worked out anew at every call.
 const char* settings_path();

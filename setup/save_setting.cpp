@@ -1,7 +1,6 @@
 #include "setup/setup.h"
 
 #include <array>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
@@ -50,19 +49,6 @@ void write_failed_place(const char* path) {
   plat::exit_process(SAVE_FAILED_STATUS);
 }
 
-// The lines that name a port's device: their value is a path, which may hold
-// any key's name (a by-id name of an adapter), and they are never a tool's
-// line.
-constexpr std::array<std::string_view, 2> DEVICE_KEY_HEADS = {"UTILCOM", "UTILLPT"};
-
-bool is_device_line(std::string_view piece) {
-  for (std::string_view head : DEVICE_KEY_HEADS)
-    if (piece.size() > head.size() + 1 && piece.starts_with(head) &&
-        std::isdigit(static_cast<unsigned char>(piece[head.size()])) && piece[head.size() + 1] == '=')
-      return true;
-  return false;
-}
-
 // The entry always begins a line of its own, also after a kept piece that
 // has no line end (the start of a long line, or a last line without one).
 bool add_entry(SettingsText& text, std::string_view entry_line) {
@@ -83,10 +69,10 @@ bool build_text(const char* path, std::string_view entry_line, SettingsText& tex
   // other byte, and a key name after it is still found.
   std::size_t length = 0;
   bool in_device_line = false;  // the pieces of a long device line after its first
-  bool at_line_start = true;     // a piece that begins a line: only there does a key begin
+  bool at_line_start = true;    // a piece that begins a line: only there does a key begin
   while (fits && (length = read_piece(file, piece, sizeof piece)) > 0) {
     std::string_view p(piece, length);
-    const bool device_line = in_device_line || (at_line_start && is_device_line(p));
+    const bool device_line = in_device_line || (at_line_start && begins_device_line(p));
     in_device_line = device_line && p.back() != '\n';
     at_line_start = p.back() == '\n';
     if (device_line || p.find(key_name) == std::string_view::npos) {

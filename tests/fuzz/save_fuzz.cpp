@@ -30,25 +30,37 @@ constexpr std::array<std::string_view, 6> KEY_NAMES = {"PRINTER",  "GLANCECOLORS
                                                        "PLOTPENS", "PULLWAVE",     "PUSHWAVE"};
 constexpr int SAVE_FAILED_STATUS = 1;
 
-std::vector<std::string_view> pieces_of(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  while (!text.empty()) {
-    std::size_t length = std::min(text.size(), SAVE_PIECE);
-    std::size_t line_end = text.substr(0, length).find('\n');
-    if (line_end != std::string_view::npos) length = line_end + 1;
-    pieces.push_back(text.substr(0, length));
-    text.remove_prefix(length);
-  }
-  return pieces;
-}
-
 // A line that names a port's device: UTILCOM or UTILLPT, a digit, "=".
-bool begins_device_line(std::string_view piece) {
+bool opens_device_line(std::string_view piece) {
   for (std::string_view head : {std::string_view("UTILCOM"), std::string_view("UTILLPT")})
     if (piece.size() > head.size() + 1 && piece.starts_with(head) && piece[head.size()] >= '0' &&
         piece[head.size()] <= '9' && piece[head.size() + 1] == '=')
       return true;
   return false;
+}
+
+// The text's pieces, each with whether it belongs to a device line.
+struct Piece {
+  std::string_view text;
+  bool in_device_line;
+};
+
+std::vector<Piece> pieces_of(std::string_view text) {
+  std::vector<Piece> pieces;
+  bool at_line_start = true;
+  bool in_device_line = false;
+  while (!text.empty()) {
+    std::size_t length = std::min(text.size(), SAVE_PIECE);
+    std::size_t line_end = text.substr(0, length).find('\n');
+    if (line_end != std::string_view::npos) length = line_end + 1;
+    const std::string_view piece = text.substr(0, length);
+    in_device_line = in_device_line || (at_line_start && opens_device_line(piece));
+    pieces.push_back({piece, in_device_line});
+    at_line_start = piece.back() == '\n';
+    in_device_line = in_device_line && !at_line_start;
+    text.remove_prefix(length);
+  }
+  return pieces;
 }
 
 // The text the rule makes of the old one.
@@ -59,14 +71,9 @@ std::string rewritten(std::string_view old_text, std::string_view key_name, std:
     text += entry_line;
   };
   bool matched = false;
-  bool at_line_start = true;
-  bool in_device_line = false;
-  for (std::string_view piece : pieces_of(old_text)) {
-    const bool device_line = in_device_line || (at_line_start && begins_device_line(piece));
-    in_device_line = device_line && piece.back() != '\n';
-    at_line_start = piece.back() == '\n';
-    if (device_line || piece.find(key_name) == std::string_view::npos) {
-      text += piece;
+  for (const Piece& piece : pieces_of(old_text)) {
+    if (piece.in_device_line || piece.text.find(key_name) == std::string_view::npos) {
+      text += piece.text;
     } else if (!matched) {
       matched = true;
       place_entry();
@@ -108,10 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     require(status == -1, "a text that fits is saved");
     require(fake::file(SETTINGS_FILE) == text_as_written(expected), "the file is the rewritten text, LF as CR LF");
     require(fake::out_text().empty(), "a save that is made prints nothing");
+    // A device line's later piece may read as the entry; it is no entry.
     const std::string saved = text_as_read(fake::file(SETTINGS_FILE).value_or(""));
     int entries = 0;
-    for (std::string_view piece : pieces_of(saved)) entries += piece == entry_line ? 1 : 0;
-    require(entries == 1, "the entry is in the file once");
+    for (const Piece& piece : pieces_of(saved)) entries += !piece.in_device_line && piece.text == entry_line ? 1 : 0;
+    require(entries == 1, "the entry is in the file once, outside the device lines");
   }
   require(fake::open_file_count() == 0, "the file is closed");
   return 0;

@@ -216,6 +216,30 @@ TEST(GetSettingLine, ValueRunsOnPastTheFirstPiece) {
   EXPECT_EQ(result, SETTING_OK);
 }
 
+// A port's device line may hold any key's name in its path: none of its
+// pieces is that key's entry, as setup's save keeps them.
+TEST(GetSettingLine, ADeviceLineIsNoOtherKeysEntry) {
+  const std::string long_device = "UTILCOM1=/dev/serial/by-id/" + std::string(SETTINGS_PIECE, 'x');
+  const std::vector<LineCase> cases = {
+      {"UTILCOM1=/dev/by-id/PULLWAVE=x\r\nPULLWAVE=COM2,1200\r\n", "PULLWAVE=", SETTING_OK, "COM2,1200"},
+      {"UTILLPT2=/dev/PLOTTER=1\nPLOTTER=2,7\n", "PLOTTER=", SETTING_OK, "2,7"},
+      {long_device + "PLOTTER=1,2\r\nPLOTTER=3,4\r\n", "PLOTTER=", SETTING_OK, "3,4"},  // its later piece
+      {"UTILCOM1=/dev/PULLWAVE=x\r\n", "PULLWAVE=", SETTING_NO_KEY, ""},
+      // Only a line's start makes a device line.
+      {"# UTILCOM1=/dev/PULLWAVE=COM3\r\n", "PULLWAVE=", SETTING_OK, "/dev/PULLWAVE=COM3"},
+      {std::string(SETTINGS_PIECE, ' ') + "UTILCOM1=/dev/PULLWAVE=COM3\r\n", "PULLWAVE=", SETTING_OK,
+       "/dev/PULLWAVE=COM3"},
+      // A device key is still found in any piece.
+      {"UTILCOM1=/dev/UTILCOM2=x\r\n", "UTILCOM2=", SETTING_OK, "/dev/UTILCOM2=x"},
+  };
+  for (const LineCase& c : cases) {
+    int16_t result = 0;
+    std::string value = line_value(c.file, c.key, result);
+    EXPECT_EQ(result, c.result) << c.file;
+    EXPECT_EQ(value, c.value) << c.file;
+  }
+}
+
 TEST(GetSettingLine, NoFile) {
   fake::reset();
   SettingLine value;
