@@ -52,17 +52,6 @@ std::string literal_brackets(const char* pattern) {
   return result;
 }
 
-// What a path names that is no regular file, said as the reason it cannot
-// be read as one.
-const char* not_a_file(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory, not a file";
-  if (S_ISFIFO(mode)) return "a FIFO, not a file";
-  if (S_ISSOCK(mode)) return "a socket, not a file";
-  if (S_ISCHR(mode)) return "a character device, not a file";
-  if (S_ISBLK(mode)) return "a block device, not a file";
-  return plat::NOT_REGULAR;
-}
-
 }  // namespace
 
 namespace plat {
@@ -72,7 +61,7 @@ void explain_missing_input(const char* path) {
   if (stat(path, &st) != 0)
     note_open_error(nullptr);
   else if (!S_ISREG(st.st_mode))
-    note_open_error(not_a_file(st.st_mode));
+    note_open_error(posix::not_a_file(st.st_mode));
   else  // a file that the search passes over (a hidden name)
     note_open_error(std::strerror(ENOENT));
 }
@@ -86,7 +75,7 @@ TextFile* text_open_read(const char* path) {
     return nullptr;
   }
   if (!S_ISREG(st.st_mode)) {
-    note_open_error(not_a_file(st.st_mode));
+    note_open_error(posix::not_a_file(st.st_mode));
     return nullptr;
   }
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -222,6 +211,17 @@ void find_close(FindState* state) {
 }  // namespace plat
 
 namespace plat::posix {
+
+// What a path names that is no regular file, said as the reason it cannot
+// be read as one.
+const char* not_a_file(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory, not a file";
+  if (S_ISFIFO(mode)) return "a FIFO, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  if (S_ISCHR(mode)) return "a character device, not a file";
+  if (S_ISBLK(mode)) return "a block device, not a file";
+  return NOT_REGULAR;
+}
 
 const char* dir_and_name(const char* path, char* dir, std::size_t size) {
   const std::size_t start = name_start(path);

@@ -245,6 +245,10 @@ void note_request_failure(SerialDevice& device, int error);
 // when a write fails. Async-signal-safe.
 bool write_all(int fd, const char* bytes, std::size_t length);
 
+// What a path names that is no regular file (mode is its stat's), said as
+// the reason it cannot be used as one: "a FIFO, not a file".
+const char* not_a_file(mode_t mode);
+
 // "dir/name" as its directory, into dir ("." for none, "/" for the root),
 // and where its name begins; nullptr when the directory does not fit in
 // size characters.

@@ -59,7 +59,9 @@ constexpr long NS_PER_MS = 1000000;
 constexpr int DANGLING_LINK = -1;     // a symbolic link that leads to no file
 constexpr int LOCK_HELD = -2;         // another program held the lock all the while
 constexpr int LOCK_FILE_FAILED = -3;  // the lock file could not be had: lock_file_failure says why
+constexpr int NOT_A_FILE = -4;        // something other than a file has the name: not_a_file_reason says what
 int last_replace_error = 0;
+const char* not_a_file_reason = nullptr;
 std::array<char, PATH_MAX + 160> lock_file_failure{};
 
 void keep_replace_error(int error) { last_replace_error = error != 0 ? error : EIO; }
@@ -227,12 +229,28 @@ void sync_directory(const char* target) {
 
 // ---- The lock.
 
+// The settings file is replaced only where a regular file or nothing has
+// its name: a FIFO or a device is refused, with what it is, before its lock
+// file is made beside it.
+bool names_a_file_or_nothing(const char* target) {
+  struct stat st;
+  if (stat(target, &st) != 0 || S_ISREG(st.st_mode)) return true;
+  not_a_file_reason = not_a_file(st.st_mode);
+  last_replace_error = NOT_A_FILE;
+  return false;
+}
+
+// false with the reason kept for replace_error.
 bool lock_path(const char* path, ReplacePath& lock) {
   ReplacePath target;
   bool dangling = false;
-  if (!replaced_file(path, target, dangling)) return false;
+  if (!replaced_file(path, target, dangling)) {
+    keep_replace_error(errno);
+    return false;
+  }
+  if (!names_a_file_or_nothing(target.data())) return false;
   if (!sibling_name(target.data(), LOCK_FILE_PREFIX, LOCK_FILE_SUFFIX, lock.data(), lock.size())) {
-    errno = ENAMETOOLONG;
+    keep_replace_error(ENAMETOOLONG);
     return false;
   }
   return true;
@@ -458,6 +476,7 @@ bool text_replace(const char* path, std::string_view text) {
     posix::keep_replace_error(dangling ? posix::DANGLING_LINK : errno);
     return false;
   }
+  if (!posix::names_a_file_or_nothing(target.data())) return false;
   posix::NewFile file;
   if (!posix::may_replace(target.data()) || !posix::create_new_file(target.data(), file)) {
     posix::keep_replace_error(errno);
@@ -480,6 +499,7 @@ const char* replace_error() {
   if (posix::last_replace_error == posix::LOCK_HELD)
     return "another program is saving it (it held the lock all the while)";
   if (posix::last_replace_error == posix::LOCK_FILE_FAILED) return posix::lock_file_failure.data();
+  if (posix::last_replace_error == posix::NOT_A_FILE) return posix::not_a_file_reason;
   return std::strerror(posix::last_replace_error);
 }
 
@@ -489,10 +509,7 @@ const char* replace_error() {
 
 ReplaceLock* replace_lock(const char* path) {
   posix::ReplacePath lock;
-  if (!posix::lock_path(path, lock)) {
-    posix::keep_replace_error(errno);
-    return nullptr;
-  }
+  if (!posix::lock_path(path, lock)) return nullptr;
   for (unsigned waited = 0;; waited += posix::LOCK_RETRY_MS) {
     const int fd = posix::open_lock_file(lock.data());
     if (fd < 0) {

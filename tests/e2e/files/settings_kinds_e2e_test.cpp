@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,12 +34,17 @@ void PrintTo(const Named<What>& c, std::ostream* os) {
 }
 
 enum class Kind { directory, fifo, endless_device };
-using KindCase = Named<Kind>;
+struct KindCase {
+  const char* name;
+  Kind what;
+  const char* save_refused_for;  // the reason setup gives for not saving into it
+};
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr KindCase KINDS[] = {
-    {"Directory", Kind::directory},
-    {"Fifo", Kind::fifo},
-    {"EndlessDevice", Kind::endless_device},
+    {"Directory", Kind::directory, "a directory, not a file"},
+    {"Fifo", Kind::fifo, "a FIFO, not a file"},
+    {"EndlessDevice", Kind::endless_device, "a character device, not a file"},
 };
 
 // Where UTILSET points.
@@ -111,13 +117,23 @@ TEST_P(UnreadableSettings, AreNoSettingsAtAll) {
       break;
     }
     case Reader::setup: {
-      // Defaults offered at once; the save is refused.
+      // Defaults offered at once; the save is refused for what the name
+      // is, before a lock file is made beside it.
       PtySession session(program_path("setup"), dir.path(), {{"UTILSET", settings}});
       session.type("4\r\r\r" + ESC);
       EXPECT_EQ(session.wait_exit(), 1);
-      EXPECT_NE(session.screen().find("Saving your selections...\nCan't open file: " + settings + "\n"),
+      EXPECT_NE(session.screen().find("Saving your selections...\nCan't open file: " + settings + "\n" + settings +
+                                      ": " + kind.save_refused_for + "\n"),
                 std::string::npos)
           << session.screen();
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+      std::sort(names.begin(), names.end());
+      const std::vector<std::string> made = kind.what == Kind::endless_device
+                                                ? std::vector<std::string>{"a.wfm"}
+                                                : std::vector<std::string>{"a.wfm", "settings"};
+      EXPECT_EQ(names, made);
       break;
     }
   }
