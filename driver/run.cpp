@@ -1,6 +1,7 @@
 // The run: the driver's fixed order over the command line, every input it
 // matches and every output, with the tool's hooks at their points, and the
 // answers every tool gives the same way (banner, usage line).
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,6 +26,9 @@ constexpr const char* STANDARD_OUTPUT_UNUSED =
 // name would be the default extension alone, a hidden file.
 constexpr const char* EMPTY_OUTPUT_NAME = "an empty name names no file";
 constexpr const char* SETTINGS_AS_OUTPUT = "the settings file of this run";
+// Why an output is refused that an earlier input of the run (with -a, two
+// inputs that differ only in their extension) has already been written to.
+constexpr const char* EARLIER_OUTPUT = "already written from %s in this run";
 
 const ToolDescriptor* current_tool = nullptr;
 const char* current_first_argument = "";
@@ -46,6 +50,12 @@ struct RunState {
   plat::OwnedTextFile output{};
   bool output_opened = false;
   Path output_path{};  // of the open output
+  // The outputs made whole so far (one per input with -a), and the inputs
+  // they were written from.
+  std::array<Path, ONE_PER_INPUT_LIMIT> made{};
+  std::array<Path, ONE_PER_INPUT_LIMIT> made_from{};
+  int made_count = 0;
+  Path output_from{};  // the input the open output is written from (its first)
 };
 
 // The output last made whole, for a tool that tells where it went.
@@ -64,6 +74,11 @@ struct CurrentRun {
 void commit_output(RunState& run) {
   if (plat::text_commit(run.output.get())) {
     written_output = run.output_path;
+    if (run.made_count < ONE_PER_INPUT_LIMIT) {
+      const auto at = static_cast<std::size_t>(run.made_count++);
+      run.made[at] = run.output_path;
+      run.made_from[at] = run.output_from;
+    }
     return;
   }
   fatal_file_error(E_OUTPUT_WRITE, run.output_path.data(), plat::text_error(run.output.get()));
@@ -98,8 +113,23 @@ bool is_settings_file(const ToolDescriptor& tool, const char* path) {
   return plat::same_file(path, settings) || plat::same_place(path, settings);
 }
 
+// An output of this run that is made whole is not written over by a later
+// one: that would lose it. It is no input either, though the input's
+// pattern may match it now.
+void refuse_earlier_output(const RunState& run, const Path& output_path) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(run.made_count); ++i) {
+    if (!plat::same_file(output_path.data(), run.made[i].data()) &&
+        !plat::same_place(output_path.data(), run.made[i].data()))
+      continue;
+    std::array<char, PATH_SIZE + 40> reason;
+    std::snprintf(reason.data(), reason.size(), EARLIER_OUTPUT, run.made_from[i].data());
+    fatal_file_error(E_OUTPUT_OPEN, output_path.data(), reason.data());
+  }
+}
+
 void open_output(RunState& run, const Path& output_path) {
   const bool standard_output = to_standard_output(run.cl);
+  if (!standard_output) refuse_earlier_output(run, output_path);
   // With -a the output argument gives only a directory: empty, the current one.
   if (has(run.cl.flags, TOOL_WRITES_OUTPUT) && !has(run.cl.flags, TOOL_ONE_PER_INPUT) &&
       run.cl.argv[run.cl.argc - 1][0] == '\0')
@@ -150,7 +180,10 @@ void process_one(RunState& run, const char* input_path) {
   Path output_path;
   output_path_for(run, input_path, output_path);
   if (is_own_output(run, input_path, output_path)) return;
-  if (run.count == 0 || one_per_input) begin_output(run, output_path);
+  if (run.count == 0 || one_per_input) {
+    copy_path(input_path, run.output_from);
+    begin_output(run, output_path);
+  }
   convert_input(run, input_path, one_per_input ? 0 : run.count);
   ++run.count;
   if (one_per_input) end_output(run);

@@ -435,6 +435,23 @@ INSTANTIATE_TEST_SUITE_P(StandardOutputAsAnInput, FilesOfARun, testing::ValuesIn
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A new output gets 0666 less the umask; a replaced one keeps its mode.
+// With -a, two inputs that differ only in their extension name one table:
+// the second is refused for the output it would write over, which the
+// pattern now matches but which is no input, and the first's table stays.
+TEST(OneOutputPerInput, TwoInputsOfOneNameKeepTheFirstTable) {
+  TempDir dir;
+  make_entries(dir, {{"x.wfm", "@wave:ch1_four"}, {"x.bak", "@wave:ch2_five"}});
+  RunResult run = run_in(dir, {"gridwave", "-a", "x.*"}, {});
+  EXPECT_EQ(run.status, 246);
+  // The directory lists the two in an order of its own.
+  const bool wfm_first = run.err.find("from x.wfm") != std::string::npos;
+  EXPECT_EQ(run.err, std::string("Cannot open output file: x.txt: already written from ") +
+                         (wfm_first ? "x.wfm" : "x.bak") + " in this run\n");
+  EXPECT_EQ(listing(dir), expected_listing({{"x.wfm", "@wave:ch1_four"},
+                                            {"x.bak", "@wave:ch2_five"},
+                                            {"x.txt", wfm_first ? "@golden:ch1_four.txt" : "@golden:ch2_five.txt"}}));
+}
+
 TEST(OutputMode, NewAndReplaced) {
   TempDir dir;
   dir.write("in.wfm", test_waveform("ch1_four"));
