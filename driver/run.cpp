@@ -28,7 +28,7 @@ constexpr const char* EMPTY_OUTPUT_NAME = "an empty name names no file";
 constexpr const char* SETTINGS_AS_OUTPUT = "the settings file of this run";
 // Why an output is refused that an earlier input of the run (with -a, two
 // inputs that differ only in their extension) has already been written to.
-constexpr const char* EARLIER_OUTPUT = "already written from %s in this run";
+constexpr char EARLIER_OUTPUT[] = "already written from %s in this run";
 
 const ToolDescriptor* current_tool = nullptr;
 const char* current_first_argument = "";
@@ -38,6 +38,11 @@ const char* current_input = "";
 struct ReadingInput {
   explicit ReadingInput(const char* path) { current_input = path; }
   ~ReadingInput() { current_input = ""; }
+};
+
+struct MadeOutput {
+  Path path;
+  Path from;  // the input it was written from
 };
 
 struct RunState {
@@ -50,12 +55,10 @@ struct RunState {
   plat::OwnedTextFile output{};
   bool output_opened = false;
   Path output_path{};  // of the open output
-  // The outputs made whole so far (one per input with -a), and the inputs
-  // they were written from.
-  std::array<Path, ONE_PER_INPUT_LIMIT> made{};
-  std::array<Path, ONE_PER_INPUT_LIMIT> made_from{};
-  int made_count = 0;
   Path output_from{};  // the input the open output is written from (its first)
+  // The outputs made whole so far: one per input with -a.
+  std::array<MadeOutput, ONE_PER_INPUT_LIMIT> made{};
+  std::size_t made_count = 0;
 };
 
 // The output last made whole, for a tool that tells where it went.
@@ -74,11 +77,7 @@ struct CurrentRun {
 void commit_output(RunState& run) {
   if (plat::text_commit(run.output.get())) {
     written_output = run.output_path;
-    if (run.made_count < ONE_PER_INPUT_LIMIT) {
-      const auto at = static_cast<std::size_t>(run.made_count++);
-      run.made[at] = run.output_path;
-      run.made_from[at] = run.output_from;
-    }
+    if (run.made_count < run.made.size()) run.made[run.made_count++] = {run.output_path, run.output_from};
     return;
   }
   fatal_file_error(E_OUTPUT_WRITE, run.output_path.data(), plat::text_error(run.output.get()));
@@ -117,12 +116,13 @@ bool is_settings_file(const ToolDescriptor& tool, const char* path) {
 // one: that would lose it. It is no input either, though the input's
 // pattern may match it now.
 void refuse_earlier_output(const RunState& run, const Path& output_path) {
-  for (std::size_t i = 0; i < static_cast<std::size_t>(run.made_count); ++i) {
-    if (!plat::same_file(output_path.data(), run.made[i].data()) &&
-        !plat::same_place(output_path.data(), run.made[i].data()))
+  for (std::size_t i = 0; i < run.made_count; ++i) {
+    const MadeOutput& made = run.made[i];
+    if (!plat::same_file(output_path.data(), made.path.data()) &&
+        !plat::same_place(output_path.data(), made.path.data()))
       continue;
-    std::array<char, PATH_SIZE + 40> reason;
-    std::snprintf(reason.data(), reason.size(), EARLIER_OUTPUT, run.made_from[i].data());
+    std::array<char, PATH_SIZE + sizeof EARLIER_OUTPUT> reason;  // the input's path in the text
+    std::snprintf(reason.data(), reason.size(), EARLIER_OUTPUT, made.from.data());
     fatal_file_error(E_OUTPUT_OPEN, output_path.data(), reason.data());
   }
 }

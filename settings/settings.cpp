@@ -34,6 +34,17 @@ bool read_settings_piece(plat::TextFile* file, char (&piece)[SETTINGS_PIECE + 1]
 
 bool ends_line(const char* piece) { return std::strchr(piece, '\n') != nullptr; }
 
+constexpr std::array<std::string_view, 2> DEVICE_KEY_HEADS = {"UTILCOM", "UTILLPT"};
+
+// A piece (or a key) that begins as a device line does: "UTILCOM1=".
+bool begins_device_line(std::string_view piece) {
+  for (std::string_view head : DEVICE_KEY_HEADS)
+    if (piece.size() > head.size() + 1 && piece.starts_with(head) &&
+        std::isdigit(static_cast<unsigned char>(piece[head.size()])) && piece[head.size() + 1] == '=')
+      return true;
+  return false;
+}
+
 // Reads the settings file up to the first piece that holds the key; the
 // file stays open in closer, at the end of that piece. The pieces of a
 // device line are passed over unless the key is a device line's own.
@@ -44,27 +55,21 @@ int16_t find_key(const char* key, char (&piece)[SETTINGS_PIECE + 1], FileCloser&
   closer.file = plat::text_open_read(path);
   if (!closer.file) return SETTING_NO_FILE;
   const bool device_key = begins_device_line(key);
-  bool at_line_start = true;
-  bool in_device_line = false;  // the pieces of a long device line after its first
+  DeviceLines lines;
   while (read_settings_piece(closer.file, piece)) {
-    const bool device_line = in_device_line || (at_line_start && begins_device_line(piece));
-    at_line_start = ends_line(piece);
-    in_device_line = device_line && !at_line_start;
+    const bool device_line = in_device_line(lines, piece);
     if ((device_key || !device_line) && std::strstr(piece, key)) return SETTING_OK;
   }
   return SETTING_NO_KEY;
 }
 
-constexpr std::array<std::string_view, 2> DEVICE_KEY_HEADS = {"UTILCOM", "UTILLPT"};
-
 }  // namespace
 
-bool begins_device_line(std::string_view piece) {
-  for (std::string_view head : DEVICE_KEY_HEADS)
-    if (piece.size() > head.size() + 1 && piece.starts_with(head) &&
-        std::isdigit(static_cast<unsigned char>(piece[head.size()])) && piece[head.size() + 1] == '=')
-      return true;
-  return false;
+bool in_device_line(DeviceLines& lines, std::string_view piece) {
+  const bool device_line = lines.in_device_line || (lines.at_line_start && begins_device_line(piece));
+  lines.at_line_start = !piece.empty() && piece.back() == '\n';
+  lines.in_device_line = device_line && !lines.at_line_start;
+  return device_line;
 }
 
 // Set to the empty text, the variable names no file: it stands as if it

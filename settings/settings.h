@@ -49,8 +49,14 @@ int16_t get_setting_line(const char* key, SettingLine& value);
 // A line that names a port's device: UTILCOMn= or UTILLPTn= where the line
 // begins. Its value is a path, which may hold any key's name (a by-id name
 // of an adapter), so no piece of such a line is ever another key's entry,
-// for the lookup and for setup's rewrite alike.
-bool begins_device_line(std::string_view piece);
+// for the lookup and for setup's rewrite alike. DeviceLines follows a file
+// read piece by piece.
+struct DeviceLines {
+  bool at_line_start = true;
+  bool in_device_line = false;  // the pieces of a long device line after its first
+};
+// Takes the next piece of the file: true when it belongs to a device line.
+bool in_device_line(DeviceLines& lines, std::string_view piece);
 
 // The path of the settings file, worked out anew at every call.
 const char* settings_path();

@@ -68,14 +68,10 @@ bool build_text(const char* path, std::string_view entry_line, SettingsText& tex
   // A piece is taken by its length: a NUL byte in a line is kept like any
   // other byte, and a key name after it is still found.
   std::size_t length = 0;
-  bool in_device_line = false;  // the pieces of a long device line after its first
-  bool at_line_start = true;    // a piece that begins a line: only there does a key begin
+  DeviceLines lines;
   while (fits && (length = read_piece(file, piece, sizeof piece)) > 0) {
     std::string_view p(piece, length);
-    const bool device_line = in_device_line || (at_line_start && begins_device_line(p));
-    in_device_line = device_line && p.back() != '\n';
-    at_line_start = p.back() == '\n';
-    if (device_line || p.find(key_name) == std::string_view::npos) {
+    if (in_device_line(lines, p) || p.find(key_name) == std::string_view::npos) {
       fits = text.append(p);
     } else if (!matched) {
       matched = true;

@@ -434,7 +434,6 @@ INSTANTIATE_TEST_SUITE_P(SettingsFileAsOutput, FilesOfARun, testing::ValuesIn(SE
 INSTANTIATE_TEST_SUITE_P(StandardOutputAsAnInput, FilesOfARun, testing::ValuesIn(STANDARD_OUTPUT_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A new output gets 0666 less the umask; a replaced one keeps its mode.
 // With -a, two inputs that differ only in their extension name one table:
 // the second is refused for the output it would write over, which the
 // pattern now matches but which is no input, and the first's table stays.
@@ -452,6 +451,7 @@ TEST(OneOutputPerInput, TwoInputsOfOneNameKeepTheFirstTable) {
                                             {"x.txt", wfm_first ? "@golden:ch1_four.txt" : "@golden:ch2_five.txt"}}));
 }
 
+// A new output gets 0666 less the umask; a replaced one keeps its mode.
 TEST(OutputMode, NewAndReplaced) {
   TempDir dir;
   dir.write("in.wfm", test_waveform("ch1_four"));

@@ -179,6 +179,15 @@ std::string line_value(const std::string& file, const char* key, int16_t& result
   return value.data();
 }
 
+void expect_line_values(const std::vector<LineCase>& cases) {
+  for (const LineCase& c : cases) {
+    int16_t result = 0;
+    std::string value = line_value(c.file, c.key, result);
+    EXPECT_EQ(result, c.result) << c.file;
+    EXPECT_EQ(value, c.value) << c.file;
+  }
+}
+
 TEST(GetSettingLine, ValuesLongerThanASlot) {
   const std::string long_path = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0-and-more-text-beyond";
   ASSERT_GT(long_path.size(), SETTINGS_PIECE);
@@ -200,12 +209,7 @@ TEST(GetSettingLine, ValuesLongerThanASlot) {
       {"UTILCOM1=/dev/ttyUSB1\nUTILCOM2=/dev/ttyUSB2\n", "UTILCOM1=", SETTING_OK, "/dev/ttyUSB1"},
       {std::string("UTILCOM1=/dev/tty\0USB0\r\n", 24), "UTILCOM1=", SETTING_OK, "/dev/ttyUSB0"},
   };
-  for (const LineCase& c : cases) {
-    int16_t result = 0;
-    std::string value = line_value(c.file, c.key, result);
-    EXPECT_EQ(result, c.result) << c.file;
-    EXPECT_EQ(value, c.value) << c.file;
-  }
+  expect_line_values(cases);
 }
 
 TEST(GetSettingLine, ValueRunsOnPastTheFirstPiece) {
@@ -232,12 +236,7 @@ TEST(GetSettingLine, ADeviceLineIsNoOtherKeysEntry) {
       // A device key is still found in any piece.
       {"UTILCOM1=/dev/UTILCOM2=x\r\n", "UTILCOM2=", SETTING_OK, "/dev/UTILCOM2=x"},
   };
-  for (const LineCase& c : cases) {
-    int16_t result = 0;
-    std::string value = line_value(c.file, c.key, result);
-    EXPECT_EQ(result, c.result) << c.file;
-    EXPECT_EQ(value, c.value) << c.file;
-  }
+  expect_line_values(cases);
 }
 
 TEST(GetSettingLine, NoFile) {
