@@ -49,9 +49,10 @@ void keep(const WaveSettings& settings, const WaveRecord& record, const char* fi
   KeptWave& kept = g.waves[g.count++];
   kept.settings = settings;
   kept.record = record;
-  // The reader's preamble always fits its PREAMBLE_SIZE.
-  const std::string_view preamble(record.preamble);
-  preamble.copy(kept.preamble.data(), std::min(preamble.size(), kept.preamble.size() - 1));
+  // The reader's preamble always fits its PREAMBLE_SIZE; the slot may hold
+  // a longer one of an earlier output, so the copy ends where it does.
+  const std::size_t length = std::string_view(record.preamble).copy(kept.preamble.data(), kept.preamble.size() - 1);
+  kept.preamble[length] = '\0';
   for (int i = 0; i < curve_length(record); ++i) kept.samples[static_cast<std::size_t>(i)] = record.samples[i];
   kept.record.preamble = kept.preamble.data();
   kept.record.samples = kept.samples.data();

@@ -346,6 +346,20 @@ TEST(GatheredSessionRefusal, LeavesNoWaveformForTheNextRun) {
   fake::reset();
 }
 
+// A waveform kept for a session takes the place of the last run's: a
+// shorter preamble ("REF1" after "CURV REF2") names its own source.
+TEST(SessionSource, AShorterPreambleThanTheLastRunsNamesItsOwn) {
+  fake::reset();
+  fake::set_file("a.wfm", "CURV REF2:01010D480200000480817FA000;");
+  ASSERT_EQ(run_on_fake(GRIDWAVE_TOOL, {"gridwave", "-s", "a"}), 0) << fake::err_text();
+  expect_session(fake::file("a.sr").value_or(""), 51'200, {"REF2"}, {CH1_FOUR_VOLTS});
+  fake::reset();
+  fake::set_file("b.wfm", "REF1:01010D480200000480817FA000;");
+  ASSERT_EQ(run_on_fake(GRIDWAVE_TOOL, {"gridwave", "-s", "b"}), 0) << fake::err_text();
+  expect_session(fake::file("b.sr").value_or(""), 51'200, {"REF1"}, {CH1_FOUR_VOLTS});
+  fake::reset();
+}
+
 // Waveforms of no file, as a caller other than the driver hands them, are
 // named by their place.
 TEST(SessionWaves, NamesAWaveWithoutAFileByItsPlace) {
