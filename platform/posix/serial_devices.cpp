@@ -54,6 +54,7 @@ std::array<SerialDevice, plat::SERIAL_PORTS> port_devices;
 // cleared. So it is cleared before every close and on every way out: at a
 // close, at the program's exit (which leaves the port open, DTR up), and
 // on a signal that ends it.
+static_assert(plat::SERIAL_PORTS == 4, "a -1 for each port in the tables of descriptors below");
 volatile sig_atomic_t exclusive_fds[plat::SERIAL_PORTS] = {-1, -1, -1, -1};
 
 void release_exclusive_use(int port) {

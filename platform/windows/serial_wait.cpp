@@ -130,7 +130,8 @@ unsigned serial_idle_wait(int port, unsigned max_passes) {
 // driver's wait belongs to one line: a character on another is seen
 // within a slice.
 unsigned serial_idle_wait_any(const int* ports, int count, unsigned max_passes) {
-  constexpr unsigned SLICE_PASSES = 10;  // 1 ms
+  constexpr unsigned SLICE_US = 1000;
+  constexpr unsigned SLICE_PASSES = SLICE_US / IDLE_PASS_US;
   max_passes = std::max(max_passes, 1u);
   if (count == 1) return serial_idle_wait(ports[0], max_passes);
   unsigned passes = 0;

@@ -433,13 +433,12 @@ unsigned serial_idle_wait_any(const int* ports, int count, unsigned max_passes) 
     at_once = at_once || char_due(*p) || line_lost(*p);
     event = std::min(event, next_event(*p, limit));
   }
-  // An absent port is waited on for the whole wait, as a line with nothing.
-  if (!any_port && count > 0)
-    event = limit;
-  else if (auto key = fake::next_key_time(); key && !any_port)
-    event = std::min(event, std::max(*key, now));
+  // An absent port is waited on for the whole wait, as a line with nothing,
+  // keys or not; a wait on no line at all ends at the next key.
+  const bool hears_keys = any_port || count == 0;
+  if (auto key = fake::next_key_time(); key && count == 0) event = std::min(event, std::max(*key, now));
   unsigned passes = max_passes;
-  if (at_once || (any_port && key_waiting()) || (count == 0 && key_waiting())) {
+  if (at_once || (hears_keys && key_waiting())) {
     passes = 1;
   } else {
     uint64_t until = (event - now + IDLE_PASS_US - 1) / IDLE_PASS_US;
