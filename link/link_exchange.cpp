@@ -35,9 +35,11 @@ constexpr std::size_t SEND_TIMEOUT_LINE_SIZE = 128 + plat::DEVICE_PATH_MAX;
 uint32_t quiet_limit(const Exchange& x) { return x.heard ? x.window.quiet_passes : x.window.first_passes; }
 
 // Once the command is out, a line that talks on for longer than the
-// longest reply takes ends the exchange all the same.
+// longest reply takes ends the exchange all the same; so does a probe held
+// back by XOFF for as long, counted from its start.
 bool past_bound(const Exchange& x) {
-  return x.sent >= x.length && plat::monotonic_ms() - x.out_ms >= x.window.bound_ms;
+  const bool counted = x.sent >= x.length || (x.hold_bounded && !x.may_send);
+  return counted && plat::monotonic_ms() - x.out_ms >= x.window.bound_ms;
 }
 
 uint64_t keyboard_asked_ms = 0;
@@ -162,24 +164,10 @@ bool send_phase(Exchange& x, const ReplyBuffer& reply, int port) {
 }
 
 // A pass that neither took nor sent anything while the command is held
-// back: by XOFF, or by a semicolon that ended reading. (Once the command is
-// out, the run of such passes is waited out by the caller of
-// exchange_go_on in one wait, which ends early when a character or a key
-// comes in, so the idle count stays what pass-by-pass polling gives.)
-// A wait ends at once when the line is lost, which is then reported before
-// the idle count can end the exchange.
-void held_pass(Exchange& x, int port) {
-  // Held back by XOFF: the idle count stays 0 until XON comes.
-  x.idle = 0;
-  if (x.last != CHAR_END) {
-    plat::serial_idle_wait(port, IDLE_LIMIT);
-    waited_since_asked = true;
-    check_line(port);
-    return;
-  }
-  // A semicolon has ended reading, so no XON can come any more: only ESC
-  // (or the line's loss) ends this wait, and the keyboard is watched here
-  // since the receive phase no longer runs.
+// back after a semicolon ended reading: no XON can come any more, so only
+// ESC (or the line's loss) ends this wait, and the keyboard is watched here
+// since the receive phase no longer runs.
+void held_after_semicolon(int port) {
   plat::delay_ms(MODEM_WAIT_MS);
   check_keyboard();
   check_line(port);
@@ -202,6 +190,8 @@ void exchange_start(Exchange& x, const char* command, ReplyBuffer& reply, int po
                plat::monotonic_us(),
                &reply,
                port,
+               false,
+               false,
                false};
   progress_begin(shown, x.length);
 }
@@ -215,8 +205,19 @@ uint32_t exchange_go_on(Exchange& x) {
     bool received = receive_phase(x, *x.reply, x.port);
     bool sent = send_phase(x, *x.reply, x.port);
     if (!received && !sent) {
+      // Once the command is out, the run of quiet passes is waited out by
+      // the caller in one wait, which ends early when a character or a key
+      // comes in, so the idle count stays what pass-by-pass polling gives.
       if (x.sent >= x.length) return quiet_limit(x) - x.idle;
-      held_pass(x, x.port);
+      // Held back by XOFF: the idle count stays 0 until XON comes, and the
+      // wait for it is the caller's too, so that the AUTO search goes on
+      // with the other ports meanwhile.
+      x.idle = 0;
+      if (x.last != CHAR_END) {
+        x.held = true;
+        return IDLE_LIMIT;
+      }
+      held_after_semicolon(x.port);
       continue;
     }
     ++x.idle;
@@ -225,8 +226,11 @@ uint32_t exchange_go_on(Exchange& x) {
   return 0;
 }
 
+// A wait ends at once when the line is lost, which is then reported before
+// the idle count can end the exchange.
 void exchange_waited(Exchange& x, unsigned passes) {
-  x.idle += passes;
+  if (!x.held) x.idle += passes;
+  x.held = false;
   waited_since_asked = true;
   check_line(x.port);
 }

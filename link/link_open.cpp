@@ -83,6 +83,13 @@ void begin(PortOpen& o) {
   o.step = open_failed ? OpenStep::modem : OpenStep::settle;
 }
 
+// A probe's command goes out as a transfer's does, but no XOFF holds it
+// past its bound.
+void start_probe(PortOpen& o, const char* command) {
+  exchange_start(o.x, command, o.reply, o.port, ProgressOf::nothing);
+  o.x.hold_bounded = true;
+}
+
 // The candidate's line, then the wake-up (a line refused ends the port).
 bool begin_rate(PortOpen& o) {
   const BaudTable bauds = build_baud_table();
@@ -90,7 +97,7 @@ bool begin_rate(PortOpen& o) {
   if (!init_port(o.port, static_cast<uint8_t>((LINK_INIT_BYTE & ~plat::INIT_BAUD_BITS) | baud_bits))) return false;
   o.drain_bound_ms = reply_window(o.port).bound_ms;
   o.drain_from_ms = plat::monotonic_ms();
-  exchange_start(o.x, WAKE_COMMAND, o.reply, o.port, ProgressOf::nothing);
+  start_probe(o, WAKE_COMMAND);
   o.step = OpenStep::wake;
   return true;
 }
@@ -146,10 +153,10 @@ OpenWait step(PortOpen& o) {
       if (o.reply[0] != '\0') {
         if (end == ExchangeEnd::bound || plat::monotonic_ms() - o.drain_from_ms >= o.drain_bound_ms)
           return finish(o, LINK_TALKS);
-        exchange_start(o.x, LISTEN_ONLY, o.reply, o.port, ProgressOf::nothing);
+        start_probe(o, LISTEN_ONLY);
         return {};
       }
-      exchange_start(o.x, READY_QUERY, o.reply, o.port, ProgressOf::nothing);
+      start_probe(o, READY_QUERY);
       o.step = OpenStep::query;
       return {};
     }

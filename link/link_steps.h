@@ -25,12 +25,18 @@ struct Exchange {
   ReplyBuffer* reply;
   int port;
   bool bounded;  // its bound ended it
+  // A probe of a port's open: a command held back by XOFF ends at the
+  // bound too, as no instrument holds a probe (a stray XOFF from another
+  // device, or noise at a wrong rate, would otherwise hold it for ever). A
+  // transfer's command waits for XON as long as the instrument holds it.
+  bool hold_bounded;
+  bool held;  // the wait handed to the caller is one for XON
 };
 
 void exchange_start(Exchange& x, const char* command, ReplyBuffer& reply, int port, ProgressOf shown);
-// Goes on until the exchange is over (0) or would wait on its quiet line:
-// then the most idle passes it waits, which the caller waits out on the
-// line and hands to exchange_waited.
+// Goes on until the exchange is over (0) or would wait on its line (its
+// quiet line, or XON): then the most passes it waits, which the caller
+// waits out on the line and hands to exchange_waited.
 uint32_t exchange_go_on(Exchange& x);
 void exchange_waited(Exchange& x, unsigned passes);
 // The end of an exchange that is over: as link_exchange returns.

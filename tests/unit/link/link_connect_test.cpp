@@ -326,4 +326,36 @@ TEST_F(Connect, APortThatSendsASentenceEverySecondIsSearchedToItsEnd) {
   EXPECT_EQ(fake::serial_inits(0).size(), 1u + BAUD_ENTRIES);
 }
 
+// A stray XOFF (another device, or noise read at a wrong rate) holds a
+// probe only for as long as a reply may take: the search goes on.
+TEST_F(Connect, AStrayXoffHoldsAProbeNoLongerThanAReply) {
+  fake::set_present_ports({true, true, false, false});
+  fake::serial_arrive(0, 0, "\x13", CHAR_GAP_US);
+  answers_ready(1, INIT_9600);
+  EXPECT_EQ(connect().port, 1);
+
+  fake::reset();
+  fake::set_present_ports({true, false, false, false});
+  entry("COM1,9600");
+  for (uint64_t at = 0; at < TALK_FOR_US; at += 100 * MS) fake::serial_arrive(0, at, "\x13", CHAR_GAP_US);
+  EXPECT_EQ(connect().status, 256 + E_NO_RESPONSE);
+  EXPECT_EQ(fake::err_text(), "No response from instrument\nCOM1: no answer at 9600 baud\n");
+}
+
+// While one port is held by XOFF, the ports beside it are tried as if it
+// were not there: the held one's wait is the search's, not its own.
+TEST_F(Connect, APortHeldByXoffHoldsNoOtherPort) {
+  fake::set_present_ports({true, false, false, false});
+  answers_ready(0, INIT_1200);
+  ASSERT_EQ(connect().port, 0);
+  const uint64_t alone_us = fake::now_us();
+
+  fake::reset();
+  fake::set_present_ports({true, true, false, false});
+  answers_ready(0, INIT_1200);
+  for (uint64_t at = 0; at < TALK_FOR_US; at += 100 * MS) fake::serial_arrive(1, at, "\x13", CHAR_GAP_US);
+  EXPECT_EQ(connect().port, 0);
+  EXPECT_LT(fake::now_us(), alone_us + 50 * MS);
+}
+
 }  // namespace
