@@ -72,10 +72,12 @@ void tell_python(std::size_t done, std::size_t expected) {
 // the module draws no status line of its own.
 class Watching {
  public:
-  Watching(const py::object& progress, ProgressOf counted) {
+  // progress is nullptr or None for no callback. The exchanges run without
+  // the GIL, so no Python object is made or let go here.
+  Watching(const py::object* progress, ProgressOf counted) {
     link_set_stop_check(python_asks_stop);
-    if (!progress.is_none()) {
-      progress_call.callback = &progress;
+    if (progress != nullptr && !progress->is_none()) {
+      progress_call.callback = progress;
       progress_watch(tell_python);
       shown = counted;
     }
@@ -97,7 +99,7 @@ int connect_instrument(const std::string& port_value, const std::string& baud_va
   call_suite(
       [&] {
         link_report_reset();
-        Watching watching(py::none(), ProgressOf::nothing);
+        Watching watching(nullptr, ProgressOf::nothing);
         port = link_connect_to(port_value.c_str(), baud_value.c_str(), 0, INSTRUMENT_REPORTS);
       },
       true);
@@ -111,7 +113,7 @@ std::vector<WaveformData> fetch_curves(int port, const std::vector<std::string>&
       [&] {
         std::vector<const char*> names;
         for (const std::string& name : locations) names.push_back(location_named(name, 0));
-        Watching watching(progress, ProgressOf::reply);
+        Watching watching(&progress, ProgressOf::reply);
         for (const char* location : names) {
           progress_call.location = location;
           ReplyBuffer reply;
@@ -128,7 +130,7 @@ void store_curve(int port, const std::string& target, const WaveformData& wave, 
       [&] {
         const char* location = location_named(target, FIRST_REFERENCE);
         plat::OwnedTextFile in = open_waveform_text(wave.text);
-        Watching watching(progress, ProgressOf::command);
+        Watching watching(&progress, ProgressOf::command);
         progress_call.location = location;
         push_curve(port, location, in.get(), 0, watching.shown);
       },
