@@ -29,17 +29,17 @@ constexpr Choices VOLTS_DIV = {"volts per division", VOLTS_DIV_ENTRIES, [](int i
                                [](int i) { return volts_div_entry(i).volts_div; }};
 constexpr Choices TIME_DIV = {"time per division", TIME_DIV_ENTRIES, [](int i) { return time_div_entry(i).name; },
                               [](int i) { return time_div_entry(i).seconds_div; }};
-// The count is the field's values, 1 << its bits in the settings byte;
-// those without a name are no choice.
-constexpr Choices COUPLING = {"coupling", 4, coupling_name, nullptr};
-constexpr Choices INVERT = {"invert", 2, invert_name, nullptr};
+// The count is the field's values in its settings byte; those without a
+// name are no choice.
+constexpr Choices COUPLING = {"coupling", field_values(COUPLING_FIELD), coupling_name, nullptr};
+constexpr Choices INVERT = {"invert", field_values(INVERT_FIELD), invert_name, nullptr};
 constexpr Choices SHAPE = {"shape", static_cast<int>(SHAPE_NAMES.size()),
                            [](int i) { return SHAPE_NAMES[static_cast<std::size_t>(i)]; }, nullptr};
-constexpr Choices TRIG_MODE = {"trigger mode", 8, trig_mode_name, nullptr};
-constexpr Choices TRIG_SOURCE = {"trigger source", 4, trig_source_name, nullptr};
-constexpr Choices TRIG_SLOPE = {"trigger slope", 2, trig_slope_name, nullptr};
-constexpr Choices TRIG_POSITION = {"trigger position", 4, trig_position_name, nullptr};
-constexpr Choices ACQ_MODE = {"acquisition mode", 4, acq_mode_name, nullptr};
+constexpr Choices TRIG_MODE = {"trigger mode", field_values(TRIG_MODE_FIELD), trig_mode_name, nullptr};
+constexpr Choices TRIG_SOURCE = {"trigger source", field_values(TRIG_SOURCE_FIELD), trig_source_name, nullptr};
+constexpr Choices TRIG_SLOPE = {"trigger slope", field_values(TRIG_SLOPE_FIELD), trig_slope_name, nullptr};
+constexpr Choices TRIG_POSITION = {"trigger position", field_values(TRIG_POSITION_FIELD), trig_position_name, nullptr};
+constexpr Choices ACQ_MODE = {"acquisition mode", field_values(ACQ_MODE_FIELD), acq_mode_name, nullptr};
 
 struct ChannelSetting {
   std::string_view suffix;  // after "--ch1-" or "--ch2-"
