@@ -10,18 +10,8 @@ namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
-// The fields of the settings bytes: where each of the panel's settings
-// goes. Bit 1 of byte 5 (acquisition flag 1) is set as a plausible front
-// panel has it; bit 6 tells, once the curve sits in a reference memory,
-// that it was acquired on channel 1.
-constexpr int COUPLING_SHIFT = 4;
-constexpr int INVERT_SHIFT = 7;
-constexpr int TRIG_SOURCE_SHIFT = 3;
-constexpr int TRIG_SLOPE_SHIFT = 5;
-constexpr int TRIG_POSITION_SHIFT = 6;
-constexpr int ACQ_MODE_SHIFT = 2;
-constexpr uint8_t ACQ_FLAG1 = 0x02;
-constexpr uint8_t ACQ_FROM_CH1 = 0x40;
+// Acquisition flag 1 is set as a plausible front panel has it.
+constexpr int ACQ_FLAG1_SET = 1;
 
 constexpr std::string_view GROUND_NAME = "GND";  // of the coupling names
 
@@ -36,15 +26,25 @@ constexpr int PHASE_STEP = 7;                     // samples the trace drifts pe
 constexpr int NOISE_CODES = 3;                    // noise of -1, 0 or +1 code
 
 uint8_t channel_byte(const ChannelPanel& channel) {
-  return static_cast<uint8_t>(channel.volts_div | channel.coupling << COUPLING_SHIFT | channel.invert << INVERT_SHIFT);
+  return field_bits(channel.volts_div, VOLTS_DIV_FIELD) | field_bits(channel.coupling, COUPLING_FIELD) |
+         field_bits(channel.invert, INVERT_FIELD);
 }
 
+// The source is the channel shown unless the panel names one; once the
+// curve sits in a reference memory, the acquisition byte tells that it was
+// acquired on channel 1.
 std::array<uint8_t, SETTINGS_BYTES> settings_bytes(const FrontPanel& panel, int channel) {
   int source = panel.trig_source == TRIGGER_ON_CHANNEL_SHOWN ? channel : panel.trig_source;
-  return {channel_byte(panel.channels[0]), channel_byte(panel.channels[1]), static_cast<uint8_t>(panel.time_div),
-          static_cast<uint8_t>(panel.trig_mode | source << TRIG_SOURCE_SHIFT | panel.trig_slope << TRIG_SLOPE_SHIFT |
-                               panel.trig_position << TRIG_POSITION_SHIFT),
-          static_cast<uint8_t>(panel.acq_mode << ACQ_MODE_SHIFT | ACQ_FLAG1 | (channel == 1 ? ACQ_FROM_CH1 : 0))};
+  std::array<uint8_t, SETTINGS_BYTES> b{};
+  b[CH1_BYTE] = channel_byte(panel.channels[0]);
+  b[CH2_BYTE] = channel_byte(panel.channels[1]);
+  b[TIME_BASE_BYTE] = field_bits(panel.time_div, TIME_DIV_FIELD);
+  b[TRIGGER_BYTE] = field_bits(panel.trig_mode, TRIG_MODE_FIELD) | field_bits(source, TRIG_SOURCE_FIELD) |
+                    field_bits(panel.trig_slope, TRIG_SLOPE_FIELD) |
+                    field_bits(panel.trig_position, TRIG_POSITION_FIELD);
+  b[ACQUISITION_BYTE] = field_bits(panel.acq_mode, ACQ_MODE_FIELD) | field_bits(ACQ_FLAG1_SET, ACQ_FLAG1_FIELD) |
+                        field_bits(channel == 1 ? 1 : 0, REF_FROM_CH1_FIELD);
+  return b;
 }
 
 // Samples per period: a frequency in hertz at the time base's seconds per

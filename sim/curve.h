@@ -9,12 +9,12 @@
 
 #include "sim/panel.h"
 #include "sim/rng.h"
+#include "waveform/waveform.h"
 
 constexpr int DEFAULT_SAMPLES = 1024;
 // More than the suite's 1024, so tests can provoke over-long replies; the
 // count field holds four hexadecimal digits.
 constexpr int MAX_SIM_SAMPLES = 4096;
-constexpr int SETTINGS_BYTES = 5;
 // Hexadecimal characters from the first settings byte to the trailer byte,
 // not counting the samples: 5 settings bytes, header byte, count, trailer.
 constexpr std::size_t CURVE_FRAME_CHARS = 2 * SETTINGS_BYTES + 2 + 4 + 2;

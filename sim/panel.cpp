@@ -29,17 +29,17 @@ constexpr Choices VOLTS_DIV = {"volts per division", VOLTS_DIV_ENTRIES, [](int i
                                [](int i) { return volts_div_entry(i).volts_div; }};
 constexpr Choices TIME_DIV = {"time per division", TIME_DIV_ENTRIES, [](int i) { return time_div_entry(i).name; },
                               [](int i) { return time_div_entry(i).seconds_div; }};
-// The count is the field's values, 1 << its bits in the settings byte;
-// those without a name are no choice.
-constexpr Choices COUPLING = {"coupling", 4, coupling_name, nullptr};
-constexpr Choices INVERT = {"invert", 2, invert_name, nullptr};
+// The count is the field's values in its settings byte; those without a
+// name are no choice.
+constexpr Choices COUPLING = {"coupling", field_values(COUPLING_FIELD), coupling_name, nullptr};
+constexpr Choices INVERT = {"invert", field_values(INVERT_FIELD), invert_name, nullptr};
 constexpr Choices SHAPE = {"shape", static_cast<int>(SHAPE_NAMES.size()),
                            [](int i) { return SHAPE_NAMES[static_cast<std::size_t>(i)]; }, nullptr};
-constexpr Choices TRIG_MODE = {"trigger mode", 8, trig_mode_name, nullptr};
-constexpr Choices TRIG_SOURCE = {"trigger source", 4, trig_source_name, nullptr};
-constexpr Choices TRIG_SLOPE = {"trigger slope", 2, trig_slope_name, nullptr};
-constexpr Choices TRIG_POSITION = {"trigger position", 4, trig_position_name, nullptr};
-constexpr Choices ACQ_MODE = {"acquisition mode", 4, acq_mode_name, nullptr};
+constexpr Choices TRIG_MODE = {"trigger mode", field_values(TRIG_MODE_FIELD), trig_mode_name, nullptr};
+constexpr Choices TRIG_SOURCE = {"trigger source", field_values(TRIG_SOURCE_FIELD), trig_source_name, nullptr};
+constexpr Choices TRIG_SLOPE = {"trigger slope", field_values(TRIG_SLOPE_FIELD), trig_slope_name, nullptr};
+constexpr Choices TRIG_POSITION = {"trigger position", field_values(TRIG_POSITION_FIELD), trig_position_name, nullptr};
+constexpr Choices ACQ_MODE = {"acquisition mode", field_values(ACQ_MODE_FIELD), acq_mode_name, nullptr};
 
 struct ChannelSetting {
   std::string_view suffix;  // after "--ch1-" or "--ch2-"
@@ -67,13 +67,50 @@ constexpr PanelSetting PANEL_SETTINGS[] = {
     {"--acquisition", &ACQ_MODE, &FrontPanel::acq_mode},
 };
 
-constexpr std::string_view OPTION_NAMES[] = {
-    "--ch1-volts",      "--ch1-coupling",  "--ch1-invert",       "--ch1-shape",  "--ch1-freq", "--ch2-volts",
-    "--ch2-coupling",   "--ch2-invert",    "--ch2-shape",        "--ch2-freq",   "--time-div", "--trigger-mode",
-    "--trigger-source", "--trigger-slope", "--trigger-position", "--acquisition"};
-
 constexpr std::string_view CHANNEL_PREFIX = "--ch";
 constexpr std::size_t CHANNEL_PREFIX_CHARS = CHANNEL_PREFIX.size() + 2;  // "--ch1-"
+constexpr std::string_view FREQUENCY_SUFFIX = "freq";                    // the channel setting without a table
+
+// The option names, spelled from the tables when compiling: each channel's
+// settings and its frequency, then the panel's own.
+constexpr std::size_t PANEL_OPTION_COUNT =
+    CHANNEL_COUNT * (std::size(CHANNEL_SETTINGS) + 1) + std::size(PANEL_SETTINGS);
+constexpr std::size_t OPTION_NAME_SIZE = 24;  // more than "--trigger-position"
+
+struct OptionName {
+  std::array<char, OPTION_NAME_SIZE> text;
+  std::size_t length;
+};
+
+constexpr void append(OptionName& name, std::string_view part) {
+  for (char c : part) name.text[name.length++] = c;
+}
+
+constexpr std::array<OptionName, PANEL_OPTION_COUNT> spell_option_names() {
+  std::array<OptionName, PANEL_OPTION_COUNT> names{};
+  std::size_t n = 0;
+  for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
+    const char channel_part[] = {static_cast<char>('1' + channel), '-'};
+    auto add = [&](std::string_view suffix) {
+      append(names[n], CHANNEL_PREFIX);
+      append(names[n], {channel_part, sizeof channel_part});
+      append(names[n++], suffix);
+    };
+    for (const ChannelSetting& setting : CHANNEL_SETTINGS) add(setting.suffix);
+    add(FREQUENCY_SUFFIX);
+  }
+  for (const PanelSetting& setting : PANEL_SETTINGS) append(names[n++], setting.option);
+  return names;
+}
+constexpr std::array<OptionName, PANEL_OPTION_COUNT> OPTION_SPELLINGS = spell_option_names();
+
+constexpr std::array<std::string_view, PANEL_OPTION_COUNT> option_names() {
+  std::array<std::string_view, PANEL_OPTION_COUNT> names{};
+  for (std::size_t i = 0; i < PANEL_OPTION_COUNT; ++i)
+    names[i] = {OPTION_SPELLINGS[i].text.data(), OPTION_SPELLINGS[i].length};
+  return names;
+}
+constexpr std::array<std::string_view, PANEL_OPTION_COUNT> OPTION_NAMES = option_names();
 
 // A name as typed matches a table's name in any case, blanks left out:
 // "5mv" and "5 mV" are "5 mV".
@@ -126,7 +163,7 @@ std::string refusal(const Choices& choices) {
 }
 
 std::string apply_channel_option(ChannelPanel& channel, std::string_view suffix, std::string_view value) {
-  if (suffix == "freq") {
+  if (suffix == FREQUENCY_SUFFIX) {
     double hertz = 0.0;
     if (!parse_real(value, hertz) || hertz < 0.0 || hertz > MAX_FREQUENCY) return "frequency must be 0 to 1e9 hertz: ";
     channel.frequency = hertz;

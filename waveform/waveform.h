@@ -10,6 +10,50 @@ constexpr std::size_t MAX_PREAMBLE = 40;
 constexpr std::size_t PREAMBLE_SIZE = MAX_PREAMBLE + 1;
 constexpr std::size_t MAX_SAMPLES = 1024;
 
+// The settings bytes, in the order the curve message gives them.
+enum SettingsByte : std::size_t { CH1_BYTE, CH2_BYTE, TIME_BASE_BYTE, TRIGGER_BYTE, ACQUISITION_BYTE, SETTINGS_BYTES };
+
+// A field of a settings byte: its lowest bit and how many bits it has.
+struct SettingsField {
+  int shift;
+  int width;
+};
+// Each channel's byte.
+constexpr SettingsField VOLTS_DIV_FIELD = {0, 4};
+constexpr SettingsField COUPLING_FIELD = {4, 2};
+constexpr SettingsField CHANNEL_FLAG6_FIELD = {6, 1};
+constexpr SettingsField INVERT_FIELD = {7, 1};
+// The time base byte.
+constexpr SettingsField TIME_DIV_FIELD = {0, 5};
+constexpr SettingsField TB_FLAG5_FIELD = {5, 1};
+constexpr SettingsField XY_MODE_FIELD = {6, 1};
+constexpr SettingsField TB_FLAG7_FIELD = {7, 1};
+// The trigger byte.
+constexpr SettingsField TRIG_MODE_FIELD = {0, 3};
+constexpr SettingsField TRIG_SOURCE_FIELD = {3, 2};
+constexpr SettingsField TRIG_SLOPE_FIELD = {5, 1};
+constexpr SettingsField TRIG_POSITION_FIELD = {6, 2};
+// The acquisition byte.
+constexpr SettingsField ACQ_FLAG0_FIELD = {0, 1};
+constexpr SettingsField ACQ_FLAG1_FIELD = {1, 1};
+constexpr SettingsField ACQ_MODE_FIELD = {2, 2};
+constexpr SettingsField ACQ_FLAG4_FIELD = {4, 1};
+constexpr SettingsField ACQ_FLAG5_FIELD = {5, 1};
+constexpr SettingsField REF_FROM_CH1_FIELD = {6, 1};
+constexpr SettingsField ACQ_FLAG7_FIELD = {7, 1};
+
+// How many values the field holds: 1 << its width.
+constexpr int field_values(SettingsField field) { return 1 << field.width; }
+// The field's value in `byte`.
+constexpr int16_t field_of(int byte, SettingsField field) {
+  return static_cast<int16_t>((byte >> field.shift) & (field_values(field) - 1));
+}
+// `value` in the field's bits of a byte, the other bits clear: the fields
+// of a byte or'ed together make the byte.
+constexpr uint8_t field_bits(int value, SettingsField field) {
+  return static_cast<uint8_t>((value & (field_values(field) - 1)) << field.shift);
+}
+
 // The decoded settings bytes, each field stored as read.
 struct WaveSettings {
   int16_t ch1_volts_div, ch1_coupling, ch1_flag6, ch1_invert;
@@ -56,6 +100,8 @@ struct TimeDivEntry {
 
 constexpr int VOLTS_DIV_ENTRIES = 16;
 constexpr int TIME_DIV_ENTRIES = 27;
+static_assert(VOLTS_DIV_ENTRIES == field_values(VOLTS_DIV_FIELD), "a volts entry for each field value");
+static_assert(TIME_DIV_ENTRIES <= field_values(TIME_DIV_FIELD), "each time entry has a field value");
 
 // Table lookups that never read past a table's end: a value without an entry
 // gets a name of its own (see waveform_tables.cpp).

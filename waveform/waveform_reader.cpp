@@ -57,36 +57,33 @@ void read_preamble(plat::TextFile* in, char* preamble) {
   preamble[length] = '\0';
 }
 
-int16_t bits(int16_t byte, int shift, int width) { return static_cast<int16_t>((byte >> shift) & ((1 << width) - 1)); }
-
 void decode_channel_byte(int16_t b, int16_t& volts_div, int16_t& coupling, int16_t& flag6, int16_t& invert) {
-  volts_div = bits(b, 0, 4);
-  coupling = bits(b, 4, 2);
-  flag6 = bits(b, 6, 1);
-  invert = bits(b, 7, 1);
+  volts_div = field_of(b, VOLTS_DIV_FIELD);
+  coupling = field_of(b, COUPLING_FIELD);
+  flag6 = field_of(b, CHANNEL_FLAG6_FIELD);
+  invert = field_of(b, INVERT_FIELD);
 }
 
 void read_settings(plat::TextFile* in, WaveSettings& s) {
-  decode_channel_byte(read_byte(in), s.ch1_volts_div, s.ch1_coupling, s.ch1_flag6, s.ch1_invert);
-  decode_channel_byte(read_byte(in), s.ch2_volts_div, s.ch2_coupling, s.ch2_flag6, s.ch2_invert);
-  int16_t time_base = read_byte(in);
-  s.time_div = bits(time_base, 0, 5);
-  s.tb_flag5 = bits(time_base, 5, 1);
-  s.xy_mode = bits(time_base, 6, 1);
-  s.tb_flag7 = bits(time_base, 7, 1);
-  int16_t trigger = read_byte(in);
-  s.trig_position = bits(trigger, 6, 2);
-  s.trig_slope = bits(trigger, 5, 1);
-  s.trig_source = bits(trigger, 3, 2);
-  s.trig_mode = bits(trigger, 0, 3);
-  int16_t acquisition = read_byte(in);
-  s.acq_flag7 = bits(acquisition, 7, 1);
-  s.ref_from_ch1 = bits(acquisition, 6, 1);
-  s.acq_flag5 = bits(acquisition, 5, 1);
-  s.acq_flag4 = bits(acquisition, 4, 1);
-  s.acq_mode = bits(acquisition, 2, 2);
-  s.acq_flag1 = bits(acquisition, 1, 1);
-  s.acq_flag0 = bits(acquisition, 0, 1);
+  std::array<int16_t, SETTINGS_BYTES> b{};
+  for (int16_t& byte : b) byte = read_byte(in);
+  decode_channel_byte(b[CH1_BYTE], s.ch1_volts_div, s.ch1_coupling, s.ch1_flag6, s.ch1_invert);
+  decode_channel_byte(b[CH2_BYTE], s.ch2_volts_div, s.ch2_coupling, s.ch2_flag6, s.ch2_invert);
+  s.time_div = field_of(b[TIME_BASE_BYTE], TIME_DIV_FIELD);
+  s.tb_flag5 = field_of(b[TIME_BASE_BYTE], TB_FLAG5_FIELD);
+  s.xy_mode = field_of(b[TIME_BASE_BYTE], XY_MODE_FIELD);
+  s.tb_flag7 = field_of(b[TIME_BASE_BYTE], TB_FLAG7_FIELD);
+  s.trig_position = field_of(b[TRIGGER_BYTE], TRIG_POSITION_FIELD);
+  s.trig_slope = field_of(b[TRIGGER_BYTE], TRIG_SLOPE_FIELD);
+  s.trig_source = field_of(b[TRIGGER_BYTE], TRIG_SOURCE_FIELD);
+  s.trig_mode = field_of(b[TRIGGER_BYTE], TRIG_MODE_FIELD);
+  s.acq_flag7 = field_of(b[ACQUISITION_BYTE], ACQ_FLAG7_FIELD);
+  s.ref_from_ch1 = field_of(b[ACQUISITION_BYTE], REF_FROM_CH1_FIELD);
+  s.acq_flag5 = field_of(b[ACQUISITION_BYTE], ACQ_FLAG5_FIELD);
+  s.acq_flag4 = field_of(b[ACQUISITION_BYTE], ACQ_FLAG4_FIELD);
+  s.acq_mode = field_of(b[ACQUISITION_BYTE], ACQ_MODE_FIELD);
+  s.acq_flag1 = field_of(b[ACQUISITION_BYTE], ACQ_FLAG1_FIELD);
+  s.acq_flag0 = field_of(b[ACQUISITION_BYTE], ACQ_FLAG0_FIELD);
 }
 
 bool ends_with(const char* text, std::size_t length, const char* tail) {

@@ -174,6 +174,37 @@ TEST(Reader, BoundaryFilesThatRead) {
   EXPECT_EQ(r.samples[1023], 255);
 }
 
+// Each settings byte's fields share out its eight bits, none twice, and a
+// value written into its field reads back alone.
+TEST(SettingsFields, EachByteSharedOutWithoutOverlap) {
+  struct Byte {
+    const char* name;
+    std::vector<SettingsField> fields;
+  };
+  const Byte bytes[] = {
+      {"channel", {VOLTS_DIV_FIELD, COUPLING_FIELD, CHANNEL_FLAG6_FIELD, INVERT_FIELD}},
+      {"time base", {TIME_DIV_FIELD, TB_FLAG5_FIELD, XY_MODE_FIELD, TB_FLAG7_FIELD}},
+      {"trigger", {TRIG_MODE_FIELD, TRIG_SOURCE_FIELD, TRIG_SLOPE_FIELD, TRIG_POSITION_FIELD}},
+      {"acquisition",
+       {ACQ_FLAG0_FIELD, ACQ_FLAG1_FIELD, ACQ_MODE_FIELD, ACQ_FLAG4_FIELD, ACQ_FLAG5_FIELD, REF_FROM_CH1_FIELD,
+        ACQ_FLAG7_FIELD}},
+  };
+  for (const Byte& byte : bytes) {
+    int taken = 0;
+    for (const SettingsField& field : byte.fields) {
+      const int mask = field_bits(field_values(field) - 1, field);
+      EXPECT_EQ(taken & mask, 0) << byte.name << " bit " << field.shift;
+      taken |= mask;
+      for (int value = 0; value < field_values(field); ++value) {
+        EXPECT_EQ(field_of(field_bits(value, field), field), value) << byte.name << " bit " << field.shift;
+        EXPECT_EQ(field_of(0xFF ^ field_bits(value, field), field), field_values(field) - 1 - value) << byte.name;
+      }
+      EXPECT_EQ(field_bits(field_values(field), field), 0) << "a value too big spills into no other field";
+    }
+    EXPECT_EQ(taken, 0xFF) << byte.name;
+  }
+}
+
 TEST(Tables, EntriesAndValuesWithoutOne) {
   EXPECT_EQ(volts_div_entry(0).volts_code, 0.000195313);
   EXPECT_STREQ(volts_div_entry(0).name, "5 mV");
