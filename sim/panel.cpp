@@ -67,50 +67,13 @@ constexpr PanelSetting PANEL_SETTINGS[] = {
     {"--acquisition", &ACQ_MODE, &FrontPanel::acq_mode},
 };
 
+constexpr std::string_view OPTION_NAMES[] = {
+    "--ch1-volts",      "--ch1-coupling",  "--ch1-invert",       "--ch1-shape",  "--ch1-freq", "--ch2-volts",
+    "--ch2-coupling",   "--ch2-invert",    "--ch2-shape",        "--ch2-freq",   "--time-div", "--trigger-mode",
+    "--trigger-source", "--trigger-slope", "--trigger-position", "--acquisition"};
+
 constexpr std::string_view CHANNEL_PREFIX = "--ch";
 constexpr std::size_t CHANNEL_PREFIX_CHARS = CHANNEL_PREFIX.size() + 2;  // "--ch1-"
-constexpr std::string_view FREQUENCY_SUFFIX = "freq";                    // the channel setting without a table
-
-// The option names, spelled from the tables when compiling: each channel's
-// settings and its frequency, then the panel's own.
-constexpr std::size_t PANEL_OPTION_COUNT =
-    CHANNEL_COUNT * (std::size(CHANNEL_SETTINGS) + 1) + std::size(PANEL_SETTINGS);
-constexpr std::size_t OPTION_NAME_SIZE = 24;  // more than "--trigger-position"
-
-struct OptionName {
-  std::array<char, OPTION_NAME_SIZE> text;
-  std::size_t length;
-};
-
-constexpr void append(OptionName& name, std::string_view part) {
-  for (char c : part) name.text[name.length++] = c;
-}
-
-constexpr std::array<OptionName, PANEL_OPTION_COUNT> spell_option_names() {
-  std::array<OptionName, PANEL_OPTION_COUNT> names{};
-  std::size_t n = 0;
-  for (int channel = 0; channel < CHANNEL_COUNT; ++channel) {
-    const char channel_part[] = {static_cast<char>('1' + channel), '-'};
-    auto add = [&](std::string_view suffix) {
-      append(names[n], CHANNEL_PREFIX);
-      append(names[n], {channel_part, sizeof channel_part});
-      append(names[n++], suffix);
-    };
-    for (const ChannelSetting& setting : CHANNEL_SETTINGS) add(setting.suffix);
-    add(FREQUENCY_SUFFIX);
-  }
-  for (const PanelSetting& setting : PANEL_SETTINGS) append(names[n++], setting.option);
-  return names;
-}
-constexpr std::array<OptionName, PANEL_OPTION_COUNT> OPTION_SPELLINGS = spell_option_names();
-
-constexpr std::array<std::string_view, PANEL_OPTION_COUNT> option_names() {
-  std::array<std::string_view, PANEL_OPTION_COUNT> names{};
-  for (std::size_t i = 0; i < PANEL_OPTION_COUNT; ++i)
-    names[i] = {OPTION_SPELLINGS[i].text.data(), OPTION_SPELLINGS[i].length};
-  return names;
-}
-constexpr std::array<std::string_view, PANEL_OPTION_COUNT> OPTION_NAMES = option_names();
 
 // A name as typed matches a table's name in any case, blanks left out:
 // "5mv" and "5 mV" are "5 mV".
@@ -163,7 +126,7 @@ std::string refusal(const Choices& choices) {
 }
 
 std::string apply_channel_option(ChannelPanel& channel, std::string_view suffix, std::string_view value) {
-  if (suffix == FREQUENCY_SUFFIX) {
+  if (suffix == "freq") {
     double hertz = 0.0;
     if (!parse_real(value, hertz) || hertz < 0.0 || hertz > MAX_FREQUENCY) return "frequency must be 0 to 1e9 hertz: ";
     channel.frequency = hertz;

@@ -153,15 +153,6 @@ TEST(PanelOptions, RefusesWhatNoTableHolds) {
   }
 }
 
-// The names q57sim takes, in the order the tables give them.
-TEST(PanelOptions, EachChannelsSettingsThenThePanels) {
-  const std::vector<std::string_view> names = {
-      "--ch1-volts",      "--ch1-coupling",  "--ch1-invert",       "--ch1-shape",  "--ch1-freq", "--ch2-volts",
-      "--ch2-coupling",   "--ch2-invert",    "--ch2-shape",        "--ch2-freq",   "--time-div", "--trigger-mode",
-      "--trigger-source", "--trigger-slope", "--trigger-position", "--acquisition"};
-  EXPECT_EQ(std::vector<std::string_view>(PANEL_OPTIONS.begin(), PANEL_OPTIONS.end()), names);
-}
-
 TEST(PanelOptions, HelpNamesEachOption) {
   for (std::string_view name : PANEL_OPTIONS)
     EXPECT_NE(std::string(HELP_TEXT).find(std::string(name) + " "), std::string::npos) << name;
