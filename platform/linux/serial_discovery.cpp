@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/posix/unix_hooks.h"
+#include "platform/shared/backend.h"
 
 namespace {
 
@@ -92,8 +93,7 @@ std::size_t family_members(const char* root, const char* family, Numbered (&memb
 namespace plat::posix {
 
 bool uart_behind(const char* root, const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  const char* name = slash ? slash + 1 : path;
+  const char* name = path + plat::name_start(path);
   unsigned number = 0;
   if (!family_number(name, UART_PREFIX, number)) return true;
   char relative[NAME_MAX_CHARS + SMALL_FILE_MAX];

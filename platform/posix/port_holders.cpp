@@ -41,11 +41,6 @@ const char* lock_dir() {
   return dir && dir[0] != '\0' ? dir : LOCK_DIR;
 }
 
-const char* base_name(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
-}
-
 // The process a lock file names, 0 when there is none or it is not alive:
 // a lock left by a program that ended holds nothing.
 pid_t lock_holder(const char* lock_path) {
@@ -84,14 +79,17 @@ void describe_process(pid_t pid, const char* how, std::array<char, plat::HOLDER_
 
 namespace plat::posix {
 
-// The lock is looked for by the name the device was given and by the name
-// of the node it leads to (a name under /dev/serial/by-id/ leads to
-// ttyUSB0), as a program may have locked either.
+void find_device_names(const char* path, DeviceNames& found) {
+  found.names[0] = path + name_start(path);
+  found.names[1] = realpath(path, found.node) ? found.node + name_start(found.node) : nullptr;
+}
+
+// The lock is looked for by both names of the device, as a program may
+// have locked either.
 bool port_locked(PortInfo& info) {
-  const char* path = info.device.data();
-  char real[PATH_MAX];
-  const char* names[] = {base_name(path), realpath(path, real) ? base_name(real) : nullptr};
-  for (const char* name : names) {
+  DeviceNames found;
+  find_device_names(info.device.data(), found);
+  for (const char* name : found.names) {
     if (!name || name[0] == '\0') continue;
     char lock_path[PATH_MAX];
     int written = std::snprintf(lock_path, sizeof lock_path, "%s/%s%s", lock_dir(), LOCK_PREFIX, name);
@@ -108,10 +106,9 @@ bool port_locked(PortInfo& info) {
 }
 
 bool lines_by_notification(const PortInfo& info) {
-  const char* path = info.device.data();
-  char real[PATH_MAX];
-  const char* names[] = {base_name(path), realpath(path, real) ? base_name(real) : nullptr};
-  for (const char* name : names)
+  DeviceNames found;
+  find_device_names(info.device.data(), found);
+  for (const char* name : found.names)
     if (name && std::strncmp(name, ACM_PREFIX, std::strlen(ACM_PREFIX)) == 0) return true;
   return false;
 }

@@ -83,6 +83,14 @@ void name_group(PortInfo& info);
 // True for a USB modem device (cdc-acm), by its name or the name of the
 // node it leads to.
 bool lines_by_notification(const PortInfo& info);
+// The names a device goes by, without their folders: the name it was given
+// and that of the node it leads to (a name under /dev/serial/by-id/ leads
+// to ttyUSB0), nullptr when it leads to none. The second lies in node.
+struct DeviceNames {
+  char node[PATH_MAX];
+  const char* names[2];
+};
+void find_device_names(const char* path, DeviceNames& found);
 
 // ---- The serial ports: the device behind each port, how it is found, and
 // the open device of the one port in use.

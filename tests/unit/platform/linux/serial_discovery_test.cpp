@@ -165,6 +165,33 @@ TEST_F(DeviceTree, UartTypeDecidesOnlyForUartSlots) {
   EXPECT_TRUE(plat::posix::uart_behind(root.c_str(), dev("ttyS7").c_str())) << "no type listed: no word against it";
 }
 
+// A device goes by the name it was given and by the name of the node it
+// leads to; a name that leads nowhere has only its own.
+TEST_F(DeviceTree, ADeviceIsNamedAsGivenAndByTheNodeItLeadsTo) {
+  write(dev("ttyUSB0"), "");
+  fs::create_directories(dev("serial/by-id"));
+  fs::create_symlink("../../ttyUSB0", dev("serial/by-id/usb-adapter-port0"));
+  fs::create_symlink("ttyUSB9", dev("gone"));
+  struct Case {
+    std::string path;
+    const char* given;
+    const char* node;  // nullptr: it leads to none
+  };
+  const Case cases[] = {{dev("serial/by-id/usb-adapter-port0"), "usb-adapter-port0", "ttyUSB0"},
+                        {dev("ttyUSB0"), "ttyUSB0", "ttyUSB0"},
+                        {dev("gone"), "gone", nullptr},
+                        {"ttyUSB7", "ttyUSB7", nullptr}};
+  for (const Case& c : cases) {
+    plat::posix::DeviceNames found;
+    plat::posix::find_device_names(c.path.c_str(), found);
+    EXPECT_STREQ(found.names[0], c.given) << c.path;
+    if (c.node)
+      EXPECT_STREQ(found.names[1], c.node) << c.path;
+    else
+      EXPECT_EQ(found.names[1], nullptr) << c.path;
+  }
+}
+
 // The kernel's list of tty drivers tells a pseudo-terminal by its number.
 TEST(TtyKernel, APseudoTerminalIsKnownByItsNumber) {
   struct stat st;
