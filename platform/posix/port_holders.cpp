@@ -31,9 +31,6 @@ constexpr const char* LOCK_PREFIX = "LCK..";
 // The id as text (ten digits and a newline in the HDB form), or as the
 // binary int of the oldest form.
 constexpr std::size_t LOCK_TEXT_MAX = 32;
-// The name cdc-acm gives its devices (acm_init in
-// drivers/usb/class/cdc-acm.c).
-constexpr const char* ACM_PREFIX = "ttyACM";
 constexpr std::size_t GROUP_ENTRY_MAX = 4096;  // what getgrgid_r may need for one group
 
 const char* lock_dir() {
@@ -109,7 +106,7 @@ bool lines_by_notification(const PortInfo& info) {
   DeviceNames found;
   find_device_names(info.device.data(), found);
   for (const char* name : found.names)
-    if (name && std::strncmp(name, ACM_PREFIX, std::strlen(ACM_PREFIX)) == 0) return true;
+    if (name && is_usb_modem_name(name)) return true;
   return false;
 }
 

@@ -80,8 +80,7 @@ bool port_locked(PortInfo& info);
 void name_holder(PortInfo& info);
 // Names the group that may read and write a device this user may not.
 void name_group(PortInfo& info);
-// True for a USB modem device (cdc-acm), by its name or the name of the
-// node it leads to.
+// True for a USB modem device, by either of its names (is_usb_modem_name).
 bool lines_by_notification(const PortInfo& info);
 // The names a device goes by, without their folders: the name it was given
 // and that of the node it leads to (a name under /dev/serial/by-id/ leads
