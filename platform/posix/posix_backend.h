@@ -2,6 +2,7 @@
 // over the hooks each Unix provides (platform/posix/unix_hooks.h).
 #pragma once
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -247,6 +248,11 @@ void note_failure(SerialDevice& device, int error);
 void note_request_failure(SerialDevice& device, int error);
 
 // ---- Files.
+
+// The same file, as two stats of it tell: its file system and its inode.
+inline bool same_identity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Writes all of bytes to fd, again after a signal cuts a write short; false
 // when a write fails. Async-signal-safe.

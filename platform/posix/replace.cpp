@@ -289,7 +289,7 @@ bool lock_file_needless(const char* target, int error) {
 
 bool holds_the_name(int fd, const char* path) {
   struct stat held, named;
-  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && same_identity(held, named);
 }
 
 }  // namespace

@@ -25,15 +25,13 @@ namespace {
 // The handler reads it only while known is set, after the rest is whole.
 struct Appended {
   volatile std::sig_atomic_t known = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
+  struct stat file {};
   std::array<char, PATH_MAX + 1> path{};
 };
 Appended last_appended;
 
 void note_file(const struct stat& st, const char* path) {
-  last_appended.device = st.st_dev;
-  last_appended.inode = st.st_ino;
+  last_appended.file = st;
   std::strcpy(last_appended.path.data(), path);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   last_appended.known = 1;
@@ -70,7 +68,7 @@ int posix::open_for_appending(const char* path, bool& created) {
 bool posix::appended_before(int fd, const char* path) {
   struct stat st;
   return last_appended.known && std::strcmp(last_appended.path.data(), path) == 0 && fstat(fd, &st) == 0 &&
-         st.st_dev == last_appended.device && st.st_ino == last_appended.inode;
+         posix::same_identity(st, last_appended.file);
 }
 
 bool append_to_file(const char* path, std::string_view bytes) {
