@@ -152,7 +152,7 @@ bool is_directory(const char* path) {
 
 // A name under /dev/ is a device's or one of the process's own streams: it
 // is written where it is, never created there.
-bool in_device_directory(const char* path) { return std::string_view(path).starts_with("/dev/"); }
+bool in_device_directory(const char* path) { return std::string_view(path).starts_with(posix::DEVICE_DIRECTORY); }
 
 bool names_standard_output(const char* path) { return in_device_directory(path) && standard_output_is(path); }
 

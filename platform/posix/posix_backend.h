@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/posix/replace.h"
@@ -248,6 +249,10 @@ void note_failure(SerialDevice& device, int error);
 void note_request_failure(SerialDevice& device, int error);
 
 // ---- Files.
+
+// The system's devices, and the process's own streams (/dev/stdout,
+// /dev/fd/N), are named in this directory; with its separator.
+constexpr std::string_view DEVICE_DIRECTORY = "/dev/";
 
 // The same file, as two stats of it tell: its file system and its inode.
 inline bool same_identity(const struct stat& a, const struct stat& b) {
