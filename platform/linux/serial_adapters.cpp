@@ -20,10 +20,10 @@
 #include <unistd.h>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "platform/posix/unix_hooks.h"
+#include "platform/posix/posix_backend.h"
+#include "platform/shared/backend.h"
 
 namespace {
 
@@ -31,11 +31,6 @@ constexpr const char* FTDI_DRIVER = "ftdi_sio";
 constexpr unsigned FTDI_LEAST_RATE = 184;
 constexpr const char* PL2303_DRIVER = "pl2303";
 constexpr unsigned DRAIN_DELAY_SLOW_RATE = 1200;  // tty_port_drain_delay: 2 s at or below
-
-const char* last_name(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
-}
 
 bool read_driver_link(const char* root, const char* name, char* driver, std::size_t size) {
   char link[PATH_MAX];
@@ -45,7 +40,7 @@ bool read_driver_link(const char* root, const char* name, char* driver, std::siz
   const ssize_t n = readlink(link, target, sizeof target - 1);
   if (n <= 0) return false;
   target[n] = '\0';
-  const char* found = last_name(target);
+  const char* found = target + plat::name_start(target);
   if (std::strlen(found) >= size) return false;
   std::memcpy(driver, found, std::strlen(found) + 1);
   return true;
@@ -57,9 +52,9 @@ namespace plat::posix {
 
 void serial_driver_name(const char* root, const char* path, char* driver, std::size_t size) {
   driver[0] = '\0';
-  char real[PATH_MAX];
-  const char* names[] = {last_name(path), realpath(path, real) ? last_name(real) : nullptr};
-  for (const char* name : names)
+  DeviceNames found;
+  find_device_names(path, found);
+  for (const char* name : found.names)
     if (name && read_driver_link(root, name, driver, size)) return;
 }
 

@@ -12,14 +12,18 @@
 #include <cstring>
 
 #include "platform/posix/unix_hooks.h"
+#include "platform/shared/backend.h"
 
 namespace {
 
 using plat::posix::DevicePath;
 
 constexpr const char* UART_PREFIX = "ttyS";
+// The name cdc-acm gives its devices (acm_init in
+// drivers/usb/class/cdc-acm.c).
+constexpr const char* ACM_PREFIX = "ttyACM";
 // In the order ports take them.
-constexpr const char* FAMILIES[] = {UART_PREFIX, "ttyUSB", "ttyACM"};
+constexpr const char* FAMILIES[] = {UART_PREFIX, "ttyUSB", ACM_PREFIX};
 constexpr const char* UNKNOWN_PORT_TYPE = "0";
 constexpr const char* CONSOLE_LIST = "sys/class/tty/console/active";
 constexpr std::size_t SMALL_FILE_MAX = 256;
@@ -92,8 +96,7 @@ std::size_t family_members(const char* root, const char* family, Numbered (&memb
 namespace plat::posix {
 
 bool uart_behind(const char* root, const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  const char* name = slash ? slash + 1 : path;
+  const char* name = path + plat::name_start(path);
   unsigned number = 0;
   if (!family_number(name, UART_PREFIX, number)) return true;
   char relative[NAME_MAX_CHARS + SMALL_FILE_MAX];
@@ -102,6 +105,8 @@ bool uart_behind(const char* root, const char* path) {
   read_small_file(root, relative, type);
   return std::strcmp(type, UNKNOWN_PORT_TYPE) != 0;
 }
+
+bool is_usb_modem_name(const char* name) { return std::strncmp(name, ACM_PREFIX, std::strlen(ACM_PREFIX)) == 0; }
 
 std::size_t find_serial_devices(const char* root, DevicePath* found, std::size_t max) {
   std::size_t count = 0;

@@ -152,24 +152,18 @@ bool is_directory(const char* path) {
 
 // A name under /dev/ is a device's or one of the process's own streams: it
 // is written where it is, never created there.
-bool in_device_directory(const char* path) { return std::string_view(path).starts_with("/dev/"); }
+bool in_device_directory(const char* path) { return std::string_view(path).starts_with(posix::DEVICE_DIRECTORY); }
 
-bool names_standard_output(const char* path) {
-  struct stat named, out;
-  return in_device_directory(path) && stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
-         named.st_dev == out.st_dev && named.st_ino == out.st_ino;
-}
+bool names_standard_output(const char* path) { return in_device_directory(path) && standard_output_is(path); }
 
 bool standard_output_is(const char* path) {
   struct stat named, out;
-  return stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 && named.st_dev == out.st_dev &&
-         named.st_ino == out.st_ino;
+  return stat(path, &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 && posix::same_identity(named, out);
 }
 
 bool same_file(const char* a, const char* b) {
   struct stat first, second;
-  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && posix::same_identity(first, second);
 }
 
 // Where the links lead: a link to no file stands for the place it names.

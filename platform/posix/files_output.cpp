@@ -34,7 +34,6 @@ TextFile* output_over(int fd) {
   return file;
 }
 
-constexpr std::string_view DEVICE_DIRECTORY = "/dev";
 constexpr std::string_view PROCESS_FILES = "/proc/";
 
 // The process's own streams are links into /proc, whose text names the
@@ -51,11 +50,11 @@ bool through_process_links(const char* path) {
   return n > 0 && std::string_view(link.data(), static_cast<std::size_t>(n)).starts_with(PROCESS_FILES);
 }
 
+// A name directly in the device directory (its folder with the separator
+// is that directory's) that names nothing.
 bool names_nothing_among_devices(const char* path) {
-  posix::ReplacePath dir;
   struct stat st;
-  return posix::dir_and_name(path, dir.data(), dir.size()) != nullptr && dir.data() == DEVICE_DIRECTORY &&
-         lstat(path, &st) != 0;
+  return std::string_view(path, name_start(path)) == posix::DEVICE_DIRECTORY && lstat(path, &st) != 0;
 }
 
 }  // namespace

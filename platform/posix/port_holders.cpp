@@ -31,19 +31,11 @@ constexpr const char* LOCK_PREFIX = "LCK..";
 // The id as text (ten digits and a newline in the HDB form), or as the
 // binary int of the oldest form.
 constexpr std::size_t LOCK_TEXT_MAX = 32;
-// The name cdc-acm gives its devices (acm_init in
-// drivers/usb/class/cdc-acm.c).
-constexpr const char* ACM_PREFIX = "ttyACM";
 constexpr std::size_t GROUP_ENTRY_MAX = 4096;  // what getgrgid_r may need for one group
 
 const char* lock_dir() {
   const char* dir = plat::get_env(TEST_LOCK_DIR_ENV);
   return dir && dir[0] != '\0' ? dir : LOCK_DIR;
-}
-
-const char* base_name(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
 }
 
 // The process a lock file names, 0 when there is none or it is not alive:
@@ -84,14 +76,17 @@ void describe_process(pid_t pid, const char* how, std::array<char, plat::HOLDER_
 
 namespace plat::posix {
 
-// The lock is looked for by the name the device was given and by the name
-// of the node it leads to (a name under /dev/serial/by-id/ leads to
-// ttyUSB0), as a program may have locked either.
+void find_device_names(const char* path, DeviceNames& found) {
+  found.names[0] = path + name_start(path);
+  found.names[1] = realpath(path, found.node) ? found.node + name_start(found.node) : nullptr;
+}
+
+// The lock is looked for by both names of the device, as a program may
+// have locked either.
 bool port_locked(PortInfo& info) {
-  const char* path = info.device.data();
-  char real[PATH_MAX];
-  const char* names[] = {base_name(path), realpath(path, real) ? base_name(real) : nullptr};
-  for (const char* name : names) {
+  DeviceNames found;
+  find_device_names(info.device.data(), found);
+  for (const char* name : found.names) {
     if (!name || name[0] == '\0') continue;
     char lock_path[PATH_MAX];
     int written = std::snprintf(lock_path, sizeof lock_path, "%s/%s%s", lock_dir(), LOCK_PREFIX, name);
@@ -108,11 +103,10 @@ bool port_locked(PortInfo& info) {
 }
 
 bool lines_by_notification(const PortInfo& info) {
-  const char* path = info.device.data();
-  char real[PATH_MAX];
-  const char* names[] = {base_name(path), realpath(path, real) ? base_name(real) : nullptr};
-  for (const char* name : names)
-    if (name && std::strncmp(name, ACM_PREFIX, std::strlen(ACM_PREFIX)) == 0) return true;
+  DeviceNames found;
+  find_device_names(info.device.data(), found);
+  for (const char* name : found.names)
+    if (name && is_usb_modem_name(name)) return true;
   return false;
 }
 

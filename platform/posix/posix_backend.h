@@ -2,6 +2,7 @@
 // over the hooks each Unix provides (platform/posix/unix_hooks.h).
 #pragma once
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 #include "platform/files.h"
 #include "platform/posix/replace.h"
@@ -80,9 +82,16 @@ bool port_locked(PortInfo& info);
 void name_holder(PortInfo& info);
 // Names the group that may read and write a device this user may not.
 void name_group(PortInfo& info);
-// True for a USB modem device (cdc-acm), by its name or the name of the
-// node it leads to.
+// True for a USB modem device, by either of its names (is_usb_modem_name).
 bool lines_by_notification(const PortInfo& info);
+// The names a device goes by, without their folders: the name it was given
+// and that of the node it leads to (a name under /dev/serial/by-id/ leads
+// to ttyUSB0), nullptr when it leads to none. The second lies in node.
+struct DeviceNames {
+  char node[PATH_MAX];
+  const char* names[2];
+};
+void find_device_names(const char* path, DeviceNames& found);
 
 // ---- The serial ports: the device behind each port, how it is found, and
 // the open device of the one port in use.
@@ -240,6 +249,15 @@ void note_failure(SerialDevice& device, int error);
 void note_request_failure(SerialDevice& device, int error);
 
 // ---- Files.
+
+// The system's devices, and the process's own streams (/dev/stdout,
+// /dev/fd/N), are named in this directory; with its separator.
+constexpr std::string_view DEVICE_DIRECTORY = "/dev/";
+
+// The same file, as two stats of it tell: its file system and its inode.
+inline bool same_identity(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Writes all of bytes to fd, again after a signal cuts a write short; false
 // when a write fails. Async-signal-safe.

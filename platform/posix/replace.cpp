@@ -240,9 +240,9 @@ bool names_a_file_or_nothing(const char* target) {
   return false;
 }
 
-// false with the reason kept for replace_error.
-bool lock_path(const char* path, ReplacePath& lock) {
-  ReplacePath target;
+// The file really replaced and its lock file; false with the reason kept
+// for replace_error.
+bool lock_path(const char* path, ReplacePath& target, ReplacePath& lock) {
   bool dangling = false;
   if (!replaced_file(path, target, dangling)) {
     keep_replace_error(errno);
@@ -277,22 +277,19 @@ int open_lock_file(const char* lock) {
 // replaced either (a directory that may not be written, a read-only file
 // system) is not needed: the replacement fails and says why. Where the
 // file could be replaced, a save without the lock could lose another's.
-bool lock_file_needless(const char* path, int error) {
+bool lock_file_needless(const char* target, int error) {
   if (error == EROFS || error == ENOENT) return true;
   if (error != EACCES) return false;
-  ReplacePath target, dir;
-  bool dangling = false;
-  if (!replaced_file(path, target, dangling) || dir_and_name(target.data(), dir.data(), dir.size()) == nullptr)
-    return true;
-  const bool replaceable =
-      access(dir.data(), W_OK) == 0 && (access(target.data(), F_OK) != 0 || access(target.data(), W_OK) == 0);
+  ReplacePath dir;
+  if (dir_and_name(target, dir.data(), dir.size()) == nullptr) return true;
+  const bool replaceable = access(dir.data(), W_OK) == 0 && (access(target, F_OK) != 0 || access(target, W_OK) == 0);
   errno = error;
   return !replaceable;
 }
 
 bool holds_the_name(int fd, const char* path) {
   struct stat held, named;
-  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  return fstat(fd, &held) == 0 && stat(path, &named) == 0 && same_identity(held, named);
 }
 
 }  // namespace
@@ -508,12 +505,12 @@ const char* replace_error() {
 // a new file.
 
 ReplaceLock* replace_lock(const char* path) {
-  posix::ReplacePath lock;
-  if (!posix::lock_path(path, lock)) return nullptr;
+  posix::ReplacePath target, lock;
+  if (!posix::lock_path(path, target, lock)) return nullptr;
   for (unsigned waited = 0;; waited += posix::LOCK_RETRY_MS) {
     const int fd = posix::open_lock_file(lock.data());
     if (fd < 0) {
-      if (posix::lock_file_needless(path, errno)) return new ReplaceLock{};
+      if (posix::lock_file_needless(target.data(), errno)) return new ReplaceLock{};
       posix::keep_lock_file_error(lock.data(), errno);
       return nullptr;
     }

@@ -25,32 +25,28 @@ namespace {
 // The handler reads it only while known is set, after the rest is whole.
 struct Appended {
   volatile std::sig_atomic_t known = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
+  struct stat file {};
   std::array<char, PATH_MAX + 1> path{};
 };
 Appended last_appended;
 
-void note_file(const struct stat& st, const char* path) {
-  last_appended.device = st.st_dev;
-  last_appended.inode = st.st_ino;
+// The file a stat of path found (nullptr: the stat failed) is the one
+// appended to from now on; none is known when there is no stat or the path
+// does not fit.
+void note_file(const struct stat* st, const char* path) {
+  last_appended.known = 0;
+  if (!st || std::strlen(path) >= last_appended.path.size()) return;
+  last_appended.file = *st;
   std::strcpy(last_appended.path.data(), path);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   last_appended.known = 1;
 }
 
-void note_appended(int fd, const char* path) {
-  last_appended.known = 0;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && std::strlen(path) < last_appended.path.size()) note_file(st, path);
-}
-
 }  // namespace
 
 void posix::note_append_target(const char* path) {
-  last_appended.known = 0;
   struct stat st;
-  if (stat(path, &st) == 0 && std::strlen(path) < last_appended.path.size()) note_file(st, path);
+  note_file(stat(path, &st) == 0 ? &st : nullptr, path);
 }
 
 int posix::open_for_appending(const char* path, bool& created) {
@@ -70,17 +66,18 @@ int posix::open_for_appending(const char* path, bool& created) {
 bool posix::appended_before(int fd, const char* path) {
   struct stat st;
   return last_appended.known && std::strcmp(last_appended.path.data(), path) == 0 && fstat(fd, &st) == 0 &&
-         st.st_dev == last_appended.device && st.st_ino == last_appended.inode;
+         posix::same_identity(st, last_appended.file);
 }
 
 bool append_to_file(const char* path, std::string_view bytes) {
   bool created = false;
   int fd = posix::open_for_appending(path, created);
   if (fd < 0) return false;
-  note_appended(fd, path);
-  // A reader that goes away shows as a failed write, not as a signal.
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) std::signal(SIGPIPE, SIG_IGN);
+  const bool known = fstat(fd, &st) == 0;
+  note_file(known ? &st : nullptr, path);
+  // A reader that goes away shows as a failed write, not as a signal.
+  if (known && S_ISFIFO(st.st_mode)) std::signal(SIGPIPE, SIG_IGN);
   const bool whole = posix::write_all(fd, bytes.data(), bytes.size());
   return close(fd) == 0 && whole;
 }

@@ -50,6 +50,9 @@ int system_fatal_signals(int* signals, int room);
 // each by number, never the console. Returns how many, at most max.
 constexpr std::size_t FOUND_DEVICES_MAX = 16;
 std::size_t find_serial_devices(const char* root, DevicePath* found, std::size_t max);
+// True when a device's name (without its folder) is one the system gives
+// USB modems (CDC ACM), whose DSR is only what the device notifies.
+bool is_usb_modem_name(const char* name);
 
 // False for a UART slot that the kernel lists with no UART behind it (a
 // port type of "unknown"); true for every other device.

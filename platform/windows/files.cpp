@@ -75,6 +75,12 @@ bool file_identity(const char* path, BY_HANDLE_FILE_INFORMATION& info) {
   return known;
 }
 
+// The same file, as two lookups of its identity tell.
+bool same_identity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
 }  // namespace
 
 int windows::errno_of(DWORD error) {
@@ -187,15 +193,12 @@ bool standard_output_is(const char* path) {
   BY_HANDLE_FILE_INFORMATION named, out;
   HANDLE standard_output = GetStdHandle(STD_OUTPUT_HANDLE);
   return standard_output != INVALID_HANDLE_VALUE && standard_output != nullptr && file_identity(path, named) &&
-         GetFileInformationByHandle(standard_output, &out) && named.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
-         named.nFileIndexHigh == out.nFileIndexHigh && named.nFileIndexLow == out.nFileIndexLow;
+         GetFileInformationByHandle(standard_output, &out) && same_identity(named, out);
 }
 
 bool same_file(const char* a, const char* b) {
   BY_HANDLE_FILE_INFORMATION first, second;
-  return file_identity(a, first) && file_identity(b, second) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
-         first.nFileIndexLow == second.nFileIndexLow;
+  return file_identity(a, first) && file_identity(b, second) && same_identity(first, second);
 }
 
 // The full paths of both, compared as the file system compares names.

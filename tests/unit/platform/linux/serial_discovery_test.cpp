@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +164,53 @@ TEST_F(DeviceTree, UartTypeDecidesOnlyForUartSlots) {
   EXPECT_TRUE(plat::posix::uart_behind(root.c_str(), dev("ttyS2").c_str()));
   EXPECT_TRUE(plat::posix::uart_behind(root.c_str(), dev("ttyUSB0").c_str()));
   EXPECT_TRUE(plat::posix::uart_behind(root.c_str(), dev("ttyS7").c_str())) << "no type listed: no word against it";
+}
+
+// A device goes by the name it was given and by the name of the node it
+// leads to; a name that leads nowhere has only its own.
+TEST_F(DeviceTree, ADeviceIsNamedAsGivenAndByTheNodeItLeadsTo) {
+  write(dev("ttyUSB0"), "");
+  fs::create_directories(dev("serial/by-id"));
+  fs::create_symlink("../../ttyUSB0", dev("serial/by-id/usb-adapter-port0"));
+  fs::create_symlink("ttyUSB9", dev("gone"));
+  struct Case {
+    std::string path;
+    const char* given;
+    const char* node;  // nullptr: it leads to none
+  };
+  const Case cases[] = {{dev("serial/by-id/usb-adapter-port0"), "usb-adapter-port0", "ttyUSB0"},
+                        {dev("ttyUSB0"), "ttyUSB0", "ttyUSB0"},
+                        {dev("gone"), "gone", nullptr},
+                        {"ttyUSB7", "ttyUSB7", nullptr}};
+  for (const Case& c : cases) {
+    plat::posix::DeviceNames found;
+    plat::posix::find_device_names(c.path.c_str(), found);
+    EXPECT_STREQ(found.names[0], c.given) << c.path;
+    if (c.node)
+      EXPECT_STREQ(found.names[1], c.node) << c.path;
+    else
+      EXPECT_EQ(found.names[1], nullptr) << c.path;
+  }
+}
+
+// A USB modem is known by its name or by the name of the node it leads to.
+TEST_F(DeviceTree, AUsbModemIsKnownByEitherOfItsNames) {
+  for (const auto& [name, modem] :
+       {std::pair{"ttyACM0", true}, std::pair{"ttyACM12", true}, std::pair{"ttyUSB0", false}, std::pair{"ttyS0", false},
+        std::pair{"xttyACM0", false}})
+    EXPECT_EQ(plat::posix::is_usb_modem_name(name), modem) << name;
+  write(dev("ttyACM0"), "");
+  fs::create_directories(dev("serial/by-id"));
+  fs::create_symlink("../../ttyACM0", dev("serial/by-id/usb-modem-if00"));
+  write(dev("ttyUSB0"), "");
+  fs::create_symlink("../../ttyUSB0", dev("serial/by-id/usb-adapter-port0"));
+  for (const auto& [path, modem] :
+       {std::pair{dev("serial/by-id/usb-modem-if00"), true}, std::pair{dev("ttyACM0"), true},
+        std::pair{dev("ttyACM3"), true}, std::pair{dev("serial/by-id/usb-adapter-port0"), false}}) {
+    plat::PortInfo info{};
+    std::snprintf(info.device.data(), info.device.size(), "%s", path.c_str());
+    EXPECT_EQ(plat::posix::lines_by_notification(info), modem) << path;
+  }
 }
 
 // The kernel's list of tty drivers tells a pseudo-terminal by its number.

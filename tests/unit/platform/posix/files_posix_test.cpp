@@ -126,6 +126,26 @@ TEST_F(PosixFiles, ADeviceIsWrittenInPlace) {
   EXPECT_STREQ(plat::text_error(full.get()), "No space left on device");
 }
 
+// A device, a process's own stream and a name directly in /dev/ that names
+// nothing are written where they are; any other name, under /dev/ too, is
+// replaced whole.
+TEST_F(PosixFiles, WhichOutputsAreWrittenInPlace) {
+  struct Case {
+    std::string path;
+    bool in_place;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/null", true},
+      {"/dev/stdout", true},
+      {"/dev/q57-no-such-device", true},
+      {"/dev//q57-no-such-device", false},
+      {"/dev/shm/q57-no-such-file", false},
+      {"/devq57-no-such-device", false},
+      {dir.file("out.txt"), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::posix::written_in_place(c.path.c_str()), c.in_place) << c.path;
+}
+
 TEST_F(PosixFiles, WhatCannotBeAnOutput) {
   fs::create_directory(dir.file("sub"));
   EXPECT_EQ(plat::text_create(dir.file("sub").c_str()), nullptr) << "a directory";
