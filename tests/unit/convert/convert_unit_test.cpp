@@ -192,6 +192,34 @@ TEST(ConvertToVolts, AnOddXyCurveEndsWithALoneYValue) {
             (std::vector<double>{(PLAIN_CODE - 128) * Y_CODE, PLAIN_CODE * X_CODE, (PLAIN_CODE - 128) * Y_CODE}));
 }
 
+// The curve's Y takes the settings of channel 1 only for a CH1 curve: channel
+// 2 is Y in an XY display.
+struct YChannel {
+  int16_t channel;
+  bool channel1;
+};
+
+constexpr std::array<YChannel, 3> Y_CHANNELS = {{{CHANNEL_1, true}, {CHANNEL_2, false}, {CHANNEL_XY, false}}};
+
+class YChannelFields : public testing::TestWithParam<YChannel> {};
+
+TEST_P(YChannelFields, AreChannel1sOnlyForACh1Curve) {
+  WaveSettings s{};
+  s.ch1_volts_div = 3;
+  s.ch1_coupling = 1;
+  s.ch1_invert = 0;
+  s.ch2_volts_div = 9;
+  s.ch2_coupling = 2;
+  s.ch2_invert = 1;
+  const ChannelFields y = y_channel_fields(s, GetParam().channel);
+  const ChannelFields want = GetParam().channel1 ? ChannelFields{3, 1, 0} : ChannelFields{9, 2, 1};
+  EXPECT_EQ(y.volts_div, want.volts_div);
+  EXPECT_EQ(y.coupling, want.coupling);
+  EXPECT_EQ(y.invert, want.invert);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, YChannelFields, testing::ValuesIn(Y_CHANNELS));
+
 struct FirstTime {
   int16_t acq_flag1;
   int16_t trig_position;
