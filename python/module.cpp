@@ -91,7 +91,7 @@ WaveformData read_file(const py::object& path) {
 void save_file(const WaveformData& wave, const py::object& path) {
   const std::string text = path_text(path);
   const auto form = q57py::form_of_name(text);
-  if (!form) throw py::value_error("the file name ends in none of .wfm, .txt, .csv, .sr, .adf: " + text);
+  if (!form) throw py::value_error("the file name ends in none of " + q57py::saved_suffixes() + ": " + text);
   q57py::call_suite([&] { q57py::save_waveform(wave, text.c_str(), *form); });
 }
 
