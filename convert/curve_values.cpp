@@ -18,6 +18,13 @@ const char* channel_name(int channel) {
   }
 }
 
+ChannelFields channel1_fields(const WaveSettings& s) { return {s.ch1_volts_div, s.ch1_coupling, s.ch1_invert}; }
+ChannelFields channel2_fields(const WaveSettings& s) { return {s.ch2_volts_div, s.ch2_coupling, s.ch2_invert}; }
+
+ChannelFields y_channel_fields(const WaveSettings& settings, int channel) {
+  return channel == CHANNEL_1 ? channel1_fields(settings) : channel2_fields(settings);
+}
+
 const char* curve_source_name(const WaveRecord& record) {
   const std::string_view preamble(record.preamble);
   for (const char* location : LOCATION_NAMES)

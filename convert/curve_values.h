@@ -43,6 +43,20 @@ constexpr int ZERO_CODE = 128;
 // "XY", "CH1" or "CH2" by the record's channel.
 const char* channel_name(int channel);
 
+// The settings of one vertical channel.
+struct ChannelFields {
+  int volts_div;
+  int coupling;
+  int invert;
+};
+
+ChannelFields channel1_fields(const WaveSettings& settings);
+ChannelFields channel2_fields(const WaveSettings& settings);
+
+// The channel of a curve's Y (its volts): channel 1 for a CH1 curve, else
+// channel 2, which is Y in an XY display.
+ChannelFields y_channel_fields(const WaveSettings& settings, int channel);
+
 // The location the preamble names ("CURV REF2": "REF2"), else the
 // channel's name.
 const char* curve_source_name(const WaveRecord& record);

@@ -47,12 +47,9 @@ py::object xy_values(const WaveformData& wave, bool want_x) {
   return array_of(want_x ? rows.x : rows.y, rows.rows);
 }
 
-// The vertical channel of the curve: channel 2 is Y in an XY display.
-bool y_is_channel1(const WaveformData& wave) { return wave.channel == CHANNEL_1; }
+ChannelFields y_channel(const WaveformData& w) { return y_channel_fields(w.settings, w.channel); }
 
-double y_volts_div(const WaveformData& w) {
-  return volts_div_entry(y_is_channel1(w) ? w.settings.ch1_volts_div : w.settings.ch2_volts_div).volts_div;
-}
+double y_volts_div(const WaveformData& w) { return volts_div_entry(y_channel(w).volts_div).volts_div; }
 
 py::dict settings_fields(const WaveSettings& s) {
   py::dict d;
@@ -94,7 +91,7 @@ WaveformData read_file(const py::object& path) {
 void save_file(const WaveformData& wave, const py::object& path) {
   const std::string text = path_text(path);
   const auto form = q57py::form_of_name(text);
-  if (!form) throw py::value_error("the file name ends in none of .wfm, .txt, .csv, .sr, .adf: " + text);
+  if (!form) throw py::value_error("the file name ends in none of " + q57py::saved_suffixes() + ": " + text);
   q57py::call_suite([&] { q57py::save_waveform(wave, text.c_str(), *form); });
 }
 
@@ -150,16 +147,10 @@ time axis, an XY curve cut at the same end marker.)")
             return py::float_(volts_div_entry(w.settings.ch1_volts_div).volts_div);
           },
           "Volts per division of X (channel 1) in an XY curve; None otherwise.")
-      .def_property_readonly(
-          "coupling",
-          [](const WaveformData& w) {
-            return std::string(coupling_name(y_is_channel1(w) ? w.settings.ch1_coupling : w.settings.ch2_coupling));
-          })
-      .def_property_readonly(
-          "invert",
-          [](const WaveformData& w) {
-            return std::string(invert_name(y_is_channel1(w) ? w.settings.ch1_invert : w.settings.ch2_invert));
-          })
+      .def_property_readonly("coupling",
+                             [](const WaveformData& w) { return std::string(coupling_name(y_channel(w).coupling)); })
+      .def_property_readonly("invert",
+                             [](const WaveformData& w) { return std::string(invert_name(y_channel(w).invert)); })
       .def_property_readonly("seconds_per_div",
                              [](const WaveformData& w) { return time_div_entry(w.settings.time_div).seconds_div; })
       .def_property_readonly(
@@ -197,8 +188,8 @@ time axis, an XY curve cut at the same end marker.)")
            [](const WaveformData& w) {
              return "<q57.Waveform " + std::string(q57py::source_name(w)) + ", " +
                     std::to_string(curve_length(w.record())) + " samples, " +
-                    volts_div_entry(y_is_channel1(w) ? w.settings.ch1_volts_div : w.settings.ch2_volts_div).name +
-                    "/div, " + time_div_entry(w.settings.time_div).name + "/div>";
+                    volts_div_entry(y_channel(w).volts_div).name + "/div, " + time_div_entry(w.settings.time_div).name +
+                    "/div>";
            })
       .def("save", save_file, py::arg("path"), R"(Writes the waveform to path in the form its name ends in:
 .wfm the waveform file, .txt gridwave's table, .csv gridwave -c, .sr a

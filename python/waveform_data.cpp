@@ -1,5 +1,6 @@
 #include "python/waveform_data.h"
 
+#include "convert/curve_rows.h"
 #include "convert/curve_values.h"
 #include "driver/errors.h"
 #include "driver/tool.h"
@@ -50,28 +51,15 @@ WaveformData decode_waveform_text(const std::string& text) {
 
 void compute_rows(const WaveformData& wave, CurveRows& rows) {
   const WaveRecord record = wave.record();
-  const int count = curve_length(record);
-  VoltsBuffer volts(count);
-  convert_to_volts(wave.settings, record, volts.data());
-  const TimeAxis axis = time_axis(wave.settings);
-  // Accumulated row by row, as the table's time column is.
-  double t = axis.first_time;
-  rows.rows = 0;
-  if (record.channel != CHANNEL_XY) {
-    for (int i = 0; i < count; ++i, t += axis.seconds_sample) {
-      rows.times[static_cast<std::size_t>(i)] = t;
-      rows.y[static_cast<std::size_t>(i)] = volts.data()[i];
-    }
-    rows.rows = count;
-    return;
-  }
-  // As the CSV reads it: no end marker ever stands for a volt.
-  const int pairs = xy_pairs(volts.data(), count, XY_END_MARKER, XyEnd::measurement);
-  for (int k = 0; k < 2 * pairs; k += 2, t += axis.seconds_sample) {
-    const auto row = static_cast<std::size_t>(rows.rows++);
-    rows.times[row] = t;
-    rows.y[row] = volts.data()[k];
-    rows.x[row] = volts.data()[k + 1];
+  VoltsBuffer volts(curve_length(record));
+  // As the CSV reads an XY curve: no end marker ever stands for a volt.
+  CurveRowWalk walk(wave.settings, record, volts.data(), XyEnd::measurement);
+  rows.rows = walk.rows();
+  for (CurveRow row; walk.next(row);) {
+    const auto i = static_cast<std::size_t>(row.number);
+    rows.times[i] = row.time;
+    rows.y[i] = row.y;
+    rows.x[i] = row.x;
   }
 }
 

@@ -1,46 +1,40 @@
 #include "python/waveform_save.h"
 
+#include <algorithm>
 #include <array>
 
 #include "convert/gridwave/gridwave.h"
 #include "convert/gridwave/sigrok_session.h"
 #include "convert/tagwave/tagwave.h"
+#include "driver/command_line.h"
 #include "driver/errors.h"
-#include "driver/paths.h"
+#include "transfer/pullwave/pullwave.h"
 
 namespace q57py {
 
 namespace {
 
-struct NamedForm {
-  std::string_view suffix;
-  SavedForm form;
-};
+// The waveform file is what pullwave writes; tagwave's text is the only
+// form tagwave writes.
+constexpr std::string_view WAVEFORM_SUFFIX = PULLWAVE_TOOL.default_extension;
+constexpr std::string_view TAGGED_SUFFIX = TAGWAVE_TOOL.default_extension;
 
-constexpr NamedForm NAMED_FORMS[] = {
-    {".wfm", SavedForm::waveform}, {".txt", SavedForm::table},  {".csv", SavedForm::csv},
-    {".sr", SavedForm::session},   {".adf", SavedForm::tagged},
-};
-
-// gridwave's writer of a form: that of its letter in gridwave's table.
-const GridFormat& grid_format(SavedForm form) {
-  const char letter = form == SavedForm::csv ? 'c' : form == SavedForm::session ? 's' : '\0';
-  for (const GridFormat& format : GRID_FORMATS)
-    if (format.form.letter == letter) return format;
-  return GRID_FORMATS[0];
+// The name ends in the suffix and is more than the suffix alone.
+bool has_suffix(std::string_view path, std::string_view suffix) {
+  return path.size() > suffix.size() && ends_with_ignoring_case(path, suffix);
 }
 
 // The writer of each form but the waveform file itself, which is its text:
 // gridwave's writers with no option letters, and tagwave over the text as
 // its input.
 void convert(const WaveformData& wave, plat::TextFile* out, SavedForm form) {
-  if (form == SavedForm::tagged) {
+  if (form.writer == SavedWriter::tagwave) {
     plat::OwnedTextFile in = open_waveform_text(wave.text);
     tagwave_process_file(FileJob{in.get(), out, 0, "", 0});
     return;
   }
   const WaveRecord record = wave.record();
-  grid_format(form).write(out, 0, wave.settings, record);
+  form.grid->write(out, 0, wave.settings, record);
 }
 
 // An output at path as the programs make one: whole once write has filled
@@ -58,16 +52,23 @@ void write_output(const char* path, Write write) {
 }  // namespace
 
 std::optional<SavedForm> form_of_name(std::string_view path) {
-  for (const NamedForm& named : NAMED_FORMS)
-    if (path.size() > named.suffix.size() &&
-        equal_ignoring_case(path.substr(path.size() - named.suffix.size()), named.suffix))
-      return named.form;
+  if (has_suffix(path, WAVEFORM_SUFFIX)) return SavedForm{SavedWriter::waveform_text};
+  for (const GridFormat& format : GRID_FORMATS)
+    if (has_suffix(path, format.form.extension)) return SavedForm{SavedWriter::gridwave, &format};
+  if (has_suffix(path, TAGGED_SUFFIX)) return SavedForm{SavedWriter::tagwave};
   return std::nullopt;
+}
+
+std::string saved_suffixes() {
+  std::string text(WAVEFORM_SUFFIX);
+  for (const GridFormat& format : GRID_FORMATS) (text += ", ") += format.form.extension;
+  (text += ", ") += TAGGED_SUFFIX;
+  return text;
 }
 
 void save_waveform(const WaveformData& wave, const char* path, SavedForm form) {
   write_output(path, [&](plat::TextFile* out) {
-    if (form == SavedForm::waveform)
+    if (form.writer == SavedWriter::waveform_text)
       plat::text_write(out, wave.text);
     else
       convert(wave, out, form);

@@ -3,16 +3,30 @@
 #pragma once
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "python/waveform_data.h"
 
+// gridwave's form and its writer.
+struct GridFormat;
+
 namespace q57py {
 
-enum class SavedForm { waveform, table, csv, session, tagged };
+// What a file is saved with, by the suffix of its name: the waveform file's
+// own text, a form of gridwave's (grid), or tagwave's tagged text.
+enum class SavedWriter { waveform_text, gridwave, tagwave };
+struct SavedForm {
+  SavedWriter writer;
+  const GridFormat* grid = nullptr;
+};
 
-// The form of a file name's suffix, in any case: .wfm, .txt, .csv, .sr, .adf.
+// The form of a file name's suffix, in any case: the waveform file's, then
+// gridwave's forms, then tagwave's.
 std::optional<SavedForm> form_of_name(std::string_view path);
+
+// Those suffixes in that order, a comma and a blank between two.
+std::string saved_suffixes();
 
 // Writes wave to path in the form; every failure ends as a program's output
 // fails (fatal_error), and the file of that name is then as it was.

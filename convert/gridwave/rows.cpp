@@ -1,52 +1,43 @@
 #include "convert/gridwave/rows.h"
 
+#include "convert/curve_rows.h"
+
 namespace {
 
-// The time is accumulated row by row.
-void write_yt_rows(RowWriter& w, const WaveRecord& record, const double* volts, TimeAxis axis) {
-  int count = curve_length(record);
-  double t = axis.first_time;
-  for (int i = 0; i < count; ++i) {
-    w.count(i + 1.0);
-    w.separator();
-    w.count(record.samples[i]);
-    w.separator();
-    w.value(t);
-    w.separator();
-    w.value(volts[i]);
-    w.line_end();
-    t += axis.seconds_sample;
-  }
+void write_yt_row(RowWriter& w, const WaveRecord& record, const CurveRow& row) {
+  w.count(row.number + 1.0);
+  w.separator();
+  w.count(record.samples[row.value]);
+  w.separator();
+  w.value(row.time);
+  w.separator();
+  w.value(row.y);
+  w.line_end();
 }
 
-// The lone Y value that ends a curve of odd length is no point of the
-// figure and gets no row.
-void write_xy_rows(RowWriter& w, const WaveRecord& record, const double* volts, TimeAxis axis) {
-  const int pairs = xy_pairs(volts, curve_length(record), XY_END_MARKER, w.xy_end());
-  const int16_t* raw = record.samples;
-  double t = axis.first_time;
-  for (int k = 0; k < 2 * pairs; k += 2) {
-    w.count(raw[k + 1]);
-    w.separator();
-    w.count(raw[k]);
-    w.separator();
-    w.value(volts[k + 1]);
-    w.separator();
-    w.value(volts[k]);
-    w.separator();
-    w.value(t);
-    w.line_end();
-    t += axis.seconds_sample;
-  }
+// X before Y, the raw codes before the volts.
+void write_xy_row(RowWriter& w, const WaveRecord& record, const CurveRow& row) {
+  w.count(record.samples[row.value + 1]);
+  w.separator();
+  w.count(record.samples[row.value]);
+  w.separator();
+  w.value(row.x);
+  w.separator();
+  w.value(row.y);
+  w.separator();
+  w.value(row.time);
+  w.line_end();
 }
 
 }  // namespace
 
 void write_rows(RowWriter& w, const WaveSettings& settings, const WaveRecord& record, VoltsBuffer& volts) {
-  convert_to_volts(settings, record, volts.data());
-  TimeAxis axis = time_axis(settings);
-  if (record.channel == CHANNEL_XY)
-    write_xy_rows(w, record, volts.data(), axis);
-  else
-    write_yt_rows(w, record, volts.data(), axis);
+  CurveRowWalk walk(settings, record, volts.data(), w.xy_end());
+  const bool xy = record.channel == CHANNEL_XY;
+  for (CurveRow row; walk.next(row);) {
+    if (xy)
+      write_xy_row(w, record, row);
+    else
+      write_yt_row(w, record, row);
+  }
 }

@@ -86,14 +86,6 @@ struct SessionChannels {
   std::size_t length(std::size_t i) const { return samples(i).size() / FLOAT_BYTES; }
 };
 
-// The source as the preamble names it ("CURV REF2" gives REF2).
-std::string_view source_name(const WaveRecord& record) {
-  const std::string_view preamble(record.preamble);
-  for (const char* location : LOCATION_NAMES)
-    if (preamble.ends_with(location)) return location;
-  return channel_name(record.channel);
-}
-
 // A YT curve: every value. An XY curve: each complete pair, Y then X in the
 // curve, up to the first pair that holds the end marker; the lone Y value
 // of a curve of odd length is no point of the figure. The channels of the
@@ -101,7 +93,7 @@ std::string_view source_name(const WaveRecord& record) {
 void fill_channels(const WaveRecord& record, const double* volts, std::size_t place, SessionChannels& ch) {
   const int count = curve_length(record);
   if (record.channel != CHANNEL_XY) {
-    ch.begin(source_name(record), place);
+    ch.begin(curve_source_name(record), place);
     for (int i = 0; i < count; ++i) ch.add(volts[i]);
     return;
   }

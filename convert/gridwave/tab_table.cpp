@@ -40,16 +40,6 @@ void count_line(RowWriter& w, std::string_view label, double c) {
   w.line_end();
 }
 
-// The settings of one vertical channel.
-struct ChannelFields {
-  int volts_div;
-  int coupling;
-  int invert;
-};
-
-ChannelFields channel1(const WaveSettings& s) { return {s.ch1_volts_div, s.ch1_coupling, s.ch1_invert}; }
-ChannelFields channel2(const WaveSettings& s) { return {s.ch2_volts_div, s.ch2_coupling, s.ch2_invert}; }
-
 void channel_lines(RowWriter& w, const ChannelFields& ch, std::string_view volts_label, std::string_view coupling_label,
                    std::string_view invert_label) {
   value_line(w, volts_label, volts_div_entry(ch.volts_div).volts_div);
@@ -59,10 +49,8 @@ void channel_lines(RowWriter& w, const ChannelFields& ch, std::string_view volts
 
 void write_header(RowWriter& w, const WaveSettings& s, const WaveRecord& record) {
   name_line(w, "Channel:", channel_name(record.channel));
-  if (record.channel == CHANNEL_XY) channel_lines(w, channel1(s), "Volt Div X:", "Coupling X:", "Invert X:");
-  // Y is channel 2 in an XY display.
-  ChannelFields y = record.channel == CHANNEL_1 ? channel1(s) : channel2(s);
-  channel_lines(w, y, "Volt Div Y:", "Coupling Y:", "Invert Y:");
+  if (record.channel == CHANNEL_XY) channel_lines(w, channel1_fields(s), "Volt Div X:", "Coupling X:", "Invert X:");
+  channel_lines(w, y_channel_fields(s, record.channel), "Volt Div Y:", "Coupling Y:", "Invert Y:");
   value_line(w, "Time Base:", time_div_entry(s.time_div).seconds_div);
   name_line(w, "Trig Mode:", trig_mode_name(s.trig_mode));
   name_line(w, "Trig Src:", trig_source_name(s.trig_source));

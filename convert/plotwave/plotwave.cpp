@@ -60,7 +60,7 @@ void draw_trace_labels(const Plot& plot, const WaveSettings& settings, const Wav
     plot_label(plot, x, UPPER_LABEL_Y, volts_div_entry(settings.ch2_volts_div).name);
     return;
   }
-  int volts = record.channel == CHANNEL_1 ? settings.ch1_volts_div : settings.ch2_volts_div;
+  const int volts = y_channel_fields(settings, record.channel).volts_div;
   plot_label(plot, x, LOWER_LABEL_Y, time_div_entry(settings.time_div).name);
   plot_label(plot, x, UPPER_LABEL_Y, volts_div_entry(volts).name);
 }

@@ -67,11 +67,16 @@ def test_an_output_that_cannot_be_opened_is_the_drivers_error(tmp_path):
     assert failure.value.message.startswith("Cannot open output file: ")
 
 
-def test_an_unknown_suffix_is_refused(tmp_path):
+# Names of no form: another suffix, and a form's suffix with no name before it.
+@pytest.mark.parametrize("name", ["out.png", ".txt", ".SR"])
+def test_an_unknown_suffix_is_refused(name, tmp_path, monkeypatch):
     from conftest import SOURCE_DIR
 
-    with pytest.raises(ValueError):
-        q57.read(SOURCE_DIR / "examples/sine_ch1.wfm").save(tmp_path / "out.png")
+    wave = q57.read(SOURCE_DIR / "examples/sine_ch1.wfm")
+    monkeypatch.chdir(tmp_path)
+    with pytest.raises(ValueError) as refusal:
+        wave.save(name)
+    assert str(refusal.value) == f"the file name ends in none of .wfm, .txt, .csv, .sr, .adf: {name}"
     assert list(tmp_path.iterdir()) == []
 
 

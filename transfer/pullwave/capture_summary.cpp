@@ -35,7 +35,7 @@ void describe(const WaveSettings& settings, const WaveRecord& record) {
     high = any ? std::max(high, v) : v;
     any = true;
   }
-  const int y_volts_div = record.channel == CHANNEL_1 ? settings.ch1_volts_div : settings.ch2_volts_div;
+  const int y_volts_div = y_channel_fields(settings, record.channel).volts_div;
   std::snprintf(summary.data(), summary.size(), SUMMARY_FORMAT, curve_source_name(record), count,
                 volts_div_entry(y_volts_div).name, time_div_entry(settings.time_div).name, low, high);
 }

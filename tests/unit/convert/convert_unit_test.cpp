@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/curve_rows.h"
 #include "convert/curve_values.h"
 #include "convert/gridwave/gridwave.h"
 #include "convert/tagwave/tagwave.h"
@@ -191,6 +192,85 @@ TEST(ConvertToVolts, AnOddXyCurveEndsWithALoneYValue) {
   EXPECT_EQ(curve.volts(),
             (std::vector<double>{(PLAIN_CODE - 128) * Y_CODE, PLAIN_CODE * X_CODE, (PLAIN_CODE - 128) * Y_CODE}));
 }
+
+// A time base whose seconds per sample has no exact double: a time got by
+// multiplying would differ in the last bits from one accumulated.
+constexpr int16_t TIME_DIV_13 = 13;
+
+TEST(CurveRows, AYtCurveHasARowAValueWithItsTimeAccumulated) {
+  Curve curve(CHANNEL_2, 600, PLAIN_CODE);
+  curve.samples[5] = 0;
+  curve.settings.time_div = TIME_DIV_13;
+  std::vector<double> volts(600);
+  CurveRowWalk walk(curve.settings, curve.record, volts.data(), XyEnd::measurement);
+  EXPECT_EQ(walk.rows(), 600);
+  const TimeAxis axis = time_axis(curve.settings);
+  double t = axis.first_time;
+  int rows = 0;
+  for (CurveRow row; walk.next(row); ++rows, t += axis.seconds_sample) {
+    ASSERT_EQ(row.number, rows);
+    ASSERT_EQ(row.value, rows);
+    ASSERT_EQ(row.time, t) << "row " << rows;
+    ASSERT_EQ(row.y, (curve.samples[static_cast<std::size_t>(rows)] - 128) * Y_CODE) << "row " << rows;
+    ASSERT_EQ(row.x, 0.0);
+  }
+  EXPECT_EQ(rows, 600);
+  EXPECT_NE(t, axis.first_time + 600 * axis.seconds_sample);  // the accumulation is what is checked
+}
+
+TEST(CurveRows, AnXyCurveHasARowAPairUpToTheEndOfItsReading) {
+  for (const XyPairs& c : XY_PAIRS) {
+    for (const XyEnd reading : {XyEnd::file_format, XyEnd::measurement}) {
+      Curve curve(CHANNEL_XY, c.count, PLAIN_CODE);
+      if (c.zero_at >= 0) curve.samples[static_cast<std::size_t>(c.zero_at)] = 0;
+      curve.settings.time_div = TIME_DIV_13;
+      const std::vector<double> v = curve.volts();
+      std::vector<double> volts(static_cast<std::size_t>(c.count));
+      CurveRowWalk walk(curve.settings, curve.record, volts.data(), reading);
+      const int pairs = reading == XyEnd::file_format ? c.file_format_pairs : c.measurement_pairs;
+      EXPECT_EQ(walk.rows(), pairs);
+      const TimeAxis axis = time_axis(curve.settings);
+      double t = axis.first_time;
+      int rows = 0;
+      for (CurveRow row; walk.next(row); ++rows, t += axis.seconds_sample) {
+        ASSERT_EQ(row.number, rows);
+        ASSERT_EQ(row.value, 2 * rows);
+        ASSERT_EQ(row.time, t);
+        ASSERT_EQ(row.y, v[static_cast<std::size_t>(2 * rows)]);
+        ASSERT_EQ(row.x, v[static_cast<std::size_t>(2 * rows + 1)]);
+      }
+      EXPECT_EQ(rows, pairs) << "zero at " << c.zero_at;
+    }
+  }
+}
+
+// The curve's Y takes the settings of channel 1 only for a CH1 curve: channel
+// 2 is Y in an XY display.
+struct YChannel {
+  int16_t channel;
+  bool channel1;
+};
+
+constexpr std::array<YChannel, 3> Y_CHANNELS = {{{CHANNEL_1, true}, {CHANNEL_2, false}, {CHANNEL_XY, false}}};
+
+class YChannelFields : public testing::TestWithParam<YChannel> {};
+
+TEST_P(YChannelFields, AreChannel1sOnlyForACh1Curve) {
+  WaveSettings s{};
+  s.ch1_volts_div = 3;
+  s.ch1_coupling = 1;
+  s.ch1_invert = 0;
+  s.ch2_volts_div = 9;
+  s.ch2_coupling = 2;
+  s.ch2_invert = 1;
+  const ChannelFields y = y_channel_fields(s, GetParam().channel);
+  const ChannelFields want = GetParam().channel1 ? ChannelFields{3, 1, 0} : ChannelFields{9, 2, 1};
+  EXPECT_EQ(y.volts_div, want.volts_div);
+  EXPECT_EQ(y.coupling, want.coupling);
+  EXPECT_EQ(y.invert, want.invert);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, YChannelFields, testing::ValuesIn(Y_CHANNELS));
 
 struct FirstTime {
   int16_t acq_flag1;
