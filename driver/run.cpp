@@ -106,10 +106,12 @@ bool is_own_output(const RunState& run, const char* input_path, const Path& outp
   return output_path[0] != '\0' && !to_standard_output(run.cl) && plat::same_file(input_path, output_path.data());
 }
 
+// One file by either name, or one place where a file made by either name
+// would stand.
+bool one_file_or_place(const char* a, const char* b) { return plat::same_file(a, b) || plat::same_place(a, b); }
+
 bool is_settings_file(const ToolDescriptor& tool, const char* path) {
-  if (!tool.settings_file) return false;
-  const char* settings = tool.settings_file();
-  return plat::same_file(path, settings) || plat::same_place(path, settings);
+  return tool.settings_file && one_file_or_place(path, tool.settings_file());
 }
 
 // An output of this run that is made whole is not written over by a later
@@ -118,9 +120,7 @@ bool is_settings_file(const ToolDescriptor& tool, const char* path) {
 void refuse_earlier_output(const RunState& run, const Path& output_path) {
   for (std::size_t i = 0; i < run.made_count; ++i) {
     const MadeOutput& made = run.made[i];
-    if (!plat::same_file(output_path.data(), made.path.data()) &&
-        !plat::same_place(output_path.data(), made.path.data()))
-      continue;
+    if (!one_file_or_place(output_path.data(), made.path.data())) continue;
     std::array<char, PATH_SIZE + sizeof EARLIER_OUTPUT> reason;  // the input's path in the text
     std::snprintf(reason.data(), reason.size(), EARLIER_OUTPUT, made.from.data());
     fatal_file_error(E_OUTPUT_OPEN, output_path.data(), reason.data());
@@ -248,7 +248,7 @@ bool is_file_of_run(const char* path) {
   const RunState& run = *current_run;
   // The output by its place too: a file made there now would be replaced.
   const char* output = run.output_path.data();
-  if (output[0] != '\0' && (plat::same_file(path, output) || plat::same_place(path, output))) return true;
+  if (output[0] != '\0' && one_file_or_place(path, output)) return true;
   return is_input_of_run(run.cl, path);
 }
 
