@@ -10,6 +10,7 @@
 #include "driver/errors.h"
 #include "driver/file_names.h"
 #include "driver/help.h"
+#include "driver/output_file.h"
 #include "driver/tool.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -75,12 +76,9 @@ struct CurrentRun {
 // The output takes its name only once it is whole; when a write failed the
 // run ends, and the file of that name stays as it was.
 void commit_output(RunState& run) {
-  if (plat::text_commit(run.output.get())) {
-    written_output = run.output_path;
-    if (run.made_count < run.made.size()) run.made[run.made_count++] = {run.output_path, run.output_from};
-    return;
-  }
-  fatal_file_error(E_OUTPUT_WRITE, run.output_path.data(), plat::text_error(run.output.get()));
+  commit_output_file(run.output.get(), run.output_path.data());
+  written_output = run.output_path;
+  if (run.made_count < run.made.size()) run.made[run.made_count++] = {run.output_path, run.output_from};
 }
 
 // The end hook sees the output committed, read back through the open file.
@@ -147,11 +145,7 @@ void open_output(RunState& run, const Path& output_path) {
   // does not: the end hook would have nothing to send.
   if (calls_output_end(run.cl) && run.tool.output_end_needs_file && plat::is_device(output_path.data()))
     fatal_file_error(E_OUTPUT_OPEN, output_path.data(), run.tool.output_end_needs_file);
-  run.output.reset(standard_output ? plat::text_create_standard_output() : plat::text_create(output_path.data()));
-  if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error(), plat::open_error_note());
-  // A replacement that is refused already fails before the work.
-  if (plat::text_failed(run.output.get()))
-    fatal_file_error(E_OUTPUT_WRITE, output_path.data(), plat::text_error(run.output.get()));
+  run.output = create_output(output_path.data(), standard_output);
   run.output_opened = true;
   run.output_path = output_path;
 }
