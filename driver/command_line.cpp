@@ -95,12 +95,6 @@ bool is_standard_output_argument(const char* argument) {
 
 }  // namespace
 
-bool has(uint16_t word, uint16_t bits) { return (word & bits) == bits; }
-
-bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && equal_ignoring_case(text.substr(text.size() - end.size()), end);
-}
-
 std::string_view output_extension(const ToolDescriptor& tool, const CommandLine& cl) {
   for (const OutputForm& form : tool.output_forms)
     if (asks_for(tool, cl, form)) return form.extension;

@@ -9,8 +9,6 @@
 #include "driver/paths.h"
 #include "driver/tool.h"
 
-using Path = std::array<char, PATH_SIZE>;
-
 // The command line once it has been taken apart.
 struct CommandLine {
   int argc;
@@ -22,9 +20,6 @@ struct CommandLine {
   Path title;
   const char* location;
 };
-
-bool has(uint16_t word, uint16_t bits);
-bool ends_with_ignoring_case(std::string_view text, std::string_view end);
 
 // Checks the command line in the driver's fixed order; any fault ends the
 // program.

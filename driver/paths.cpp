@@ -10,14 +10,14 @@ namespace {
 
 bool is_separator(char c) { return plat::is_dir_separator(c); }
 
-void set_part(std::array<char, PATH_SIZE>& part, std::string_view text) {
+void set_part(Path& part, std::string_view text) {
   std::memcpy(part.data(), text.data(), text.size());
   part[text.size()] = '\0';
 }
 
 }  // namespace
 
-bool copy_path(std::string_view text, std::array<char, PATH_SIZE>& out) {
+bool copy_path(std::string_view text, Path& out) {
   out[0] = '\0';
   if (text.size() > MAX_PATH_TEXT) return false;
   set_part(out, text);
@@ -46,8 +46,7 @@ bool split_path(std::string_view path, PathParts& parts) {
   return true;
 }
 
-bool join_path(std::string_view drive, std::string_view dir, std::string_view base, std::string_view ext,
-               std::array<char, PATH_SIZE>& out) {
+bool join_path(std::string_view drive, std::string_view dir, std::string_view base, std::string_view ext, Path& out) {
   bool add_separator = !dir.empty() && !is_separator(dir.back());
   std::size_t length = drive.size() + dir.size() + (add_separator ? 1 : 0) + base.size() + ext.size();
   out[0] = '\0';
@@ -71,4 +70,8 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
   return true;
+}
+
+bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && equal_ignoring_case(text.substr(text.size() - end.size()), end);
 }

@@ -9,9 +9,10 @@
 
 constexpr std::size_t MAX_PATH_TEXT = 79;  // paths and titles
 constexpr std::size_t PATH_SIZE = MAX_PATH_TEXT + 1;
+using Path = std::array<char, PATH_SIZE>;
 
 struct PathParts {
-  std::array<char, PATH_SIZE> drive, dir, base, ext;
+  Path drive, dir, base, ext;
 };
 
 // False when the path is longer than MAX_PATH_TEXT (nothing is cut).
@@ -20,10 +21,11 @@ bool split_path(std::string_view path, PathParts& parts);
 // Joins the parts into out; a directory that does not end in a separator
 // gets one. False (out left empty) when the result would be longer than
 // MAX_PATH_TEXT.
-bool join_path(std::string_view drive, std::string_view dir, std::string_view base, std::string_view ext,
-               std::array<char, PATH_SIZE>& out);
+bool join_path(std::string_view drive, std::string_view dir, std::string_view base, std::string_view ext, Path& out);
 
 // Copies text into a path buffer; false when it does not fit.
-bool copy_path(std::string_view text, std::array<char, PATH_SIZE>& out);
+bool copy_path(std::string_view text, Path& out);
 
+// Names and extensions as the driver matches them: letters in either case.
 bool equal_ignoring_case(std::string_view a, std::string_view b);
+bool ends_with_ignoring_case(std::string_view text, std::string_view end);

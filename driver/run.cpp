@@ -10,6 +10,7 @@
 #include "driver/errors.h"
 #include "driver/file_names.h"
 #include "driver/help.h"
+#include "driver/output_file.h"
 #include "driver/tool.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -75,12 +76,9 @@ struct CurrentRun {
 // The output takes its name only once it is whole; when a write failed the
 // run ends, and the file of that name stays as it was.
 void commit_output(RunState& run) {
-  if (plat::text_commit(run.output.get())) {
-    written_output = run.output_path;
-    if (run.made_count < run.made.size()) run.made[run.made_count++] = {run.output_path, run.output_from};
-    return;
-  }
-  fatal_file_error(E_OUTPUT_WRITE, run.output_path.data(), plat::text_error(run.output.get()));
+  commit_output_file(run.output.get(), run.output_path.data());
+  written_output = run.output_path;
+  if (run.made_count < run.made.size()) run.made[run.made_count++] = {run.output_path, run.output_from};
 }
 
 // The end hook sees the output committed, read back through the open file.
@@ -106,10 +104,12 @@ bool is_own_output(const RunState& run, const char* input_path, const Path& outp
   return output_path[0] != '\0' && !to_standard_output(run.cl) && plat::same_file(input_path, output_path.data());
 }
 
+// One file by either name, or one place where a file made by either name
+// would stand.
+bool one_file_or_place(const char* a, const char* b) { return plat::same_file(a, b) || plat::same_place(a, b); }
+
 bool is_settings_file(const ToolDescriptor& tool, const char* path) {
-  if (!tool.settings_file) return false;
-  const char* settings = tool.settings_file();
-  return plat::same_file(path, settings) || plat::same_place(path, settings);
+  return tool.settings_file && one_file_or_place(path, tool.settings_file());
 }
 
 // An output of this run that is made whole is not written over by a later
@@ -118,9 +118,7 @@ bool is_settings_file(const ToolDescriptor& tool, const char* path) {
 void refuse_earlier_output(const RunState& run, const Path& output_path) {
   for (std::size_t i = 0; i < run.made_count; ++i) {
     const MadeOutput& made = run.made[i];
-    if (!plat::same_file(output_path.data(), made.path.data()) &&
-        !plat::same_place(output_path.data(), made.path.data()))
-      continue;
+    if (!one_file_or_place(output_path.data(), made.path.data())) continue;
     std::array<char, PATH_SIZE + sizeof EARLIER_OUTPUT> reason;  // the input's path in the text
     std::snprintf(reason.data(), reason.size(), EARLIER_OUTPUT, made.from.data());
     fatal_file_error(E_OUTPUT_OPEN, output_path.data(), reason.data());
@@ -147,11 +145,7 @@ void open_output(RunState& run, const Path& output_path) {
   // does not: the end hook would have nothing to send.
   if (calls_output_end(run.cl) && run.tool.output_end_needs_file && plat::is_device(output_path.data()))
     fatal_file_error(E_OUTPUT_OPEN, output_path.data(), run.tool.output_end_needs_file);
-  run.output.reset(standard_output ? plat::text_create_standard_output() : plat::text_create(output_path.data()));
-  if (!run.output) fatal_file_error(E_OUTPUT_OPEN, output_path.data(), plat::open_error(), plat::open_error_note());
-  // A replacement that is refused already fails before the work.
-  if (plat::text_failed(run.output.get()))
-    fatal_file_error(E_OUTPUT_WRITE, output_path.data(), plat::text_error(run.output.get()));
+  run.output = create_output(output_path.data(), standard_output);
   run.output_opened = true;
   run.output_path = output_path;
 }
@@ -248,7 +242,7 @@ bool is_file_of_run(const char* path) {
   const RunState& run = *current_run;
   // The output by its place too: a file made there now would be replaced.
   const char* output = run.output_path.data();
-  if (output[0] != '\0' && (plat::same_file(path, output) || plat::same_place(path, output))) return true;
+  if (output[0] != '\0' && one_file_or_place(path, output)) return true;
   return is_input_of_run(run.cl, path);
 }
 

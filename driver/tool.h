@@ -19,6 +19,9 @@ constexpr uint16_t TOOL_REF_LOCATION = 0x0020;    // REF1 to REF4
 constexpr uint16_t TOOL_ONE_PER_INPUT = 0x0400;   // set by the driver only, never by a tool
 constexpr uint16_t TOOL_HAS_OUTPUT_END = 0x1000;  // on_output_end with OPT_CALL_OUTPUT_END
 
+// True when word has every one of bits.
+constexpr bool has(uint16_t word, uint16_t bits) { return (word & bits) == bits; }
+
 enum class UsageStream { error, output };
 
 // A form of a tool's output, chosen by its option letter or by an output
@@ -90,8 +93,6 @@ constexpr uint16_t letter_bit(const ToolDescriptor& tool, char letter) { return 
 // compile.
 consteval uint16_t option_bit(const ToolDescriptor& tool, char letter) { return option_bit(tool.options, letter); }
 
-constexpr bool has_flags(const ToolDescriptor& tool, uint16_t flags) { return (tool.flags & flags) == flags; }
-
 // True when no output can be asked for in two forms: of every two forms,
 // one refuses the other's letter.
 consteval bool output_forms_exclude_each_other(const OutputForms& forms) {
@@ -127,7 +128,7 @@ consteval bool options_fit_driver(const ToolDescriptor& tool) {
     }
     if (letter_bit(tool, form.letter) == 0 || form.extension.empty()) return false;
     // Several inputs gathered into one output: a converter's, and at least two.
-    if (form.gathers != 0 && (form.gathers < 2 || !has_flags(tool, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT)))
+    if (form.gathers != 0 && (form.gathers < 2 || !has(tool.flags, TOOL_READS_INPUT | TOOL_WRITES_OUTPUT)))
       return false;
     for (char refused : form.refuses)
       if (letter_bit(tool, refused) == 0) return false;

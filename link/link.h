@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "link/link_help.h"
+#include "platform/process.h"
 #include "platform/serial.h"
 
 // A reply of up to MAX_REPLY characters and its NUL; a command text lives in
@@ -31,7 +32,7 @@ constexpr int64_t ADAPTER_LATENCY_MS = 40;
 // on): the pause runs while the character before is on the line, and a
 // slow line paces the sending by itself.
 constexpr unsigned SEND_PACE_MS = 3;
-constexpr unsigned SEND_PACE_US = SEND_PACE_MS * 1000;
+constexpr unsigned SEND_PACE_US = SEND_PACE_MS * plat::US_PER_MS;
 constexpr unsigned DTR_DROP_MS = 1;
 constexpr unsigned SETTLE_MS = 250;    // after the first initialisation
 constexpr unsigned MODEM_WAIT_MS = 1;  // between polls while DSR or CTS is off

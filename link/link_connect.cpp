@@ -145,7 +145,7 @@ PortSearch try_fixed_port(int port_choice, int baud_choice, uint16_t options, co
   return search;
 }
 
-constexpr uint32_t PASSES_PER_MS = 1000 / plat::IDLE_PASS_US;
+constexpr uint32_t PASSES_PER_MS = plat::US_PER_MS / plat::IDLE_PASS_US;
 
 // Where each slot of the AUTO search stands.
 enum class Probe { not_begun, running, over };

@@ -52,8 +52,6 @@ int16_t opened(int16_t status) {
   return status;
 }
 
-constexpr uint64_t US_PER_MS = 1000;
-
 OpenWait finish(PortOpen& o, int16_t status) {
   o.status = opened(status);
   o.step = OpenStep::done;
@@ -125,10 +123,10 @@ OpenWait step(PortOpen& o) {
       begin(o);
       return {};
     case OpenStep::settle: {
-      const uint64_t settled_us = o.settle_from_us + SETTLE_MS * US_PER_MS;
+      const uint64_t settled_us = o.settle_from_us + SETTLE_MS * plat::US_PER_MS;
       const uint64_t now_us = plat::monotonic_us();
       if (now_us < settled_us)
-        return {0, false, static_cast<unsigned>((settled_us - now_us + US_PER_MS - 1) / US_PER_MS)};
+        return {0, false, static_cast<unsigned>((settled_us - now_us + plat::US_PER_MS - 1) / plat::US_PER_MS)};
       o.step = OpenStep::modem;
       return {};
     }

@@ -15,8 +15,8 @@
 // How the serial ports' and the printer ports' states are told: where a
 // device is named, and what is said when the system names no group or no
 // holder.
-const PortStateTexts SERIAL_PORT_TEXTS = {"UTILCOM", true, "", ""};
-const PortStateTexts PRINTER_PORT_TEXTS = {"UTILLPT", false, "lp", "a print spooler?"};
+const PortStateTexts SERIAL_PORT_TEXTS = {plat::SERIAL_DEVICE_HEAD, true, "", ""};
+const PortStateTexts PRINTER_PORT_TEXTS = {plat::PRINTER_DEVICE_HEAD, false, "lp", "a print spooler?"};
 
 namespace {
 

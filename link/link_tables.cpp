@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::array<const char*, plat::SERIAL_PORTS> PORT_NAMES = {"COM1", "COM2", "COM3", "COM4"};
-constexpr const char* PORT_KEY_FORMAT = "UTILCOM%d=";
+constexpr const char* PORT_KEY_FORMAT = "%s%d=";
 constexpr std::size_t PORT_KEY_MAX = 16;
 // The rates the link tries, slowest first.
 constexpr std::array<const char*, BAUD_ENTRIES> LINK_RATES = {"300", "1200", "2400", "9600"};
@@ -43,7 +43,7 @@ PortName port_name(int slot) { return name_text<NAME_SIZE>(PORT_NAMES[static_cas
 void load_port_devices() {
   for (int port = 0; port < plat::SERIAL_PORTS; ++port) {
     char key[PORT_KEY_MAX];
-    std::snprintf(key, sizeof key, PORT_KEY_FORMAT, port + 1);
+    std::snprintf(key, sizeof key, PORT_KEY_FORMAT, plat::SERIAL_DEVICE_HEAD, port + 1);
     SettingLine device{};
     const int16_t found = get_setting_line(key, device);
     if (found == SETTING_OK || found == SETTING_EMPTY)

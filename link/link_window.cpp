@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int64_t US_PER_MS = 1000;
-
 // The line each port was last initialised to; 0: not yet. A port not yet
 // set to a rate of the baud table counts as at the slowest of them (the
 // table's first), whose windows are the widest.
@@ -33,8 +31,9 @@ ReplyWindow reply_window(int port) {
   const int64_t char_us = char_time_us(port);
   ReplyWindow window;
   window.first_passes = IDLE_LIMIT;
-  window.quiet_passes = passes_of(QUIET_CHARS * char_us + ADAPTER_LATENCY_MS * US_PER_MS);
-  window.bound_ms = static_cast<uint64_t>((static_cast<int64_t>(MAX_REPLY) * char_us + US_PER_MS - 1) / US_PER_MS) +
-                    window.first_passes * plat::IDLE_PASS_US / US_PER_MS;
+  window.quiet_passes = passes_of(QUIET_CHARS * char_us + ADAPTER_LATENCY_MS * plat::US_PER_MS);
+  window.bound_ms =
+      static_cast<uint64_t>((static_cast<int64_t>(MAX_REPLY) * char_us + plat::US_PER_MS - 1) / plat::US_PER_MS) +
+      window.first_passes * plat::IDLE_PASS_US / plat::US_PER_MS;
   return window;
 }

@@ -1,6 +1,7 @@
-// The paths of devices (a serial port, a printer port): how long one may be.
-// A name longer than the system can open is refused, never cut, since a cut
-// name would open another device or none.
+// The paths of devices (a serial port, a printer port): how long one may be,
+// and the variables and settings lines that name them. A name longer than
+// the system can open is refused, never cut, since a cut name would open
+// another device or none.
 #pragma once
 #include <array>
 #include <climits>
@@ -24,5 +25,30 @@ constexpr const char* DEVICE_NAME_TOO_LONG = "name longer than the longest path 
 constexpr const char* NAME_CUT_MARK = "...";
 
 inline bool device_path_fits(const char* name) { return std::strlen(name) <= DEVICE_PATH_MAX; }
+
+// What a port's device variable and its settings line begin with; the
+// port's number from 1 follows: UTILCOM1, UTILLPT2=.
+constexpr char SERIAL_DEVICE_HEAD[] = "UTILCOM";
+constexpr char PRINTER_DEVICE_HEAD[] = "UTILLPT";
+
+// The device variables of PORTS ports: the head and each port's number.
+template <std::size_t PORTS, std::size_t HEAD_SIZE>
+constexpr std::array<std::array<char, HEAD_SIZE + 1>, PORTS> device_variables(const char (&head)[HEAD_SIZE]) {
+  static_assert(PORTS <= 9, "a port's number is one digit");
+  std::array<std::array<char, HEAD_SIZE + 1>, PORTS> names{};
+  for (std::size_t k = 0; k < PORTS; ++k) {
+    for (std::size_t i = 0; i + 1 < HEAD_SIZE; ++i) names[k][i] = head[i];
+    names[k][HEAD_SIZE - 1] = static_cast<char>('1' + k);
+  }
+  return names;
+}
+
+// The texts of names held for the whole run, to index by port.
+template <std::size_t N, std::size_t PORTS>
+constexpr std::array<const char*, PORTS> texts_of(const std::array<std::array<char, N>, PORTS>& names) {
+  std::array<const char*, PORTS> texts{};
+  for (std::size_t k = 0; k < PORTS; ++k) texts[k] = names[k].data();
+  return texts;
+}
 
 }  // namespace plat

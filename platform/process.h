@@ -45,6 +45,7 @@ void delay_us(unsigned us);
 
 // Milliseconds on a clock that only goes forward, from an arbitrary start,
 // and microseconds on the same clock.
+constexpr int64_t US_PER_MS = 1000;
 uint64_t monotonic_ms();
 uint64_t monotonic_us();
 

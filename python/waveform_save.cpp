@@ -6,8 +6,8 @@
 #include "convert/gridwave/gridwave.h"
 #include "convert/gridwave/sigrok_session.h"
 #include "convert/tagwave/tagwave.h"
-#include "driver/command_line.h"
-#include "driver/errors.h"
+#include "driver/output_file.h"
+#include "driver/paths.h"
 #include "transfer/pullwave/pullwave.h"
 
 namespace q57py {
@@ -41,12 +41,9 @@ void convert(const WaveformData& wave, plat::TextFile* out, SavedForm form) {
 // it, or not there; every failure ends as a program's output fails.
 template <typename Write>
 void write_output(const char* path, Write write) {
-  plat::OwnedTextFile out(plat::text_create(path));
-  if (!out) fatal_file_error(E_OUTPUT_OPEN, path, plat::open_error(), plat::open_error_note());
-  // A replacement that is refused already fails before the work.
-  if (plat::text_failed(out.get())) fatal_file_error(E_OUTPUT_WRITE, path, plat::text_error(out.get()));
+  plat::OwnedTextFile out = create_output(path);
   write(out.get());
-  if (!plat::text_commit(out.get())) fatal_file_error(E_OUTPUT_WRITE, path, plat::text_error(out.get()));
+  commit_output_file(out.get(), path);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ bool read_settings_piece(plat::TextFile* file, char (&piece)[SETTINGS_PIECE + 1]
 
 bool ends_line(const char* piece) { return std::strchr(piece, '\n') != nullptr; }
 
-constexpr std::array<std::string_view, 2> DEVICE_KEY_HEADS = {"UTILCOM", "UTILLPT"};
+constexpr std::array<std::string_view, 2> DEVICE_KEY_HEADS = {plat::SERIAL_DEVICE_HEAD, plat::PRINTER_DEVICE_HEAD};
 
 // A piece (or a key) that begins as a device line does: "UTILCOM1=".
 bool begins_device_line(std::string_view piece) {

@@ -24,7 +24,7 @@ using SettingsText = BoundedText<SETTINGS_TEXT_MAX>;
 // itself.
 void write_failed_place(const char* path) {
   PathParts parts;
-  std::array<char, PATH_SIZE> dir;
+  Path dir;
   if (split_path(path, parts) && parts.dir[0] != '\0' && join_path(parts.drive.data(), parts.dir.data(), "", "", dir) &&
       !plat::is_directory(dir.data())) {
     write_text(dir.data());

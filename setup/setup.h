@@ -14,7 +14,7 @@ inline constexpr std::string_view SETUP_BANNER = "SETUP - Q57 Series utility sof
 // command line tells none.
 inline constexpr std::string_view SETUP_NAME = "setup";
 struct ProgramName {
-  std::array<char, PATH_SIZE> text;
+  Path text;
   std::string_view view() const { return text.data(); }
 };
 ProgramName invoked_name(int argc, const char* const* argv);

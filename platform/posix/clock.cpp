@@ -9,7 +9,6 @@ namespace {
 
 constexpr int64_t US_PER_SECOND = 1000000;
 constexpr int64_t NS_PER_US = 1000;
-constexpr int64_t US_PER_MS = 1000;
 
 }  // namespace
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr UINT FINE_TIMER_MS = 1;
 constexpr int64_t US_PER_SECOND = 1000000;
-constexpr int64_t US_PER_MS = 1000;
 
 bool fine_timer_on = false;
 

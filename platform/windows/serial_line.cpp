@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/process.h"
 #include "platform/serial.h"
 #include "platform/shared/serial_line_rules.h"
 #include "platform/windows/windows_backend.h"
@@ -24,8 +25,6 @@ constexpr ErrorBit ERROR_BITS[] = {{CE_OVERRUN, plat::SERIAL_OVERRUN},
                                    {CE_RXPARITY, plat::SERIAL_PARITY},
                                    {CE_FRAME, plat::SERIAL_FRAMING},
                                    {CE_BREAK, plat::SERIAL_BREAK}};
-
-constexpr int64_t US_PER_MS = 1000;
 
 // A device that has gone still reads as having sent everything, so that a
 // sender does not wait for it for ever. The transmitter is empty once the
@@ -59,7 +58,7 @@ void wait_until_sent(SerialDevice& d) {
   HANDLE keyboard = plat::windows::keyboard_handle();
   for (int64_t left; (left = d.line_free_us - plat::windows::monotonic_us()) > 0;) {
     if (keyboard && plat::windows::key_or_drop_other_input()) return;
-    const DWORD ms = static_cast<DWORD>((left + US_PER_MS - 1) / US_PER_MS);
+    const DWORD ms = static_cast<DWORD>((left + plat::US_PER_MS - 1) / plat::US_PER_MS);
     if (keyboard)
       WaitForSingleObject(keyboard, ms);
     else

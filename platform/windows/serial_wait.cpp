@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "platform/process.h"
 #include "platform/serial.h"
 #include "platform/windows/windows_backend.h"
 
@@ -20,7 +21,6 @@ constexpr DWORD CHARACTER_EVENTS = EV_RXCHAR | EV_ERR | EV_BREAK;
 constexpr DWORD MODEM_EVENTS = EV_CTS | EV_DSR | EV_RLSD | EV_RING;
 // How often a line is looked at where the driver cannot wait on it.
 constexpr int64_t LINE_SLICE_US = 10000;
-constexpr int64_t US_PER_MS = 1000;
 
 // Takes the outcome of the driver's wait, which has ended: true when it saw
 // an event. A wait that ends without one shows a driver that cannot wait on
@@ -68,7 +68,7 @@ bool character_waiting(SerialDevice& d) {
   return plat::windows::queue_counts(d, waiting, unsent) && waiting > 0;
 }
 
-DWORD whole_ms(int64_t us) { return static_cast<DWORD>((us + US_PER_MS - 1) / US_PER_MS); }
+DWORD whole_ms(int64_t us) { return static_cast<DWORD>((us + plat::US_PER_MS - 1) / plat::US_PER_MS); }
 
 }  // namespace
 
