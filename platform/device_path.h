@@ -31,24 +31,4 @@ inline bool device_path_fits(const char* name) { return std::strlen(name) <= DEV
 constexpr char SERIAL_DEVICE_HEAD[] = "UTILCOM";
 constexpr char PRINTER_DEVICE_HEAD[] = "UTILLPT";
 
-// The device variables of PORTS ports: the head and each port's number.
-template <std::size_t PORTS, std::size_t HEAD_SIZE>
-constexpr std::array<std::array<char, HEAD_SIZE + 1>, PORTS> device_variables(const char (&head)[HEAD_SIZE]) {
-  static_assert(PORTS <= 9, "a port's number is one digit");
-  std::array<std::array<char, HEAD_SIZE + 1>, PORTS> names{};
-  for (std::size_t k = 0; k < PORTS; ++k) {
-    for (std::size_t i = 0; i + 1 < HEAD_SIZE; ++i) names[k][i] = head[i];
-    names[k][HEAD_SIZE - 1] = static_cast<char>('1' + k);
-  }
-  return names;
-}
-
-// The texts of names held for the whole run, to index by port.
-template <std::size_t N, std::size_t PORTS>
-constexpr std::array<const char*, PORTS> texts_of(const std::array<std::array<char, N>, PORTS>& names) {
-  std::array<const char*, PORTS> texts{};
-  for (std::size_t k = 0; k < PORTS; ++k) texts[k] = names[k].data();
-  return texts;
-}
-
 }  // namespace plat

@@ -123,8 +123,7 @@ bool write_text_mode(std::string_view text, WriteAll write_all) {
 // out before any other (shared/printer_pending.cpp).
 namespace plat::printer_ports {
 
-inline constexpr auto PRINTER_VARIABLES = device_variables<PRINTER_PORTS>(PRINTER_DEVICE_HEAD);
-inline constexpr std::array<const char*, PRINTER_PORTS> PRINTER_ENV = texts_of(PRINTER_VARIABLES);
+constexpr const char* PRINTER_ENV[PRINTER_PORTS] = {"UTILLPT1", "UTILLPT2"};
 
 // A port without a device that opens: off line, timed out.
 constexpr uint8_t PRINTER_ABSENT = PRINTER_TIMEOUT;
@@ -167,8 +166,7 @@ std::size_t write_now(int port, const uint8_t* bytes, std::size_t n);
 namespace plat::serial_ports {
 
 // What names each port's device, before any settings line.
-inline constexpr auto DEVICE_VARIABLES = device_variables<SERIAL_PORTS>(SERIAL_DEVICE_HEAD);
-inline constexpr std::array<const char*, SERIAL_PORTS> DEVICE_ENV = texts_of(DEVICE_VARIABLES);
+constexpr const char* DEVICE_ENV[SERIAL_PORTS] = {"UTILCOM1", "UTILCOM2", "UTILCOM3", "UTILCOM4"};
 
 // The device a UTILCOMn= settings line names for the port ("" for no
 // port), nullptr when no line does; see serial_set_configured_device.
